@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Puts every Debian package that the build, the tests and the program need on this machine.
+# Does nothing (and touches no package list) when everything is already present.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build ccache pkg-config git
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libboost-log-dev libboost-thread-dev libboost-filesystem-dev libboost-system-dev
+    libboost-date-time-dev libboost-dev
+    zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev
+    libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
+    libpugixml-dev libcurl4-openssl-dev libasound2-dev
+    clang libclang-rt-14-dev
+    poppler-utils unzip zip python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
