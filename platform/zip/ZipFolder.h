@@ -1,0 +1,43 @@
+// Moving between a zip archive and a folder tree: the operations every package converter builds on.
+// They return the integer codes of ZipTypes.h and throw nothing.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/zip/ZipReader.h"
+#include "platform/zip/ZipWriter.h"
+
+namespace platform::zip {
+
+inline constexpr int kEntryKindFolder = 4;
+inline constexpr int kEntryKindFile = 8;
+
+// Extracts every entry, in archive order, below `targetFolder`, replacing files that exist. `password` may be
+// null (entries are read without decryption). Stops at the first failing entry; what was extracted stays.
+// A name that would land outside the target folder (by "..", a root, a drive or a symbolic link) is refused with
+// kZipInternalError before anything of it is written.
+int unzipToFolder(const std::filesystem::path& archive, const std::filesystem::path& targetFolder,
+                  const char* password);
+
+// Extracts the reader's current entry.
+int extractCurrentEntry(ZipReader& archive, const std::filesystem::path& targetFolder, const char* password);
+
+// Walks `rootFolder`/`relativeFolder` (relative folder empty, or ending in "/") in name order and adds every file,
+// and with `folderEntries` every folder, to `archive` (null: only counts). Names starting with "." are skipped at
+// every depth. `counter` (may be null) counts the relative folder itself and every file.
+int addFolderToZip(const std::filesystem::path& rootFolder, std::string_view relativeFolder, ZipWriter* archive,
+                   int* counter, bool folderEntries, int level, const char* password = nullptr);
+
+// Adds one entry: kind kEntryKindFolder (no data) or kEntryKindFile (the file's bytes). `entryName` is UTF-8.
+int addFileToZip(ZipWriter* archive, const std::filesystem::path& fullPath, std::string_view entryName, int kind,
+                 int level, const char* password = nullptr);
+
+// DOS date and time (date << 16 | time) of a local time, and back; years before 1980 clamp to 1980-01-01.
+std::uint32_t TimeToDosDate(std::time_t t);
+std::time_t DosDateToTime(std::uint32_t dosDate);
+
+}  // namespace platform::zip
