@@ -1,0 +1,4 @@
+slw_add_test(engine_core_tests LABEL engine
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/KEXToolsTest.cpp
+    LIBS slw_engine_core)
