@@ -136,3 +136,14 @@ private:
 };
 
 }  // namespace MSXML2
+
+// The interface names the document code passes elements around by: a handle object, so a pointer to one is a
+// pointer to a handle, valid for the call it is passed to.
+struct IXMLDOMNode : public MSXML2::XmlNode {
+    IXMLDOMNode() = default;
+    IXMLDOMNode(const MSXML2::XmlNode& node) : MSXML2::XmlNode(node) {}
+};
+struct IXMLDOMElement : public IXMLDOMNode {
+    IXMLDOMElement() = default;
+    IXMLDOMElement(const MSXML2::XmlNode& node) : IXMLDOMNode(node) {}
+};
