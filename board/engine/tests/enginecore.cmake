@@ -1,4 +1,5 @@
 slw_add_test(engine_core_tests LABEL engine
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/KEXToolsTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ConvertHelpersTest.cpp
     LIBS slw_engine_core)
