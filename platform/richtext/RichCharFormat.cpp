@@ -1,0 +1,58 @@
+#include "platform/richtext/RichCharFormat.h"
+
+namespace richtext {
+
+std::wstring TruncateFaceName(std::wstring_view face)
+{
+    return std::wstring(face.substr(0, LF_FACESIZE - 1));
+}
+
+void ApplyCharFormat(RichCharFormat& target, const RichCharFormat& source, DWORD mask)
+{
+    if (mask & CFM_FACE) {
+        target.faceName = TruncateFaceName(source.faceName);
+        target.pitchAndFamily = source.pitchAndFamily;
+    }
+    if (mask & CFM_CHARSET) {
+        target.charSet = source.charSet;
+    }
+    if (mask & CFM_SIZE) {
+        target.height = source.height;
+    }
+    if (mask & CFM_COLOR) {
+        target.textColor = source.textColor;
+        target.effects = (target.effects & ~DWORD(CFE_AUTOCOLOR)) | (source.effects & CFE_AUTOCOLOR);
+    }
+    const DWORD effectBits = mask & (CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE); // CFM_x == CFE_x for these three
+    target.effects = (target.effects & ~effectBits) | (source.effects & effectBits);
+}
+
+DWORD SameAttributesMask(const RichCharFormat& a, const RichCharFormat& b)
+{
+    DWORD mask = 0;
+    if (a.faceName == b.faceName && a.pitchAndFamily == b.pitchAndFamily) {
+        mask |= CFM_FACE;
+    }
+    if (a.charSet == b.charSet) {
+        mask |= CFM_CHARSET;
+    }
+    if (a.height == b.height) {
+        mask |= CFM_SIZE;
+    }
+    if (a.AutoColor() == b.AutoColor() && (a.AutoColor() || a.textColor == b.textColor)) {
+        mask |= CFM_COLOR;
+    }
+    for (DWORD bit : {DWORD(CFE_BOLD), DWORD(CFE_ITALIC), DWORD(CFE_UNDERLINE)}) {
+        if ((a.effects & bit) == (b.effects & bit)) {
+            mask |= bit;
+        }
+    }
+    return mask;
+}
+
+COLORREF EffectiveTextColor(const RichCharFormat& format)
+{
+    return format.AutoColor() ? RGB(0, 0, 0) : format.textColor;
+}
+
+} // namespace richtext
