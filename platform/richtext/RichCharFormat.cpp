@@ -4,7 +4,7 @@ namespace richtext {
 
 std::wstring TruncateFaceName(std::wstring_view face)
 {
-    return std::wstring(face.substr(0, LF_FACESIZE - 1));
+    return std::wstring(face.substr(0, kMaxFaceNameLength));
 }
 
 void ApplyCharFormat(RichCharFormat& target, const RichCharFormat& source, DWORD mask)
@@ -21,7 +21,7 @@ void ApplyCharFormat(RichCharFormat& target, const RichCharFormat& source, DWORD
     }
     if (mask & CFM_COLOR) {
         target.textColor = source.textColor;
-        target.effects = (target.effects & ~DWORD(CFE_AUTOCOLOR)) | (source.effects & CFE_AUTOCOLOR);
+        target.effects = (target.effects & ~CFE_AUTOCOLOR) | (source.effects & CFE_AUTOCOLOR);
     }
     const DWORD effectBits = mask & (CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE); // CFM_x == CFE_x for these three
     target.effects = (target.effects & ~effectBits) | (source.effects & effectBits);
@@ -42,7 +42,7 @@ DWORD SameAttributesMask(const RichCharFormat& a, const RichCharFormat& b)
     if (a.AutoColor() == b.AutoColor() && (a.AutoColor() || a.textColor == b.textColor)) {
         mask |= CFM_COLOR;
     }
-    for (DWORD bit : {DWORD(CFE_BOLD), DWORD(CFE_ITALIC), DWORD(CFE_UNDERLINE)}) {
+    for (DWORD bit : {CFE_BOLD, CFE_ITALIC, CFE_UNDERLINE}) {
         if ((a.effects & bit) == (b.effects & bit)) {
             mask |= bit;
         }

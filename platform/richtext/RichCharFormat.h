@@ -6,25 +6,21 @@
 
 #include <string>
 
-#define CFM_BOLD 0x00000001
-#define CFM_ITALIC 0x00000002
-#define CFM_UNDERLINE 0x00000004
-#define CFM_CHARSET 0x08000000
-#define CFM_FACE 0x20000000
-#define CFM_COLOR 0x40000000
-#define CFM_SIZE 0x80000000
+inline constexpr DWORD CFM_BOLD = 0x00000001;
+inline constexpr DWORD CFM_ITALIC = 0x00000002;
+inline constexpr DWORD CFM_UNDERLINE = 0x00000004;
+inline constexpr DWORD CFM_CHARSET = 0x08000000;
+inline constexpr DWORD CFM_FACE = 0x20000000;
+inline constexpr DWORD CFM_COLOR = 0x40000000;
+inline constexpr DWORD CFM_SIZE = 0x80000000;
 
-#define CFE_BOLD 0x00000001
-#define CFE_ITALIC 0x00000002
-#define CFE_UNDERLINE 0x00000004
-#define CFE_AUTOCOLOR 0x40000000
+inline constexpr DWORD CFE_BOLD = 0x00000001;
+inline constexpr DWORD CFE_ITALIC = 0x00000002;
+inline constexpr DWORD CFE_UNDERLINE = 0x00000004;
+inline constexpr DWORD CFE_AUTOCOLOR = 0x40000000;
 
-#define SCF_DEFAULT 0x0000
-#define SCF_SELECTION 0x0001
-
-#ifndef LF_FACESIZE
-#define LF_FACESIZE 32
-#endif
+inline constexpr DWORD SCF_DEFAULT = 0x0000;
+inline constexpr DWORD SCF_SELECTION = 0x0001;
 
 namespace richtext {
 
@@ -32,8 +28,10 @@ namespace richtext {
 constexpr DWORD kAllFormatMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_CHARSET | CFM_FACE | CFM_COLOR | CFM_SIZE;
 constexpr DWORD kKnownEffects = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_AUTOCOLOR;
 
+// The control's face field holds 31 characters and a terminator; longer names are cut there when set.
+constexpr size_t kMaxFaceNameLength = 31;
+
 struct RichCharFormat {
-    // The control's face field holds LF_FACESIZE - 1 characters; longer names are cut there when set.
     std::wstring faceName = L"Sans";
     BYTE charSet = 0;        // ANSI_CHARSET
     BYTE pitchAndFamily = 0; // travels with the face, as in the control

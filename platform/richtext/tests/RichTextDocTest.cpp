@@ -133,7 +133,7 @@ TEST(RichTextDoc, FaceNamesAreCutToTheControlsField)
     doc.SetSelectionCharFormat(f, CFM_FACE);
     RichCharFormat got;
     doc.GetSelectionCharFormat(got);
-    EXPECT_EQ(got.faceName, std::wstring(LF_FACESIZE - 1, L'F'));
+    EXPECT_EQ(got.faceName, std::wstring(kMaxFaceNameLength, L'F'));
 }
 
 TEST(RichTextDoc, ManyFormatChangesKeepTheContent)
