@@ -55,4 +55,14 @@ COLORREF EffectiveTextColor(const RichCharFormat& format)
     return format.AutoColor() ? RGB(0, 0, 0) : format.textColor;
 }
 
+LONG FontSizeToTwips(float size, int dpi)
+{
+    const float perInch = static_cast<float>(dpi > 0 ? dpi : 96);
+    const float tens = size * 20.0f * 72.0f / perInch / 10.0f;
+    if (!(tens > -2147483648.0f && tens < 214748364.0f)) {
+        return 0; // not a number, or no height the format can hold
+    }
+    return static_cast<LONG>(tens) * 10;
+}
+
 } // namespace richtext

@@ -59,6 +59,11 @@ std::wstring TruncateFaceName(std::wstring_view face);
 // The colour a reader shows: the automatic colour is the window text colour, black here.
 COLORREF EffectiveTextColor(const RichCharFormat& format);
 
+// The character height that the text entry sets for a font size given in pixels at `dpi` pixels per inch:
+// int(size x 20 x 72 / dpi / 10) x 10 twips, in single precision, so always a multiple of 10 (96 dpi: 8 gives
+// 120, 11 gives 160; 192 dpi: 9 gives 60, 10 gives 70). A dpi of 0 or less is taken as 96.
+LONG FontSizeToTwips(float size, int dpi);
+
 struct RichTextRun {
     std::wstring text;
     RichCharFormat format;

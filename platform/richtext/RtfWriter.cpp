@@ -176,13 +176,21 @@ void CWriter::AppendFormatChange(const RichCharFormat* prev, const RichCharForma
 
 std::string CWriter::Write(const std::vector<RichTextRun>& runs, const RichCharFormat& defaultFormat)
 {
-    m_fonts.push_back(FontOf(defaultFormat));
+    // An empty document is written in the default format, so its colour needs a table entry too.
+    std::vector<const RichCharFormat*> used;
     for (const auto& run : runs) {
-        if (FontIndex(run.format) == m_fonts.size()) {
-            m_fonts.push_back(FontOf(run.format));
+        used.push_back(&run.format);
+    }
+    if (runs.empty()) {
+        used.push_back(&defaultFormat);
+    }
+    m_fonts.push_back(FontOf(defaultFormat));
+    for (const RichCharFormat* f : used) {
+        if (FontIndex(*f) == m_fonts.size()) {
+            m_fonts.push_back(FontOf(*f));
         }
-        if (!run.format.AutoColor() && ColorIndex(run.format) == m_colors.size() + 1) {
-            m_colors.push_back(run.format.textColor & 0xFFFFFF);
+        if (!f->AutoColor() && ColorIndex(*f) == m_colors.size() + 1) {
+            m_colors.push_back(f->textColor & 0xFFFFFF);
         }
     }
 

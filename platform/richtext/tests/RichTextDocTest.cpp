@@ -166,3 +166,22 @@ TEST(RichTextDocDeathTest, RefusesUseFromAnotherThreadInDebugBuilds)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RichCharFormat, FontSizeInPixelsBecomesWholeTensOfTwips)
+{
+    const struct {
+        float size;
+        int dpi;
+        LONG twips;
+    } cases[] = {
+        {8, 96, 120}, {11, 96, 160}, {12, 96, 180}, {9, 192, 60}, {10, 192, 70}, {8, 192, 60}, {16, 0, 240},
+        {0, 96, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FontSizeToTwips(c.size, c.dpi), c.twips) << c.size << " at " << c.dpi;
+    }
+}
+
+} // namespace

@@ -1,0 +1,4 @@
+slw_add_test(engine_render_tests LABEL render
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/RichTextConversionTest.cpp
+    LIBS slw_engine_render)
