@@ -2,4 +2,6 @@ slw_add_test(engine_core_tests LABEL engine
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/KEXToolsTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ConvertHelpersTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/EngineClientTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/PipelineTest.cpp
     LIBS slw_engine_core)

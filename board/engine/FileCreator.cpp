@@ -1,0 +1,112 @@
+#include "board/engine/FileCreator.h"
+
+#include "board/engine/KEXLog.h"
+#include "platform/base/StrConv.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxNumberedNames = 2000;
+
+bool NameTaken(const fs::path& folder, const std::wstring& name)
+{
+    std::error_code ec;
+    // A link counts as taken, dangling or not: the new file is never written through it.
+    return fs::exists(fs::symlink_status(folder / WideToPath(name), ec));
+}
+
+std::wstring ReplacePlaceholder(const std::wstring& pattern, const std::wstring& value)
+{
+    std::wstring name = pattern;
+    const size_t at = name.find(L"%1%");
+    if (at != std::wstring::npos) {
+        name.replace(at, 3, value);
+    }
+    return name;
+}
+
+} // namespace
+
+void CFileCreator::clear()
+{
+    delegate = nullptr;
+    resultAttributes.clear();
+}
+
+std::wstring CFileCreator::uniqueFileName(const std::wstring& folder, const std::wstring& pattern)
+{
+    const fs::path dir = WideToPath(folder);
+    for (int n = 1; n <= kMaxNumberedNames; ++n) {
+        const std::wstring name = ReplacePlaceholder(pattern, std::to_wstring(n));
+        if (!NameTaken(dir, name)) {
+            return name;
+        }
+    }
+    return {};
+}
+
+std::wstring CFileCreator::fileNamePattern()
+{
+    return {};
+}
+
+bool CFileCreator::setup(const std::wstring&, const std::wstring&)
+{
+    return true;
+}
+
+bool CFileCreator::createFile(const std::wstring&)
+{
+    return true;
+}
+
+std::wstring CFileCreator::imageReference(const std::wstring& targetFile, bool leadingDot)
+{
+    const std::wstring file = PathToWide(WideToPath(targetFile).filename());
+    return (leadingDot ? L"./images/" : L"images/") + file;
+}
+
+bool CFileCreator::run(const char* operation, const std::wstring& sourceFolder, const std::wstring& folder)
+{
+    try {
+        if (delegate == nullptr) {
+            throw std::runtime_error("needs delegate error");
+        }
+        const std::wstring name = uniqueFileName(folder, fileNamePattern());
+        if (name.empty()) {
+            throw std::runtime_error("uniqueFileName error");
+        }
+        const fs::path dir = WideToPath(folder);
+        const std::wstring target = PathToWide(dir / WideToPath(name));
+        if (!fs::is_directory(dir)) {
+            fs::create_directories(dir);
+        }
+        if (!setup(sourceFolder, target)) {
+            throw std::runtime_error((boost::format("setup:%1% error") % WideToUtf8(target)).str());
+        }
+        if (!createFile(target)) {
+            throw std::runtime_error((boost::format("createFile:%1% error") % WideToUtf8(target)).str());
+        }
+        delegate->onFileCreated(this);
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE(boost::format("%1%::%2%()") % "CFileCreator" % operation);
+        KEX_TRACE_ERROR(operation, e);
+        return false;
+    }
+}
+
+bool CFileCreator::create(const std::wstring& sourceFolder, const std::wstring& targetFolder)
+{
+    return run("create", sourceFolder, PathToWide(WideToPath(targetFolder) / "images"));
+}
+
+bool CFileCreator::createWithoutImageFolder(const std::wstring& sourceFolder, const std::wstring& targetFolder)
+{
+    return run("createWithoutImageFolder", sourceFolder, targetFolder);
+}

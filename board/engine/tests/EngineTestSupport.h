@@ -1,0 +1,146 @@
+// Fakes shared by the engine tests: a converter whose steps are scripted, and a scratch folder.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "board/engine/BaseConverter.h"
+#include "board/engine/KEXEngine.h"
+#include "board/engine/KEXPaths.h"
+
+namespace enginetest {
+
+class Scratch {
+public:
+    Scratch()
+    {
+        std::string tmpl = (std::filesystem::path(testing::TempDir()) / "slwengine.XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        m_path = tmpl;
+    }
+    ~Scratch()
+    {
+        std::error_code ec;
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline void WriteFile(const std::filesystem::path& p, const std::string& bytes)
+{
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+inline std::string ReadFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// What the scripted converter does; one process-wide script, as converters are made by a plain function.
+struct FakeScript {
+    std::mutex mutex;
+    std::string rightPassword;             // unzip throws "Z_DATA_ERROR" for any other password
+    std::string unzipError;                // thrown by unzip when not empty (after the password check)
+    bool convertFromSLWResult = true;
+    bool zipResult = true;
+    std::atomic<int> reads{0};
+    std::atomic<int> alive{0};             // converters not yet deleted
+    std::atomic<int> aliveAtLastStep{-1};
+
+    void Reset()
+    {
+        std::lock_guard lock(mutex);
+        rightPassword.clear();
+        unzipError.clear();
+        convertFromSLWResult = true;
+        zipResult = true;
+        reads = 0;
+    }
+};
+
+inline FakeScript& Script()
+{
+    static FakeScript script;
+    return script;
+}
+
+// Load: the "package" is a text file; its content lands in data/content.xml. A name containing "fail" fails.
+// Save: data/content.xml is copied into process2 under the target's name.
+class FakeConverter : public CBaseConverter {
+public:
+    FakeConverter() { ++Script().alive; }
+    ~FakeConverter() override { --Script().alive; }
+
+    bool unzip() override
+    {
+        ++Script().reads;
+        std::lock_guard lock(Script().mutex);
+        if (password != Script().rightPassword) {
+            throw std::runtime_error("Z_DATA_ERROR");
+        }
+        if (!Script().unzipError.empty()) {
+            throw std::runtime_error(Script().unzipError);
+        }
+        return readSrcPath.find(L"fail") == std::wstring::npos;
+    }
+    bool convertToSLW() override
+    {
+        const auto process2 = KEXToolsGetWorkingPath() / "process2";
+        boost::filesystem::create_directories(process2);
+        WriteFile(std::filesystem::path((process2 / "content.xml").string()),
+                  ReadFile(std::filesystem::path(KEXPath(readSrcPath).string())));
+        return true;
+    }
+    bool convertFromSLW() override
+    {
+        std::lock_guard lock(Script().mutex);
+        return Script().convertFromSLWResult;
+    }
+    bool zip() override
+    {
+        {
+            std::lock_guard lock(Script().mutex);
+            if (!Script().zipResult) {
+                return false;
+            }
+        }
+        const auto target = KEXPath(getProcess2Path()) / KEXPath(writeDstPath).filename();
+        boost::filesystem::create_directories(target.parent_path());
+        WriteFile(std::filesystem::path(target.string()),
+                  ReadFile(std::filesystem::path((KEXPath(writeSrcPath) / "content.xml").string())));
+        return true;
+    }
+    bool writeTeardown() override
+    {
+        Script().aliveAtLastStep = Script().alive.load();
+        return CBaseConverter::writeTeardown();
+    }
+};
+
+inline std::unique_ptr<CBaseConverter> MakeFakeConverter()
+{
+    return std::make_unique<FakeConverter>();
+}
+
+}  // namespace enginetest
