@@ -1,0 +1,183 @@
+#include "board/services/MgrLanguage.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "board/services/BuiltInTexts.h"
+#include "platform/base/SafePath.h"
+#include "platform/base/StrConv.h"
+#include "platform/system/Ini.h"
+
+namespace {
+
+// Every value is read through a buffer of this many characters, so a text keeps at most 999 of them.
+constexpr DWORD kValueChars = 1000;
+// Passed as the default of each [MESSAGE] key: getting it back means the key is absent.
+constexpr const wchar_t* kAbsentSentinel = L"jDse*^3:{";
+
+// Font creation values of the system (weight normal, TrueType only, default clipping and quality, Swiss family
+// with default pitch).
+constexpr int kWeightNormal = 400;
+constexpr BYTE kOutTrueTypeOnly = 7;
+constexpr BYTE kClipDefault = 0;
+constexpr BYTE kQualityDefault = 0;
+constexpr BYTE kSwissDefaultPitch = 0x20;
+
+bool IsKnownCharset(int charset)
+{
+    return charset == 0 || charset == 128 || charset == 129 || charset == 134;
+}
+
+CString ReadValue(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, const CString& fileName)
+{
+    wchar_t buffer[kValueChars];
+    GetPrivateProfileStringW(section, key, defaultValue, buffer, kValueChars, fileName);
+    return CString(buffer);
+}
+
+}  // namespace
+
+BOOL CLanguageFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                               BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
+                               BYTE quality, BYTE pitchAndFamily, LPCWSTR faceName)
+{
+    m_created = true;
+    m_height = height;
+    m_width = width;
+    m_escapement = escapement;
+    m_orientation = orientation;
+    m_weight = weight;
+    m_italic = italic;
+    m_underline = underline;
+    m_strikeOut = strikeOut;
+    m_charSet = charSet;
+    m_outPrecision = outPrecision;
+    m_clipPrecision = clipPrecision;
+    m_quality = quality;
+    m_pitchAndFamily = pitchAndFamily;
+    // A face name field holds 31 characters and its terminator.
+    m_faceName = CString(faceName).Left(31);
+    return TRUE;
+}
+
+BOOL CLanguageFont::DeleteObject()
+{
+    if (!m_created)
+        return FALSE;
+    *this = CLanguageFont();
+    return TRUE;
+}
+
+CMgrLanguage::~CMgrLanguage()
+{
+    UiFont.DeleteObject();
+    Texts.clear();
+}
+
+BOOL CMgrLanguage::LoadModuleFolder(CString& folder)
+{
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || program.empty() || !program.has_parent_path())
+        return FALSE;
+    std::wstring dir = PathToWide(program.parent_path());
+    if (dir.empty() || dir.back() != L'/')
+        dir += L'/';
+    folder = CString(dir);
+    return TRUE;
+}
+
+BOOL CMgrLanguage::LoadLanguageFile(LPCWSTR code)
+{
+    if (!LoadModuleFolder(ModuleFolder))
+        return FALSE;
+    // The code comes from the settings: it names a file inside the languages folder and nothing else.
+    const CString name = CString(L"language") + (code ? code : L"") + L".ini";
+    if (name.Find(L'/') >= 0 || name.Find(L'\\') >= 0 || !IsSafeRelativeName(name.Str()))
+        return FALSE;
+    return LoadLanguageFileFromPath(ModuleFolder + L"languages/" + name);
+}
+
+BOOL CMgrLanguage::LoadLanguageFileFromPath(const CString& fileName)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(WideToPath(fileName.Str()), ec) || ec)
+        return FALSE;
+
+    LanguageName = ReadValue(L"SYSTEM", L"Language", L"English", fileName);
+    FaceName = ReadValue(L"SYSTEM", L"font", L"MS Sans Serif", fileName);
+    FontSize = static_cast<int>(GetPrivateProfileIntW(L"SYSTEM", L"size", 8, fileName)) + FontSizeAdjustment;
+    Charset = static_cast<int>(GetPrivateProfileIntW(L"SYSTEM", L"charset", 0, fileName));
+    if (!IsKnownCharset(Charset))
+        Charset = 0;
+    // Only the exact upper-case word turns the direction around.
+    RightToLeft = ReadValue(L"SYSTEM", L"RTL", L"FALSE", fileName) == L"TRUE";
+
+    std::map<TextId, CString> fileTexts;
+    for (TextId id = 0; id < kTextIdCount; ++id) {
+        CString text = ReadValue(L"MESSAGE", std::to_wstring(id).c_str(), kAbsentSentinel, fileName);
+        if (text == kAbsentSentinel)
+            continue;
+        // Backslash-n is the only escape: a file line cannot hold a line feed.
+        text.Replace(L"\\n", L"\n");
+        fileTexts[id] = text;
+    }
+    if (fileTexts.empty())
+        return FALSE;
+    // A file that lacks some ids (a translation older than the program) must not leave captions and messages
+    // blank: those ids keep their built-in English text.
+    for (const BuiltInText& t : BuiltInTexts())
+        Texts[t.id] = t.text;
+    for (auto& [id, text] : fileTexts)
+        Texts[id] = std::move(text);
+    CreateUiFont();
+    return TRUE;
+}
+
+BOOL CMgrLanguage::LoadDefaultTexts()
+{
+    LanguageName = L"English";
+    RightToLeft = false;
+    FaceName = L"Microsoft Sans Serif";
+    FontSize = 14;
+    Charset = 0;
+    for (const BuiltInText& t : BuiltInTexts())
+        Texts[t.id] = t.text;
+    CreateUiFont();
+    return TRUE;
+}
+
+BOOL CMgrLanguage::Lookup(TextId id, CString& text) const
+{
+    if (Texts.empty())
+        return FALSE;
+    text.Empty();
+    const auto it = Texts.find(id);
+    if (it == Texts.end())
+        return FALSE;
+    text = it->second;
+    return TRUE;
+}
+
+void CMgrLanguage::CreateUiFont()
+{
+    // Made once by whichever loader succeeds; a second load replaces it rather than leaking it.
+    UiFont.DeleteObject();
+    UiFont.CreateFont(FontSize, 0, 0, 0, kWeightNormal, FALSE, FALSE, FALSE, static_cast<BYTE>(Charset),
+                      kOutTrueTypeOnly, kClipDefault, kQualityDefault, kSwissDefaultPitch, FaceName);
+}
+
+CString GetLangText(const CMgrLanguage& language, TextId id)
+{
+    CString text;
+    language.Lookup(id, text);
+    return text;
+}
+
+CString FillTextPlaceholder(const CString& text, const CString& value)
+{
+    CString filled = text;
+    filled.Replace(L"%s", value);
+    return filled;
+}

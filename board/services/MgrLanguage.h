@@ -1,0 +1,93 @@
+// The language table: every user-visible text by id, from the language file of the configured language (with
+// the built-in English text for ids the file lacks) or, when that file yields no text at all, from the built-in
+// English table; with the user-interface font and the reading direction of the language.
+#pragma once
+
+#include <map>
+
+#include "board/services/TextId.h"
+#include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+// The user-interface font as it was asked for: the arguments of the font creation, kept until the drawing layer
+// makes the font object from them.
+class CLanguageFont {
+public:
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                    BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
+                    BYTE quality, BYTE pitchAndFamily, LPCWSTR faceName);
+    BOOL DeleteObject();
+    bool IsCreated() const { return m_created; }
+
+    int Height() const { return m_height; }
+    int Weight() const { return m_weight; }
+    BYTE CharSet() const { return m_charSet; }
+    BYTE OutPrecision() const { return m_outPrecision; }
+    BYTE ClipPrecision() const { return m_clipPrecision; }
+    BYTE Quality() const { return m_quality; }
+    BYTE PitchAndFamily() const { return m_pitchAndFamily; }
+    BOOL Italic() const { return m_italic; }
+    BOOL Underline() const { return m_underline; }
+    BOOL StrikeOut() const { return m_strikeOut; }
+    const CString& FaceName() const { return m_faceName; }
+
+private:
+    bool m_created = false;
+    int m_height = 0;
+    int m_width = 0;
+    int m_escapement = 0;
+    int m_orientation = 0;
+    int m_weight = 0;
+    BYTE m_italic = 0;
+    BYTE m_underline = 0;
+    BYTE m_strikeOut = 0;
+    BYTE m_charSet = 0;
+    BYTE m_outPrecision = 0;
+    BYTE m_clipPrecision = 0;
+    BYTE m_quality = 0;
+    BYTE m_pitchAndFamily = 0;
+    CString m_faceName;
+};
+
+class CMgrLanguage {
+public:
+    CMgrLanguage() = default;
+    ~CMgrLanguage();
+    CMgrLanguage(const CMgrLanguage&) = delete;
+    CMgrLanguage& operator=(const CMgrLanguage&) = delete;
+
+    // The program's folder with a trailing separator; FALSE when the program's path cannot be read.
+    BOOL LoadModuleFolder(CString& folder);
+    // Loads languages/language<code>.ini from the program's folder: the file's texts, and the built-in English
+    // text for every id the file lacks. FALSE, with nothing changed, when the folder or the file cannot be found
+    // or the code is not a plain name; FALSE too when the file holds no text (the name, font, size, charset and
+    // direction read from it stay then, and the table is left as it was).
+    BOOL LoadLanguageFile(LPCWSTR code);
+    // The same for a language file named in full (a program that keeps its languages elsewhere).
+    BOOL LoadLanguageFileFromPath(const CString& fileName);
+    // The built-in English texts with their font; always TRUE.
+    BOOL LoadDefaultTexts();
+    // FALSE with `text` untouched while the table is empty; otherwise `text` is the id's text, or empty and FALSE
+    // when the id has none.
+    BOOL Lookup(TextId id, CString& text) const;
+
+    CString ModuleFolder;
+    CString LanguageName;
+    int FontSize = 0;
+    int FontSizeAdjustment = 0;
+    CString FaceName;
+    CLanguageFont UiFont;
+    int Charset = 0;
+    bool RightToLeft = false;
+    std::map<TextId, CString> Texts;
+
+private:
+    void CreateUiFont();
+};
+
+// The text of an id; empty when the id has none or the table is empty.
+CString GetLangText(const CMgrLanguage& language, TextId id);
+
+// Fills the "%s" of a text (the path of texts 33 and 384) by plain replacement: a language text is outside
+// input and is never used as a format, so any other "%" sequence in it stays as it is.
+CString FillTextPlaceholder(const CString& text, const CString& value);
