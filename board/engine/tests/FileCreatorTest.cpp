@@ -1,0 +1,306 @@
+#include "board/engine/FileCreators.h"
+#include "board/engine/KEXTools.h"
+
+#include "platform/base/PrivateDir.h"
+#include "platform/base/StrConv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Rendering that writes a marker file where asked, or fails on request, and remembers what it was given.
+class FakeTools : public CKEXTools {
+public:
+    bool result = true;
+    bool writeFile = true;
+    KEXAttributeMap placementToGive;
+    std::vector<std::wstring> paths;
+    std::vector<bool> targetExistedAtCall;
+    std::vector<std::wstring> lineupSources;
+    std::int32_t columns = 0;
+    std::wstring pattern;
+
+    bool createPolygonImage(const std::wstring& path, const KEXAttributeMap&, KEXAttributeMap& placement) override
+    {
+        for (const auto& [k, v] : placementToGive) {
+            placement[k] = v;
+        }
+        return Record(path);
+    }
+    bool createEllipseImage(const std::wstring& path, const KEXAttributeMap&) override { return Record(path); }
+    bool createBGLineupImage(const std::wstring& path, const KEXAttributeMap&,
+                             const std::vector<std::wstring>& images) override
+    {
+        lineupSources = images;
+        return Record(path);
+    }
+    bool createBGImage(const std::wstring& path, const KEXAttributeMap&, const KEXAttributeMap&) override
+    {
+        return Record(path);
+    }
+    bool createBGRepeatedImage(const std::wstring& path, const KEXAttributeMap&) override { return Record(path); }
+    bool createBGPatternImage(const std::wstring& path, const KEXAttributeMap&, std::int32_t columnCount,
+                              const std::wstring& patternName) override
+    {
+        columns = columnCount;
+        pattern = patternName;
+        return Record(path);
+    }
+
+private:
+    bool Record(const std::wstring& path)
+    {
+        paths.push_back(path);
+        targetExistedAtCall.push_back(fs::exists(WideToPath(path)));
+        if (result && writeFile) {
+            std::ofstream(WideToPath(path), std::ios::app) << "png";
+        }
+        return result;
+    }
+};
+
+class RecordingDelegate : public CFileCreatorDelegate {
+public:
+    void onFileCreated(CFileCreator* creator) override
+    {
+        ++calls;
+        for (const auto& [k, v] : creator->resultAttributes) {
+            attributes[k] = v;
+        }
+    }
+    int calls = 0;
+    KEXAttributeMap attributes;
+};
+
+class FileCreators : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = MakePrivateTempDir("creators");
+        m_source = m_root / "source";
+        m_target = m_root / "target";
+        fs::create_directories(m_source);
+        fs::create_directories(m_target);
+        KEXSetTools(&m_tools);
+    }
+    void TearDown() override
+    {
+        KEXSetTools(nullptr);
+        RemoveTreeNoFollow(m_root);
+    }
+
+    void Touch(const fs::path& p)
+    {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+    }
+    bool Run(CFileCreator& creator) { return creator.create(PathToWide(m_source), PathToWide(m_target)); }
+    fs::path Images() const { return m_target / "images"; }
+    std::wstring Name(size_t call) const { return PathToWide(WideToPath(m_tools.paths.at(call)).filename()); }
+
+    template <class Creator>
+    std::shared_ptr<Creator> Make()
+    {
+        auto c = std::make_shared<Creator>();
+        c->delegate = &m_delegate;
+        return c;
+    }
+
+    fs::path m_root, m_source, m_target;
+    FakeTools m_tools;
+    RecordingDelegate m_delegate;
+};
+
+TEST_F(FileCreators, NumberedNamesFollowExistingFilesAndShareTheirSequence)
+{
+    Touch(Images() / "diagram_1.png");
+    Touch(Images() / "diagram_2.png");
+    Touch(Images() / "bgImage_1.png");
+
+    ASSERT_TRUE(Run(*Make<CPolygonImageCreator>()));
+    ASSERT_TRUE(Run(*Make<CEllipseImageCreator>()));
+    ASSERT_TRUE(Run(*Make<CBGRepeatedImageCreator>()));
+    ASSERT_TRUE(Run(*Make<CBGFixedImageCreator>()));
+    EXPECT_EQ(Name(0), L"diagram_3.png");
+    EXPECT_EQ(Name(1), L"diagram_4.png");
+    EXPECT_EQ(Name(2), L"bgImage_2.png");
+    EXPECT_EQ(Name(3), L"bgImage_3.png");
+    EXPECT_EQ(m_delegate.calls, 4);
+}
+
+TEST_F(FileCreators, GivesUpWhenEveryNumberedNameIsTaken)
+{
+    fs::create_directories(Images());
+    for (int n = 1; n <= 2000; ++n) {
+        std::ofstream(Images() / ("diagram_" + std::to_string(n) + ".png"));
+    }
+    const auto before = std::distance(fs::directory_iterator(Images()), fs::directory_iterator());
+    EXPECT_FALSE(Run(*Make<CPolygonImageCreator>()));
+    EXPECT_TRUE(m_tools.paths.empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(Images()), fs::directory_iterator()), before);
+    EXPECT_EQ(m_delegate.calls, 0);
+
+    // The background id files stop after forty.
+    for (int n = 1; n <= 40; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "bgInfoPage_%03d", n);
+        Touch(m_target / name);
+    }
+    auto id = Make<CBGIDTextfileCreator>();
+    id->idText = L"bg";
+    EXPECT_FALSE(id->createWithoutImageFolder(PathToWide(m_source), PathToWide(m_target)));
+    EXPECT_FALSE(fs::exists(m_target / "bgInfoPage_041"));
+}
+
+TEST_F(FileCreators, NamedCreatorsTryTheirTargetNameFirst)
+{
+    for (int round = 0; round < 3; ++round) {
+        auto c = Make<CBGPatternImageCreator>();
+        c->targetName = L"page0.svg_BG_Image.png";
+        c->patternName = L"squared-paper";
+        c->screenCount = 2;
+        ASSERT_TRUE(Run(*c));
+    }
+    EXPECT_EQ(Name(0), L"page0.svg_BG_Image.png");
+    EXPECT_EQ(Name(1), L"page0.svg_BG_Image2.png");
+    EXPECT_EQ(Name(2), L"page0.svg_BG_Image3.png");
+    EXPECT_EQ(m_tools.columns, 2);
+    EXPECT_EQ(m_tools.pattern, L"squared-paper");
+    EXPECT_EQ(m_delegate.attributes.at(L"xlink:href"), L"images/page0.svg_BG_Image3.png");
+
+    // A target name that would leave the folder is never used.
+    auto escaping = Make<CBGPatternImageCreator>();
+    escaping->targetName = L"../outside.png";
+    EXPECT_FALSE(Run(*escaping));
+    EXPECT_FALSE(fs::exists(m_target / "outside.png"));
+}
+
+TEST_F(FileCreators, IdTextFileHoldsTheIdAndALineEnd)
+{
+    auto c = Make<CBGIDTextfileCreator>();
+    c->idText = L"background-7";
+    ASSERT_TRUE(c->createWithoutImageFolder(PathToWide(m_source), PathToWide(m_target)));
+    std::ifstream in(m_target / "bgInfoPage_001", std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "background-7\r\n");
+    EXPECT_TRUE(m_delegate.attributes.empty());
+    ASSERT_TRUE(c->createWithoutImageFolder(PathToWide(m_source), PathToWide(m_target)));
+    EXPECT_TRUE(fs::exists(m_target / "bgInfoPage_002"));
+}
+
+TEST_F(FileCreators, MakesTheImagesFolderAndRefersToTheFileFromIt)
+{
+    auto ellipse = Make<CEllipseImageCreator>();
+    ASSERT_FALSE(fs::exists(Images()));
+    ASSERT_TRUE(Run(*ellipse));
+    EXPECT_TRUE(fs::is_regular_file(Images() / "diagram_1.png"));
+    EXPECT_EQ(m_delegate.attributes.at(L"image"), L"./images/diagram_1.png");
+
+    auto lineup = Make<CBGLineupImagesCreator>();
+    lineup->targetName = L"bg.png";
+    ASSERT_TRUE(lineup->createWithoutImageFolder(PathToWide(m_source), PathToWide(m_target)));
+    EXPECT_TRUE(fs::is_regular_file(m_target / "bg.png"));
+    EXPECT_EQ(m_delegate.attributes.at(L"xlink:href"), L"images/bg.png");
+}
+
+TEST_F(FileCreators, PolygonAlwaysHandsOverItsPlacement)
+{
+    m_delegate.attributes = {{L"x", L"old"}, {L"y", L"old"}, {L"width", L"old"}, {L"height", L"old"}};
+    ASSERT_TRUE(Run(*Make<CPolygonImageCreator>()));
+    for (const wchar_t* key : {L"x", L"y", L"width", L"height"}) {
+        EXPECT_EQ(m_delegate.attributes.at(key), L"") << "rendering gave none";
+    }
+    m_tools.placementToGive = {{L"x", L"4.000000"}, {L"y", L"5.000000"}, {L"width", L"12.000000"},
+                               {L"height", L"13.000000"}};
+    ASSERT_TRUE(Run(*Make<CPolygonImageCreator>()));
+    EXPECT_EQ(m_delegate.attributes.at(L"x"), L"4.000000");
+    EXPECT_EQ(m_delegate.attributes.at(L"height"), L"13.000000");
+    EXPECT_EQ(m_delegate.attributes.at(L"image"), L"./images/diagram_2.png");
+}
+
+TEST_F(FileCreators, FailuresReachNoDelegate)
+{
+    struct Case {
+        const char* name;
+        bool withDelegate;
+        bool toolsInstalled;
+        bool renderResult;
+    };
+    const Case cases[] = {
+        {"no delegate", false, true, true},
+        {"no platform services", true, false, true},
+        {"rendering failed (a picture that could not be written)", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_delegate.calls = 0;
+        m_tools.result = c.renderResult;
+        KEXSetTools(c.toolsInstalled ? &m_tools : nullptr);
+        CEllipseImageCreator creator;
+        creator.delegate = c.withDelegate ? &m_delegate : nullptr;
+        EXPECT_FALSE(Run(creator));
+        EXPECT_EQ(m_delegate.calls, 0);
+        EXPECT_FALSE(fs::exists(Images() / "diagram_1.png"));
+    }
+}
+
+TEST_F(FileCreators, BackgroundSourcesAreCopiedOnlyFromInsideTheSourceFolder)
+{
+    Touch(m_source / "bg" / "pic.png");
+    Touch(m_root / "secret.png");
+    fs::create_symlink(m_root / "secret.png", m_source / "link.png");
+
+    const struct {
+        const wchar_t* source;
+        bool copied;
+    } cases[] = {
+        {L"bg/pic.png", true},
+        {L"bg\\pic.png", true},
+        {L"missing.png", false},
+        {L"../secret.png", false},
+        {L"link.png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.source));
+        m_tools.paths.clear();
+        m_tools.targetExistedAtCall.clear();
+        auto fixed = Make<CBGFixedImageCreator>();
+        fixed->sourceImage = c.source;
+        ASSERT_TRUE(Run(*fixed)) << "a missing source still gives a page";
+        ASSERT_EQ(m_tools.targetExistedAtCall.size(), 1u);
+        EXPECT_EQ(m_tools.targetExistedAtCall[0], c.copied);
+    }
+
+    auto lineup = Make<CBGLineupImagesCreator>();
+    lineup->targetName = L"both.png";
+    lineup->sourceImages = {L"bg/pic.png", L"../secret.png", L"missing.png"};
+    ASSERT_TRUE(Run(*lineup));
+    ASSERT_EQ(m_tools.lineupSources.size(), 3u);
+    EXPECT_EQ(WideToPath(m_tools.lineupSources[0]), m_source / "bg/pic.png");
+    EXPECT_EQ(m_tools.lineupSources[1], L"") << "its strip stays white";
+    EXPECT_EQ(WideToPath(m_tools.lineupSources[2]), m_source / "missing.png");
+}
+
+TEST_F(FileCreators, ClearResetsEveryField)
+{
+    CBGPatternImageCreator c;
+    c.delegate = &m_delegate;
+    c.targetName = L"t.png";
+    c.imageAttributes[L"imageWidth"] = L"1";
+    c.screenCount = 2;
+    c.patternName = L"white";
+    c.resultAttributes[L"xlink:href"] = L"x";
+    c.clear();
+    EXPECT_EQ(c.delegate, nullptr);
+    EXPECT_TRUE(c.targetName.empty() && c.imageAttributes.empty() && c.patternName.empty());
+    EXPECT_TRUE(c.resultAttributes.empty());
+    EXPECT_EQ(c.screenCount, 1);
+}
+
+} // namespace
