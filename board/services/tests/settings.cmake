@@ -1,0 +1,7 @@
+slw_add_test(services_settings_tests LABEL settings
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/SettingsLoadTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/SettingsStoreTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/DefaultSaveFolderTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/RecentDataTest.cpp
+    LIBS slw_services_settings)
