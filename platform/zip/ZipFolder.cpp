@@ -21,7 +21,8 @@ namespace platform::zip {
 
 namespace {
 
-constexpr std::size_t kBlock = 8192;
+// Larger than the classic 8 KiB: fewer calls into the file system and zlib per entry.
+constexpr std::size_t kBlock = 64 * 1024;
 
 std::mutex g_codePageMutex;
 std::string g_codePage = "CP1252";
