@@ -268,7 +268,7 @@ TEST(ZipFolderTest, ShortWriteDuringExtractionFailsTheEntry)
 {
     TempFolder tmp;
     const fs::path archive = tmp.path() / "a.zip";
-    ASSERT_EQ(kZipOk, WriteArchive(archive, {{"a.txt", std::string(20000, 'a')}}));
+    ASSERT_EQ(kZipOk, WriteArchive(archive, {{"a.txt", std::string(300000, 'a')}}));
     platform::fault::ScopedFault full("zip-extract-write", 1);
     EXPECT_EQ(kZipErrno, unzipToFolder(archive, tmp.path() / "out", nullptr));
 }
