@@ -1,6 +1,24 @@
 #include "platform/cmdline/CommandLineInfo.h"
 
+#include <sys/stat.h>
+
+#include <string_view>
+
 #include "platform/base/StrConv.h"
+
+namespace {
+
+bool IsSwitch(const char* arg)
+{
+    if (arg[0] == '-')
+        return true;
+    if (arg[0] != '/')
+        return false;
+    struct stat st {};
+    return std::string_view(arg + 1).find('/') == std::string_view::npos && ::lstat(arg, &st) != 0;
+}
+
+}  // namespace
 
 void CCommandLineInfo::ParseParam(const wchar_t* param, BOOL flag, BOOL last)
 {
@@ -63,8 +81,9 @@ void CCommandLineInfo::ParseLast(BOOL last)
 void ParseCommandLine(CCommandLineInfo& info, int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
-        std::wstring param = Utf8ToWide(argv[i] ? argv[i] : "");
-        const bool flag = !param.empty() && (param[0] == L'-' || param[0] == L'/');
+        const char* arg = argv[i] ? argv[i] : "";
+        std::wstring param = Utf8ToWide(arg);
+        const bool flag = IsSwitch(arg);
         if (flag)
             param.erase(0, 1);
         info.ParseParam(param.c_str(), flag ? TRUE : FALSE, i == argc - 1 ? TRUE : FALSE);

@@ -42,5 +42,7 @@ protected:
 };
 
 // The application's parsing loop: every argument after the program name goes to `info.ParseParam`, a leading
-// '/' or '-' making it a switch. Arguments are taken as UTF-8.
+// '-' or '/' making it a switch. Here '/' also starts every absolute path, so an argument that begins with '/'
+// is a switch only when it holds no second '/' and names nothing that exists ("/DEBUGUI" is a switch,
+// "/home/user/a.slw" a file). Arguments are taken as UTF-8.
 void ParseCommandLine(CCommandLineInfo& info, int argc, const char* const* argv);

@@ -27,6 +27,10 @@ TEST(CommandLineInfoTest, StandardSwitchesAndTheFileArgument)
         {{"/Unregserver"}, L"", CCommandLineInfo::AppUnregister, L""},
         {{"/\xc3\xa9l\xc3\xa8ve.slw"}, L"", CCommandLineInfo::FileNew, L""},
         {{"\xc3\xa9l\xc3\xa8ve.slw"}, L"\x00e9l\x00e8ve.slw", CCommandLineInfo::FileOpen, L""},
+        // Absolute paths begin with the switch character here.
+        {{"/home/user/lesson.slw"}, L"/home/user/lesson.slw", CCommandLineInfo::FileOpen, L""},
+        {{"/p", "/home/user/lesson.slw"}, L"/home/user/lesson.slw", CCommandLineInfo::FilePrint, L""},
+        {{"/tmp"}, L"/tmp", CCommandLineInfo::FileOpen, L""},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv{"slwboard"};
