@@ -1,15 +1,15 @@
 // slwboard. Until its windows exist on this system it runs the part of its start-up that needs none: the
 // command line, the default save folders, the settings (migrated, loaded, and written on the first run of this
 // version) and the recent-file list; then it says so and stops.
-#include <clocale>
-#include <cstdio>
-
 #include "board/services/DefaultSaveFolder.h"
 #include "board/services/MgrCommandLineInfo.h"
 #include "board/services/MgrRecentData.h"
 #include "board/services/MgrSettingData.h"
 #include "platform/base/StrConv.h"
 #include "platform/registry/Registry.h"
+
+#include <clocale>
+#include <cstdio>
 
 namespace {
 
@@ -24,9 +24,12 @@ bool SettingsKeyExists()
     return true;
 }
 
-std::string Utf8(const CString& s) { return WideToUtf8(s.Str()); }
+std::string Utf8(const CString& s)
+{
+    return WideToUtf8(s.Str());
+}
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,8 @@
 #include "board/services/AudioDevices.h"
 
-#include <utility>
-
 #include "platform/audio/CaptureDevices.h"
+
+#include <utility>
 
 namespace {
 
@@ -18,9 +18,12 @@ bool IsHidden(const CString& friendlyName)
     return false;
 }
 
-bool IsMakers(const CDeviceAudioData& d) { return d.FriendlyName.Find(L"VARNO") >= 0; }
+bool IsMakers(const CDeviceAudioData& d)
+{
+    return d.FriendlyName.Find(L"VARNO") >= 0;
+}
 
-}  // namespace
+} // namespace
 
 BOOL EnumAudioInputDevices(CArray<CDeviceAudioData>* devices)
 {

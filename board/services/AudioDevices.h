@@ -6,7 +6,7 @@
 #include "platform/base/WinTypes.h"
 
 class CDeviceAudioData {
-public:
+  public:
     CDeviceAudioData() = default;
     CDeviceAudioData(const CDeviceAudioData&) = default;
     CDeviceAudioData& operator=(const CDeviceAudioData&) = default;
@@ -14,7 +14,7 @@ public:
     CString FriendlyName;
     CString Description;
     CString DevicePath;
-    int WaveInId = -1;  // -1 when the device has none
+    int WaveInId = -1; // -1 when the device has none
 };
 
 // Empties `devices` and fills it with the capture devices of the machine: the microphones built into the maker's

@@ -1,16 +1,15 @@
 #include "board/services/DefaultSaveFolder.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/base/StrConv.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <string>
-
-#include "platform/base/StrConv.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -53,7 +52,7 @@ bool IsDirectory(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 CString GetDocumentsFolder()
 {
@@ -100,7 +99,7 @@ CString GetDefaultSaveFolder(CString& folder, bool* created)
     if (!folder.IsEmpty()) {
         const std::string kwf2 = path + "/KWF2";
         if (!IsDirectory(kwf2))
-            ::mkdir(kwf2.c_str(), 0777);  // a failure here is not the caller's concern
+            ::mkdir(kwf2.c_str(), 0777); // a failure here is not the caller's concern
     }
     return folder;
 }

@@ -24,4 +24,7 @@ void CMgrCommandLineInfo::ParseParam(const wchar_t* param, BOOL flag, BOOL last)
     }
 }
 
-CString CMgrCommandLineInfo::GetLongFileName() const { return m_strFileName; }
+CString CMgrCommandLineInfo::GetLongFileName() const
+{
+    return m_strFileName;
+}

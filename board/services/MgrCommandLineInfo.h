@@ -6,7 +6,7 @@
 #include "platform/cmdline/CommandLineInfo.h"
 
 class CMgrCommandLineInfo : public CCommandLineInfo {
-public:
+  public:
     // After the standard handling: the switch "DEBUGMSG:<n>" (any letter case) sets DebugMessageId to n, the
     // switch "DEBUGUI" sets it to -1. A later argument overrides an earlier one.
     void ParseParam(const wchar_t* param, BOOL flag, BOOL last) override;

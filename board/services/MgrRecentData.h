@@ -8,7 +8,7 @@
 class CMgrSettingData;
 
 class CMgrRecentData {
-public:
+  public:
     // `settings` gives the registry the list is stored through; it must outlive this object.
     explicit CMgrRecentData(CMgrSettingData* settings) : m_settings(settings) {}
     virtual ~CMgrRecentData() = default;
@@ -28,7 +28,7 @@ public:
 
     CStringArray Files;
 
-private:
+  private:
     void Store() const;
     void RemoveFirstMatch(const CString& path);
 

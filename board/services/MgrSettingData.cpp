@@ -1,23 +1,29 @@
 #include "board/services/MgrSettingData.h"
 
-#include <new>
-
 #include "board/services/AudioDevices.h"
 #include "board/services/DefaultSaveFolder.h"
+
+#include <new>
 
 namespace {
 
 // Values compared as the unsigned numbers they are stored as, so that a negative one is out of range too.
-bool InRange(int value, unsigned int max) { return static_cast<unsigned int>(value) <= max; }
+bool InRange(int value, unsigned int max)
+{
+    return static_cast<unsigned int>(value) <= max;
+}
 
-}  // namespace
+} // namespace
 
 CMgrSettingData::CMgrSettingData()
 {
     Registry = new (std::nothrow) CRegistryAccess(HKEY_CURRENT_USER, SLW_SETTINGS_KEY);
 }
 
-CMgrSettingData::~CMgrSettingData() { delete Registry; }
+CMgrSettingData::~CMgrSettingData()
+{
+    delete Registry;
+}
 
 BOOL CMgrSettingData::MigrateOldVersion()
 {
@@ -67,10 +73,8 @@ BOOL CMgrSettingData::Load()
     counted(reg.ReadDWord(L"WhiteModeListPosition", WhiteModeListPosition));
     counted(reg.ReadDWord(L"SpotlightShape", SpotlightShape));
     // A folder that is absent or empty becomes the default save folder.
-    SetSaveFilePathAnnotation(counted(reg.ReadString(L"SaveFilePathAnnotation", text)) ? text
-                                                                                        : SaveFilePathAnnotation);
-    SetSaveFilePathWhiteBoard(counted(reg.ReadString(L"SaveFilePathWhiteBoard", text)) ? text
-                                                                                        : SaveFilePathWhiteBoard);
+    SetSaveFilePathAnnotation(counted(reg.ReadString(L"SaveFilePathAnnotation", text)) ? text : SaveFilePathAnnotation);
+    SetSaveFilePathWhiteBoard(counted(reg.ReadString(L"SaveFilePathWhiteBoard", text)) ? text : SaveFilePathWhiteBoard);
     counted(reg.ReadString(L"SaveFileNameAnnotation", SaveFileNameAnnotation));
     counted(reg.ReadString(L"SaveFileNameWhiteBoard", SaveFileNameWhiteBoard));
     if (counted(reg.ReadDWord(L"SaveFileTypeAnnotation", SaveFileTypeAnnotation)) &&
@@ -93,7 +97,7 @@ BOOL CMgrSettingData::Load()
     SetRecordSaveFilePath(counted(reg.ReadString(L"RecordSaveFilePath", text)) ? text : RecordSaveFilePath);
     counted(reg.ReadString(L"RecordSaveFileName", RecordSaveFileName));
     SetCameraImageSaveFilePath(counted(reg.ReadString(L"CameraImageSaveFilePath", text)) ? text
-                                                                                          : CameraImageSaveFilePath);
+                                                                                         : CameraImageSaveFilePath);
     counted(reg.ReadString(L"CameraImageSaveFileName", CameraImageSaveFileName));
     counted(reg.ReadDWord(L"CameraImageSaveFileType", CameraImageSaveFileType));
     if (counted(reg.ReadDWord(L"RecordSaveInputSetting", value)))
@@ -248,9 +252,18 @@ BOOL CMgrSettingData::SetFolder(CString& field, CString value)
     return TRUE;
 }
 
-BOOL CMgrSettingData::SetSaveFilePathAnnotation(CString value) { return SetFolder(SaveFilePathAnnotation, value); }
-BOOL CMgrSettingData::SetSaveFilePathWhiteBoard(CString value) { return SetFolder(SaveFilePathWhiteBoard, value); }
-BOOL CMgrSettingData::SetRecordSaveFilePath(CString value) { return SetFolder(RecordSaveFilePath, value); }
+BOOL CMgrSettingData::SetSaveFilePathAnnotation(CString value)
+{
+    return SetFolder(SaveFilePathAnnotation, value);
+}
+BOOL CMgrSettingData::SetSaveFilePathWhiteBoard(CString value)
+{
+    return SetFolder(SaveFilePathWhiteBoard, value);
+}
+BOOL CMgrSettingData::SetRecordSaveFilePath(CString value)
+{
+    return SetFolder(RecordSaveFilePath, value);
+}
 BOOL CMgrSettingData::SetCameraImageSaveFilePath(CString value)
 {
     return SetFolder(CameraImageSaveFilePath, value);

@@ -15,7 +15,7 @@
 #define SLW_SETTINGS_KEY_2 L"SOFTWARE\\TARSEL VARNO CORPORATION\\Slatewise\\2.0"
 
 class CMgrSettingData {
-public:
+  public:
     CMgrSettingData();
     ~CMgrSettingData();
     CMgrSettingData(const CMgrSettingData&) = delete;
@@ -62,7 +62,7 @@ public:
     CString SaveFilePathWhiteBoard;
     CString SaveFileNameAnnotation;
     CString SaveFileNameWhiteBoard;
-    int SaveFileTypeAnnotation = 4;  // the file-type numbers: 0 JPEG, 1 BMP, 2 PNG, 3 PDF, 4 native, 5 IWB
+    int SaveFileTypeAnnotation = 4; // the file-type numbers: 0 JPEG, 1 BMP, 2 PNG, 3 PDF, 4 native, 5 IWB
     int SaveFileTypeWhiteBoard = 4;
     int SaveInputSetting = 0;
     int UseSlideshowTool = 1;
@@ -84,17 +84,17 @@ public:
     CString InstallAfterCheckNoUser;
     int ScreenEnhanceMode = 1;
     int CameraAspectRatio = 0;
-    int WhiteBoardDisplayVariant = 0;  // run-time only
-    bool PageListVisible = false;      // run-time only
-    int ToolBoxX = 0;                  // run-time only, never stored
+    int WhiteBoardDisplayVariant = 0; // run-time only
+    bool PageListVisible = false;     // run-time only
+    int ToolBoxX = 0;                 // run-time only, never stored
     int ToolBoxY = 0;
     int LastCheckedPrivacyStatementVersion = 0;
     int LastReserachUsageSituationVersion = 0;
     int ReserachUsageSituation = 0;
-    int LaunchMode = 2;  // 0 desktop annotation, 1 whiteboard, 2 ask at start-up
-    int LaunchModeChangeMarkA = 0;  // run-time only
+    int LaunchMode = 2;            // 0 desktop annotation, 1 whiteboard, 2 ask at start-up
+    int LaunchModeChangeMarkA = 0; // run-time only
     int LaunchModeChangeMarkB = 0;
 
-private:
+  private:
     BOOL SetFolder(CString& field, CString value);
 };

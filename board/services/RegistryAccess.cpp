@@ -1,11 +1,11 @@
 #include "board/services/RegistryAccess.h"
 
+#include "platform/base/StrConv.h"
+
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
-
-#include "platform/base/StrConv.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ CString TextOf(const std::string& data)
     return CString(std::move(text));
 }
 
-}  // namespace
+} // namespace
 
 HKEY CRegistryAccess::Open(REGSAM access) const
 {
@@ -126,7 +126,7 @@ BOOL CRegistryAccess::ReadRecentFiles(CStringArray& list) const
         if (end == std::wstring::npos)
             end = all.size();
         if (end == pos)
-            break;  // an empty string ends the list
+            break; // an empty string ends the list
         list.Add(CString(all.substr(pos, end - pos)));
         pos = end + 1;
     }

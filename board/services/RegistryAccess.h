@@ -7,7 +7,7 @@
 #include "platform/registry/Registry.h"
 
 class CRegistryAccess {
-public:
+  public:
     CRegistryAccess(HKEY root, const CString& keyPath) : Root(root), KeyPath(keyPath) {}
 
     // Each operation opens the key with RegCreateKeyExW (creating it when missing and allowed) and closes it
@@ -35,7 +35,7 @@ public:
     HKEY Root;
     CString KeyPath;
 
-private:
+  private:
     HKEY Open(REGSAM access) const;
     BOOL QueryBytes(LPCWSTR valueName, std::string& data) const;
     BOOL SetValue(LPCWSTR valueName, DWORD type, const std::string& data) const;

@@ -1,11 +1,10 @@
 #include "platform/audio/CaptureDevices.h"
 
-#include <alsa/asoundlib.h>
+#include "platform/base/StrConv.h"
 
+#include <alsa/asoundlib.h>
 #include <mutex>
 #include <optional>
-
-#include "platform/base/StrConv.h"
 
 namespace platform::audio {
 namespace {
@@ -39,7 +38,7 @@ std::vector<CaptureDevice> AskAlsa()
                 snd_pcm_info_set_subdevice(pcmInfo, 0);
                 snd_pcm_info_set_stream(pcmInfo, SND_PCM_STREAM_CAPTURE);
                 if (snd_ctl_pcm_info(ctl, pcmInfo) < 0)
-                    continue;  // a playback-only device
+                    continue; // a playback-only device
                 CaptureDevice d;
                 const std::string pcmName = snd_pcm_info_get_name(pcmInfo);
                 d.name = Utf8ToWide(pcmName.empty() ? cardName : pcmName + " (" + cardName + ")");
@@ -59,7 +58,7 @@ std::vector<CaptureDevice> AskAlsa()
     return devices;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<CaptureDevice> ListCaptureDevices()
 {
@@ -90,4 +89,4 @@ ScopedFakeCaptureDevices::~ScopedFakeCaptureDevices()
         g_fake.reset();
 }
 
-}  // namespace platform::audio
+} // namespace platform::audio

@@ -1,10 +1,9 @@
 #include "platform/cmdline/CommandLineInfo.h"
 
-#include <sys/stat.h>
+#include "platform/base/StrConv.h"
 
 #include <string_view>
-
-#include "platform/base/StrConv.h"
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,7 +17,7 @@ bool IsSwitch(const char* arg)
     return std::string_view(arg + 1).find('/') == std::string_view::npos && ::lstat(arg, &st) != 0;
 }
 
-}  // namespace
+} // namespace
 
 void CCommandLineInfo::ParseParam(const wchar_t* param, BOOL flag, BOOL last)
 {

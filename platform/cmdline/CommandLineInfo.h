@@ -5,7 +5,7 @@
 #include "platform/base/WinTypes.h"
 
 class CCommandLineInfo {
-public:
+  public:
     enum {
         FileNew,
         FileOpen,
@@ -35,7 +35,7 @@ public:
     CString m_strDriverName;
     CString m_strPortName;
 
-protected:
+  protected:
     void ParseParamFlag(const wchar_t* param);
     void ParseParamNotFlag(const wchar_t* param);
     void ParseLast(BOOL last);

@@ -1,10 +1,9 @@
 #include "platform/registry/Registry.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/base/AtomicFile.h"
+#include "platform/base/FaultInjection.h"
+#include "platform/base/StrConv.h"
+#include "platform/registry/RegistryTree.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,16 +12,16 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <pwd.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
-
-#include "platform/base/AtomicFile.h"
-#include "platform/base/FaultInjection.h"
-#include "platform/base/StrConv.h"
-#include "platform/registry/RegistryTree.h"
 
 namespace fs = std::filesystem;
 using namespace platform::registry;
@@ -65,7 +64,7 @@ FileStamp StampOf(const fs::path& file)
 
 // An exclusive flock on "<store>.lock", held for one read-change-write cycle.
 class StoreLock {
-public:
+  public:
     explicit StoreLock(const fs::path& store)
     {
         const std::string lockPath = store.string() + ".lock";
@@ -83,13 +82,13 @@ public:
     ~StoreLock()
     {
         if (m_fd >= 0)
-            ::close(m_fd);  // releases the lock
+            ::close(m_fd); // releases the lock
     }
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
     bool Held() const { return m_fd >= 0; }
 
-private:
+  private:
     int m_fd = -1;
 };
 
@@ -126,7 +125,7 @@ ReadResult ReadWholeFile(const fs::path& file, std::string& text, std::string& w
 std::string TimestampSuffix()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     ::localtime_r(&now, &tm);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
@@ -135,7 +134,7 @@ std::string TimestampSuffix()
 
 // One store file and what this process last read from it.
 class Store {
-public:
+  public:
     explicit Store(bool machine) : m_machine(machine) {}
 
     // Brings the tree up to date with the file. Cheap when the file has not changed.
@@ -196,7 +195,7 @@ public:
         const LONG rc = change(m_tree, changed);
         if (rc != ERROR_SUCCESS || !changed) {
             if (rc != ERROR_SUCCESS)
-                m_loaded = false;  // the tree may be half changed; read it again next time
+                m_loaded = false; // the tree may be half changed; read it again next time
             return rc;
         }
         const LONG written = WriteFile();
@@ -208,7 +207,7 @@ public:
     RegKey& Tree() { return m_tree; }
     bool IsMachine() const { return m_machine; }
 
-private:
+  private:
     fs::path CurrentPath() const { return m_machine ? MachineStorePath() : UserStorePath(); }
 
     void LoadFile()
@@ -224,8 +223,10 @@ private:
             HandleDamage(why, stamp);
         } else if (rr == ReadResult::Unreadable) {
             if (!(stamp == m_reported))
-                std::fprintf(stderr, "slatewise: cannot read the settings store %s (%s); defaults are used and "
-                                     "nothing is written to it.\n", m_path.c_str(), why.c_str());
+                std::fprintf(stderr,
+                             "slatewise: cannot read the settings store %s (%s); defaults are used and "
+                             "nothing is written to it.\n",
+                             m_path.c_str(), why.c_str());
             m_reported = stamp;
             m_usable = false;
         }
@@ -245,8 +246,10 @@ private:
         m_reported = stamp;
         if (m_machine) {
             if (report)
-                std::fprintf(stderr, "slatewise: the machine settings file %s is damaged (%s); its values are "
-                                 "ignored.\n", m_path.c_str(), why.c_str());
+                std::fprintf(stderr,
+                             "slatewise: the machine settings file %s is damaged (%s); its values are "
+                             "ignored.\n",
+                             m_path.c_str(), why.c_str());
             m_usable = false;
             m_damaged = true;
             return;
@@ -257,13 +260,16 @@ private:
         for (int n = 1; ::access(aside.c_str(), F_OK) == 0 && n < 1000; ++n)
             aside = base + "-" + std::to_string(n);
         if (::rename(m_path.c_str(), aside.c_str()) == 0) {
-            std::fprintf(stderr, "slatewise: the settings store %s is damaged (%s); it was moved to %s and "
-                                 "default settings are used.\n", m_path.c_str(), why.c_str(), aside.c_str());
-            return;  // an empty, usable store from here on
+            std::fprintf(stderr,
+                         "slatewise: the settings store %s is damaged (%s); it was moved to %s and "
+                         "default settings are used.\n",
+                         m_path.c_str(), why.c_str(), aside.c_str());
+            return; // an empty, usable store from here on
         }
         if (report)
-            std::fprintf(stderr, "slatewise: the settings store %s is damaged (%s) and could not be moved aside "
-                                 "(%s); default settings are used and nothing is written to it.\n",
+            std::fprintf(stderr,
+                         "slatewise: the settings store %s is damaged (%s) and could not be moved aside "
+                         "(%s); default settings are used and nothing is written to it.\n",
                          m_path.c_str(), why.c_str(), std::strerror(errno));
         m_usable = false;
         m_damaged = true;
@@ -313,7 +319,7 @@ private:
     bool m_loaded = false;
     bool m_usable = true;
     bool m_damaged = false;
-    FileStamp m_reported;  // the damaged or unreadable file last reported
+    FileStamp m_reported; // the damaged or unreadable file last reported
 };
 
 std::mutex g_mutex;
@@ -321,7 +327,10 @@ Store g_user(false);
 Store g_machine(true);
 std::unordered_set<HKEY__*> g_handles;
 
-bool IsPredefined(HKEY h) { return h == HKEY_CURRENT_USER || h == HKEY_LOCAL_MACHINE; }
+bool IsPredefined(HKEY h)
+{
+    return h == HKEY_CURRENT_USER || h == HKEY_LOCAL_MACHINE;
+}
 
 // What a handle names: which store, the key's path and the rights it was opened with.
 struct KeyRef {
@@ -366,7 +375,10 @@ HKEY NewHandle(bool machine, std::vector<std::wstring> path, REGSAM access)
     return h;
 }
 
-REGSAM NormaliseAccess(REGSAM sam) { return sam & ~static_cast<REGSAM>(KEY_WOW64_64KEY | KEY_WOW64_32KEY); }
+REGSAM NormaliseAccess(REGSAM sam)
+{
+    return sam & ~static_cast<REGSAM>(KEY_WOW64_64KEY | KEY_WOW64_32KEY);
+}
 
 LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, bool create, PHKEY result, LPDWORD disposition)
 {
@@ -388,7 +400,7 @@ LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, bool create, PHKEY re
     if (!exists && !create)
         return ERROR_FILE_NOT_FOUND;
     if (ref.store->IsMachine() && (sam & kWriteRights))
-        return ERROR_ACCESS_DENIED;  // the machine part is read-only for the user, as it is on the system
+        return ERROR_ACCESS_DENIED; // the machine part is read-only for the user, as it is on the system
     if (!exists) {
         if (ref.store->IsMachine())
             return ERROR_ACCESS_DENIED;
@@ -456,7 +468,7 @@ fs::path HomeFolder()
     return {};
 }
 
-}  // namespace
+} // namespace
 
 namespace platform::registry {
 
@@ -479,8 +491,7 @@ fs::path MachineStorePath()
     return "/etc/slatewise/machine-registry";
 }
 
-LONG SeedMachineValue(std::wstring_view subKey, std::wstring_view valueName, DWORD type, const void* data,
-                      DWORD size)
+LONG SeedMachineValue(std::wstring_view subKey, std::wstring_view valueName, DWORD type, const void* data, DWORD size)
 {
     std::vector<std::wstring> path;
     if (!SplitKeyPath(subKey, path) || (size && !data))
@@ -495,10 +506,10 @@ LONG SeedMachineValue(std::wstring_view subKey, std::wstring_view valueName, DWO
     });
 }
 
-}  // namespace platform::registry
+} // namespace platform::registry
 
-LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
-                     REGSAM samDesired, void* lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition)
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions, REGSAM samDesired,
+                     void* lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition)
 {
     if (Reserved != 0)
         return ERROR_INVALID_PARAMETER;
@@ -542,8 +553,7 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWOR
     return CopyData(v->data, lpData, lpcbData);
 }
 
-LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
-                    DWORD cbData)
+LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData)
 {
     if (Reserved != 0 || (cbData && !lpData))
         return ERROR_INVALID_PARAMETER;
@@ -607,7 +617,7 @@ LONG DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree)
     full.insert(full.end(), sub.begin(), sub.end());
     const bool emptyOnly = tree && !lpSubKey;
     if (full.empty() && !emptyOnly)
-        return ERROR_ACCESS_DENIED;  // a root key cannot be deleted
+        return ERROR_ACCESS_DENIED; // a root key cannot be deleted
     return ref.store->Mutate([&](RegKey& root, bool& changed) -> LONG {
         RegKey* key = FindKey(root, full);
         if (!key)
@@ -627,7 +637,7 @@ LONG DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree)
     });
 }
 
-}  // namespace
+} // namespace
 
 LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey)
 {
@@ -636,7 +646,10 @@ LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey)
     return DeleteKey(hKey, lpSubKey, false);
 }
 
-LONG RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) { return DeleteKey(hKey, lpSubKey, true); }
+LONG RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey)
+{
+    return DeleteKey(hKey, lpSubKey, true);
+}
 
 LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                    LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
@@ -680,16 +693,15 @@ LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, L
         return ERROR_NO_MORE_ITEMS;
     rc = CopyName(key->subKeys[dwIndex]->name, lpName, lpcchName);
     if (rc == ERROR_SUCCESS && lpClass && lpcchClass && *lpcchClass > 0) {
-        lpClass[0] = L'\0';  // keys carry no class text here
+        lpClass[0] = L'\0'; // keys carry no class text here
         *lpcchClass = 0;
     }
     return rc;
 }
 
 LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
-                      LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
-                      LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
-                      _FILETIME* lpftLastWriteTime)
+                      LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
+                      LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, _FILETIME* lpftLastWriteTime)
 {
     if (lpReserved)
         return ERROR_INVALID_PARAMETER;

@@ -9,16 +9,16 @@
 // ones the product computes ((length + 1) * 2); callers convert at this boundary (StrConv.h).
 #pragma once
 
+#include "platform/base/WinTypes.h"
+
 #include <filesystem>
 #include <string_view>
-
-#include "platform/base/WinTypes.h"
 
 struct HKEY__;
 typedef HKEY__* HKEY;
 typedef HKEY* PHKEY;
 typedef DWORD REGSAM;
-struct _FILETIME;  // last-write times are not kept; callers pass null
+struct _FILETIME; // last-write times are not kept; callers pass null
 
 #define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)((LONG)0x80000001))
 #define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)((LONG)0x80000002))
@@ -51,14 +51,13 @@ struct _FILETIME;  // last-write times are not kept; callers pass null
 #define KEY_EXECUTE KEY_READ
 #define KEY_ALL_ACCESS 0xF003F
 
-LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
-                     REGSAM samDesired, void* lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition);
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions, REGSAM samDesired,
+                     void* lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition);
 LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LONG RegCloseKey(HKEY hKey);
 LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                       LPDWORD lpcbData);
-LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
-                    DWORD cbData);
+LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData);
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 // Deletes a key that has no sub-keys (ERROR_ACCESS_DENIED otherwise, as the system does).
 LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
@@ -71,9 +70,8 @@ LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchVa
 LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPWSTR lpClass,
                    LPDWORD lpcchClass, _FILETIME* lpftLastWriteTime);
 LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
-                      LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
-                      LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
-                      _FILETIME* lpftLastWriteTime);
+                      LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
+                      LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, _FILETIME* lpftLastWriteTime);
 
 namespace platform::registry {
 
@@ -88,7 +86,6 @@ std::filesystem::path MachineStorePath();
 
 // Writes one value into the machine file (creating the file and the key), under the same lock and atomic
 // replacement as the user store. For the install step and for tests; the program itself never calls it.
-LONG SeedMachineValue(std::wstring_view subKey, std::wstring_view valueName, DWORD type, const void* data,
-                      DWORD size);
+LONG SeedMachineValue(std::wstring_view subKey, std::wstring_view valueName, DWORD type, const void* data, DWORD size);
 
-}  // namespace platform::registry
+} // namespace platform::registry

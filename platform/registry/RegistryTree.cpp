@@ -10,7 +10,10 @@ namespace {
 constexpr std::string_view kHeader = "slatewise-registry 1";
 constexpr size_t kMaxKeyNameLength = 255;
 
-wchar_t Fold(wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); }
+wchar_t Fold(wchar_t c)
+{
+    return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+}
 
 std::wstring FoldAll(std::wstring_view s)
 {
@@ -52,13 +55,26 @@ std::string Quote(std::wstring_view text)
     for (wchar_t wc : text) {
         const auto c = static_cast<char32_t>(static_cast<uint32_t>(wc));
         switch (c) {
-        case U'\\': out += "\\\\"; continue;
-        case U'"': out += "\\\""; continue;
-        case 0: out += "\\0"; continue;
-        case U'\t': out += "\\t"; continue;
-        case U'\n': out += "\\n"; continue;
-        case U'\r': out += "\\r"; continue;
-        default: break;
+        case U'\\':
+            out += "\\\\";
+            continue;
+        case U'"':
+            out += "\\\"";
+            continue;
+        case 0:
+            out += "\\0";
+            continue;
+        case U'\t':
+            out += "\\t";
+            continue;
+        case U'\n':
+            out += "\\n";
+            continue;
+        case U'\r':
+            out += "\\r";
+            continue;
+        default:
+            break;
         }
         if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) {
             out += "\\u";
@@ -77,10 +93,14 @@ std::string Quote(std::wstring_view text)
 const char* TextTypeWord(DWORD type)
 {
     switch (type) {
-    case 1: return "sz";
-    case 2: return "expand_sz";
-    case 7: return "multi_sz";
-    default: return nullptr;
+    case 1:
+        return "sz";
+    case 2:
+        return "expand_sz";
+    case 7:
+        return "multi_sz";
+    default:
+        return nullptr;
     }
 }
 
@@ -122,7 +142,7 @@ void SerializeKey(const RegKey& key, const std::wstring& path, std::string& out,
 
 // Reads the fields of one line. Every reader returns false on a defect and sets `why`.
 class LineReader {
-public:
+  public:
     explicit LineReader(std::string_view line) : m_s(line) {}
 
     bool AtEnd()
@@ -205,7 +225,7 @@ public:
     }
     const std::string& Why() const { return m_why; }
 
-private:
+  private:
     void SkipSpaces()
     {
         while (m_pos < m_s.size() && (m_s[m_pos] == ' ' || m_s[m_pos] == '\t'))
@@ -230,12 +250,24 @@ private:
             return Fail("unterminated escape");
         const char e = m_s[m_pos++];
         switch (e) {
-        case '\\': text.push_back(L'\\'); return true;
-        case '"': text.push_back(L'"'); return true;
-        case '0': text.push_back(L'\0'); return true;
-        case 't': text.push_back(L'\t'); return true;
-        case 'n': text.push_back(L'\n'); return true;
-        case 'r': text.push_back(L'\r'); return true;
+        case '\\':
+            text.push_back(L'\\');
+            return true;
+        case '"':
+            text.push_back(L'"');
+            return true;
+        case '0':
+            text.push_back(L'\0');
+            return true;
+        case 't':
+            text.push_back(L'\t');
+            return true;
+        case 'n':
+            text.push_back(L'\n');
+            return true;
+        case 'r':
+            text.push_back(L'\r');
+            return true;
         case 'u':
         case 'U': {
             const size_t digits = e == 'u' ? 4 : 8;
@@ -252,7 +284,8 @@ private:
             text.push_back(static_cast<wchar_t>(value));
             return true;
         }
-        default: return Fail("unknown escape");
+        default:
+            return Fail("unknown escape");
         }
     }
 
@@ -347,7 +380,7 @@ bool ParseValueData(LineReader& r, const std::string& word, RegValue& v)
     return r.Fail("unknown value type");
 }
 
-}  // namespace
+} // namespace
 
 bool NamesEqual(std::wstring_view a, std::wstring_view b)
 {
@@ -617,4 +650,4 @@ bool Utf16BytesToWide(std::string_view bytes, std::wstring& text)
     return true;
 }
 
-}  // namespace platform::registry
+} // namespace platform::registry

@@ -18,25 +18,25 @@
 // Names compare case-insensitively and keep the case they were created with.
 #pragma once
 
+#include "platform/base/WinTypes.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/base/WinTypes.h"
 
 namespace platform::registry {
 
 struct RegValue {
     std::wstring name;
     DWORD type = 0;
-    std::string data;  // raw bytes, as the system keeps them
+    std::string data; // raw bytes, as the system keeps them
 };
 
 struct RegKey {
     std::wstring name;
-    std::vector<RegValue> values;                  // in creation order, which is the enumeration order
-    std::vector<std::unique_ptr<RegKey>> subKeys;  // likewise
+    std::vector<RegValue> values;                 // in creation order, which is the enumeration order
+    std::vector<std::unique_ptr<RegKey>> subKeys; // likewise
 
     RegKey* FindSubKey(std::wstring_view keyName) const;
     RegValue* FindValue(std::wstring_view valueName);
@@ -66,4 +66,4 @@ bool ParseStore(std::string_view text, RegKey& root, std::string& error);
 std::string WideToUtf16Bytes(std::wstring_view text);
 bool Utf16BytesToWide(std::string_view bytes, std::wstring& text);
 
-}  // namespace platform::registry
+} // namespace platform::registry

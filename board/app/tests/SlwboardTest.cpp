@@ -1,19 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "board/services/MgrSettingData.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
 #include "platform/registry/Registry.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -28,7 +26,7 @@ struct ProgramRun {
 
 // Starts slwboard as a user would, with only HOME pointing at the test's folder.
 class SlwboardTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         m_dir = MakePrivateTempDir("slwboard-test");
@@ -76,7 +74,10 @@ protected:
     fs::path m_home;
 };
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 TEST_F(SlwboardTest, FirstRunCreatesSettingsAndFoldersThenSaysItStops)
 {
@@ -127,4 +128,4 @@ TEST_F(SlwboardTest, FirstRunOfThisVersionTakesOverTheOlderSettings)
     EXPECT_EQ(stored, PathToWide(m_home / "Documents" / "Slatewise"));
 }
 
-}  // namespace
+} // namespace

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "board/services/DefaultSaveFolder.h"
+
+#include "board/services/AudioDevices.h"
+#include "board/services/tests/SettingsTestEnv.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-
-#include "board/services/AudioDevices.h"
-#include "board/services/DefaultSaveFolder.h"
-#include "board/services/tests/SettingsTestEnv.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,8 +22,8 @@ TEST_F(DefaultSaveFolderTest, DocumentsFolderComesFromTheUsersDirectories)
     fs::create_directories(m_home / ".config");
     const struct {
         const char* what;
-        const char* userDirsLine;  // null: no user-dirs.dirs
-        const char* env;           // XDG_DOCUMENTS_DIR
+        const char* userDirsLine; // null: no user-dirs.dirs
+        const char* env;          // XDG_DOCUMENTS_DIR
         fs::path expected;
     } cases[] = {
         {"plain home", nullptr, nullptr, m_home / "Documents"},
@@ -46,7 +46,7 @@ TEST_F(DefaultSaveFolderTest, DocumentsFolderComesFromTheUsersDirectories)
 
 TEST_F(DefaultSaveFolderTest, SlatewiseFolderAndItsKwf2FolderAreMadeOnce)
 {
-    ::setenv("XDG_DOCUMENTS_DIR", (m_dir / "Docs/").c_str(), 1);  // a trailing separator gets no second one
+    ::setenv("XDG_DOCUMENTS_DIR", (m_dir / "Docs/").c_str(), 1); // a trailing separator gets no second one
     CString folder = L"stale";
     bool created = false;
     EXPECT_EQ(GetDefaultSaveFolder(folder, &created), PathToWide(m_dir / "Docs" / "Slatewise"));
@@ -58,7 +58,7 @@ TEST_F(DefaultSaveFolderTest, SlatewiseFolderAndItsKwf2FolderAreMadeOnce)
     GetDefaultSaveFolder(folder, &created);
     EXPECT_FALSE(created);
     EXPECT_TRUE(fs::is_directory(m_dir / "Docs" / "Slatewise" / "KWF2")) << "every call repeats the checks";
-    GetDefaultSaveFolder(folder);  // the flag is optional
+    GetDefaultSaveFolder(folder); // the flag is optional
 }
 
 TEST_F(DefaultSaveFolderTest, FolderThatCannotBeMadeGivesAnEmptyResult)
@@ -97,7 +97,7 @@ TEST_F(DefaultSaveFolderTest, AudioDevicesHideCameraMicrophonesAndPutTheMakersFi
                             static_cast<int>(i)});
         platform::audio::ScopedFakeCaptureDevices devices(fake);
         CArray<CDeviceAudioData> list;
-        list.Add(CDeviceAudioData());  // whatever was in the array goes
+        list.Add(CDeviceAudioData()); // whatever was in the array goes
         ASSERT_TRUE(EnumAudioInputDevices(&list)) << c.what;
         std::vector<std::wstring> names;
         for (const auto& d : list)
@@ -115,4 +115,4 @@ TEST_F(DefaultSaveFolderTest, AudioDevicesHideCameraMicrophonesAndPutTheMakersFi
     EXPECT_TRUE(fresh.FriendlyName.IsEmpty() && fresh.Description.IsEmpty() && fresh.DevicePath.IsEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -1,18 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <climits>
-#include <string>
-#include <vector>
-
 #include "board/services/MgrCommandLineInfo.h"
 #include "board/services/MgrRecentData.h"
 #include "board/services/MgrSettingData.h"
 #include "board/services/tests/SettingsTestEnv.h"
 
+#include <climits>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
 namespace {
 
 class RecentDataTest : public SettingsTestBase {
-protected:
+  protected:
     static void PutRecent(const std::vector<std::wstring>& entries, bool finalTerminator = true)
     {
         std::wstring multi;
@@ -185,4 +184,4 @@ TEST(CommandLineTest, DebugSwitches)
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,16 +1,24 @@
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-
 #include "board/services/MgrSettingData.h"
 #include "board/services/tests/SettingsTestEnv.h"
 
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
 namespace {
 
-std::wstring AsText(int v) { return std::to_wstring(v); }
-std::wstring AsText(bool v) { return v ? L"true" : L"false"; }
-std::wstring AsText(const CString& v) { return v.Str(); }
+std::wstring AsText(int v)
+{
+    return std::to_wstring(v);
+}
+std::wstring AsText(bool v)
+{
+    return v ? L"true" : L"false";
+}
+std::wstring AsText(const CString& v)
+{
+    return v.Str();
+}
 
 #define FIELD(f) [](const CMgrSettingData& s) { return AsText(s.f); }
 
@@ -20,17 +28,26 @@ struct Stored {
     DWORD dword = 0;
     const wchar_t* text = L"";
 };
-Stored Absent() { return {Stored::Absent}; }
-Stored D(DWORD v) { return {Stored::Dword, v}; }
-Stored S(const wchar_t* t) { return {Stored::Text, 0, t}; }
+Stored Absent()
+{
+    return {Stored::Absent};
+}
+Stored D(DWORD v)
+{
+    return {Stored::Dword, v};
+}
+Stored S(const wchar_t* t)
+{
+    return {Stored::Text, 0, t};
+}
 
 struct LoadRow {
     const wchar_t* value;
     bool machine;
     Stored stored;
     std::function<std::wstring(const CMgrSettingData&)> field;
-    std::wstring expected;  // "<default>" stands for the default save folder
-    bool complete;          // what Load returns
+    std::wstring expected; // "<default>" stands for the default save folder
+    bool complete;         // what Load returns
 };
 
 // Every counted value present and in range, none equal to its constructor value: Load gives TRUE.
@@ -69,7 +86,7 @@ const std::pair<const wchar_t*, Stored> kBaseline[] = {
 };
 
 class SettingsLoadTest : public SettingsTestBase {
-protected:
+  protected:
     void Store(const wchar_t* name, const Stored& s)
     {
         if (s.kind == Stored::Dword)
@@ -164,8 +181,7 @@ TEST_F(SettingsLoadTest, EveryValueFollowsItsRule)
         {L"LastCheckedPrivacyStatementVersion", false, Absent(), FIELD(LastCheckedPrivacyStatementVersion), L"0",
          false},
         {L"LastReserachUsageSituationVersion", false, D(2), FIELD(LastReserachUsageSituationVersion), L"2", true},
-        {L"LastReserachUsageSituationVersion", false, Absent(), FIELD(LastReserachUsageSituationVersion), L"0",
-         false},
+        {L"LastReserachUsageSituationVersion", false, Absent(), FIELD(LastReserachUsageSituationVersion), L"0", false},
         {L"ReserachUsageSituation", false, D(5), FIELD(ReserachUsageSituation), L"5", true},
         {L"ReserachUsageSituation", false, Absent(), FIELD(ReserachUsageSituation), L"0", false},
         {L"CameraAspectRatio", false, D(2), FIELD(CameraAspectRatio), L"0", true},
@@ -217,4 +233,4 @@ TEST_F(SettingsLoadTest, InstallerValueIsCopiedForTheUserAtEveryLoad)
     EXPECT_EQ(GetSz(L"InstallAfterCheckNo"), L"");
 }
 
-}  // namespace
+} // namespace

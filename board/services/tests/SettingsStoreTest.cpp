@@ -1,28 +1,48 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "board/services/DefaultSaveFolder.h"
 #include "board/services/MgrSettingData.h"
 #include "board/services/tests/SettingsTestEnv.h"
 #include "platform/base/FaultInjection.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::vector<std::wstring> kSavedValues = {
-    L"Language",           L"ToolBarSize",          L"WhiteModeListPosition",  L"SpotlightShape",
-    L"SaveFilePathAnnotation", L"SaveFilePathWhiteBoard", L"SaveFileNameAnnotation", L"SaveFileNameWhiteBoard",
-    L"SaveFileTypeAnnotation", L"SaveFileTypeWhiteBoard", L"SaveInputSetting",   L"UseSlideshowTool",
-    L"RightClickBehavior", L"RecordSaveFilePath",   L"RecordSaveFileName",     L"CameraImageSaveFilePath",
-    L"CameraImageSaveFileName", L"CameraImageSaveFileType", L"RecordSaveInputSetting", L"RecordAudioOnOff",
-    L"RecordAudioAutoSelect", L"RecordAudioDevice", L"AutoClearScreen",        L"LaunchMode",
-    L"ScreenEnhanceMode",  L"ToolBarOrientation",   L"ReserachUsageSituation", L"CameraAspectRatio",
+    L"Language",
+    L"ToolBarSize",
+    L"WhiteModeListPosition",
+    L"SpotlightShape",
+    L"SaveFilePathAnnotation",
+    L"SaveFilePathWhiteBoard",
+    L"SaveFileNameAnnotation",
+    L"SaveFileNameWhiteBoard",
+    L"SaveFileTypeAnnotation",
+    L"SaveFileTypeWhiteBoard",
+    L"SaveInputSetting",
+    L"UseSlideshowTool",
+    L"RightClickBehavior",
+    L"RecordSaveFilePath",
+    L"RecordSaveFileName",
+    L"CameraImageSaveFilePath",
+    L"CameraImageSaveFileName",
+    L"CameraImageSaveFileType",
+    L"RecordSaveInputSetting",
+    L"RecordAudioOnOff",
+    L"RecordAudioAutoSelect",
+    L"RecordAudioDevice",
+    L"AutoClearScreen",
+    L"LaunchMode",
+    L"ScreenEnhanceMode",
+    L"ToolBarOrientation",
+    L"ReserachUsageSituation",
+    L"CameraAspectRatio",
 };
 
 std::string ReadFile(const fs::path& p)
@@ -57,8 +77,8 @@ TEST_F(SettingsStoreTest, FirstRunWritesDefaultsAndMakesTheSaveFolders)
     EXPECT_EQ(GetSz(L"InstallAfterCheckNo"), L"");
     EXPECT_EQ(s.Language, L"EN");
     EXPECT_EQ(s.LaunchMode, 2);
-    for (const CString* f : {&s.SaveFilePathAnnotation, &s.SaveFilePathWhiteBoard, &s.RecordSaveFilePath,
-                             &s.CameraImageSaveFilePath})
+    for (const CString* f :
+         {&s.SaveFilePathAnnotation, &s.SaveFilePathWhiteBoard, &s.RecordSaveFilePath, &s.CameraImageSaveFilePath})
         EXPECT_EQ(*f, DefaultFolderText());
     EXPECT_EQ(s.RecordAudioDevice, m_firstDevice);
 
@@ -85,7 +105,7 @@ TEST_F(SettingsStoreTest, SaveWritesTheOptionsInOrderAfterResettingOutOfRangeFie
     s.SpotlightShape = 3;
     s.SaveInputSetting = 2;
     s.ToolBarOrientation = -1;
-    s.SaveFileTypeAnnotation = 9;  // the rest are written unchecked
+    s.SaveFileTypeAnnotation = 9; // the rest are written unchecked
     s.RightClickBehavior = 8;
     s.ScreenEnhanceMode = 5;
     s.CameraAspectRatio = 3;
@@ -160,8 +180,8 @@ TEST_F(SettingsStoreTest, StoredSpotlightShapeOutOfRangeLoadsAsStoredAndSavesAsZ
 
 struct MigrationCase {
     const char* what;
-    std::vector<const wchar_t*> keys;  // existing keys, each with Language = its version
-    const wchar_t* expected;           // Language copied into the settings key; null when none
+    std::vector<const wchar_t*> keys; // existing keys, each with Language = its version
+    const wchar_t* expected;          // Language copied into the settings key; null when none
 };
 
 TEST_F(SettingsStoreTest, MigrationCopiesTheNewestOlderKeyOnly)
@@ -194,7 +214,7 @@ TEST_F(SettingsStoreTest, MigrationCopiesTheNewestOlderKeyOnly)
 
 TEST_F(SettingsStoreTest, MigrationCarriesOnPastOversizedValuesAndSkipsOtherTypes)
 {
-    const std::wstring longFolder = L"/home/user/" + std::wstring(600, L'd');  // 1222 bytes of data
+    const std::wstring longFolder = L"/home/user/" + std::wstring(600, L'd'); // 1222 bytes of data
     const std::wstring longName(300, L'n');
     PutDword(L"ToolBarSize", 0, SLW_SETTINGS_KEY_4);
     PutSz(L"SaveFilePathAnnotation", longFolder, SLW_SETTINGS_KEY_4);
@@ -316,4 +336,4 @@ TEST_F(SettingsStoreTest, RegistryAccessReadsTextsAndIntegersWhateverTheirType)
     EXPECT_FALSE(machine.WriteDWord(L"x", 1)) << "the machine part is read-only";
 }
 
-}  // namespace
+} // namespace

@@ -1,24 +1,23 @@
 // A private home folder, settings store and machine file for each test, and a fixed list of capture devices.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "platform/audio/CaptureDevices.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
 #include "platform/registry/Registry.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
 #define SETTINGS_KEY L"SOFTWARE\\TARSEL VARNO CORPORATION\\Slatewise\\5.0"
 
 class SettingsTestBase : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         m_dir = MakePrivateTempDir("settings-test");
@@ -78,8 +77,7 @@ protected:
     }
 
     // The stored bytes and type of a value; nullopt when absent.
-    static std::optional<std::pair<DWORD, std::string>> Get(const std::wstring& name,
-                                                            const wchar_t* key = SETTINGS_KEY)
+    static std::optional<std::pair<DWORD, std::string>> Get(const std::wstring& name, const wchar_t* key = SETTINGS_KEY)
     {
         HKEY h = nullptr;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &h) != ERROR_SUCCESS)

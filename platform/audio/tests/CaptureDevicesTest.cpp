@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/audio/CaptureDevices.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -35,4 +35,4 @@ TEST(CaptureDevicesTest, FakesNestAndGiveWayToTheSystemList)
     EXPECT_EQ(ListCaptureDevices().size(), system.size());
 }
 
-}  // namespace
+} // namespace

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "platform/cmdline/CommandLineInfo.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -57,9 +56,9 @@ TEST(CommandLineInfoTest, DerivedParsersSeeEachArgumentWithItsFlags)
     } info;
     const char* argv[] = {"slwboard", "-DEBUGUI", "/x", "doc.slw", "-"};
     ParseCommandLine(info, 5, argv);
-    EXPECT_EQ(info.seen, (std::vector<std::wstring>{L"switch:DEBUGUI", L"switch:x", L"plain:doc.slw",
-                                                    L"switch: (last)"}));
+    EXPECT_EQ(info.seen,
+              (std::vector<std::wstring>{L"switch:DEBUGUI", L"switch:x", L"plain:doc.slw", L"switch: (last)"}));
     EXPECT_EQ(info.m_nShellCommand, CCommandLineInfo::FileOpen);
 }
 
-}  // namespace
+} // namespace

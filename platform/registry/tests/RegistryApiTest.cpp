@@ -1,27 +1,29 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-
 #include "platform/base/FaultInjection.h"
 #include "platform/base/StrConv.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/tests/RegistryTestEnv.h"
 
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
 namespace {
 
 const wchar_t* const kKey = L"SOFTWARE\\TARSEL VARNO CORPORATION\\Slatewise\\5.0";
 
-std::string Sz(const std::wstring& text) { return WideToUtf16LEBytes(text + L'\0'); }
+std::string Sz(const std::wstring& text)
+{
+    return WideToUtf16LEBytes(text + L'\0');
+}
 
 class RegistryApiTest : public RegistryTestBase {
-protected:
+  protected:
     HKEY Create(const wchar_t* path = kKey, REGSAM sam = KEY_ALL_ACCESS)
     {
         HKEY h = nullptr;
-        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, sam, nullptr, &h,
-                                  nullptr),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, sam, nullptr, &h, nullptr),
+            ERROR_SUCCESS);
         return h;
     }
     static LONG Set(HKEY h, const wchar_t* name, DWORD type, const std::string& data)
@@ -42,8 +44,8 @@ TEST_F(RegistryApiTest, MissingKeysAreCreatedWithTheirParentsAndOpenedInAnyCase)
     EXPECT_FALSE(std::filesystem::exists(StoreFile())) << "a read must not create the store";
 
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                              &h, &disposition),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &h,
+                              &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
     EXPECT_EQ(RegCloseKey(h), ERROR_SUCCESS);
@@ -56,8 +58,7 @@ TEST_F(RegistryApiTest, MissingKeysAreCreatedWithTheirParentsAndOpenedInAnyCase)
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
     RegCloseKey(h);
 
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"software\\tarsel varno corporation", 0, KEY_READ, &h),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"software\\tarsel varno corporation", 0, KEY_READ, &h), ERROR_SUCCESS);
     RegCloseKey(h);
 }
 
@@ -183,8 +184,7 @@ TEST_F(RegistryApiTest, MachineValuesAreSeededAndReadOnly)
     ASSERT_EQ(platform::registry::SeedMachineValue(kKey, L"LanguageDefault", REG_SZ, ja.data(),
                                                    static_cast<DWORD>(ja.size())),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_READ, nullptr, &h, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_READ, nullptr, &h, nullptr), ERROR_SUCCESS);
     BYTE buf[16];
     DWORD size = sizeof buf;
     ASSERT_EQ(RegQueryValueExW(h, L"LanguageDefault", nullptr, nullptr, buf, &size), ERROR_SUCCESS);
@@ -258,4 +258,4 @@ TEST(RegistryPathTest, StoreFileFollowsTheEnvironment)
     EXPECT_EQ(platform::registry::MachineStorePath().string(), "/tmp/m");
 }
 
-}  // namespace
+} // namespace

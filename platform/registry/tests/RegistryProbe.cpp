@@ -1,13 +1,13 @@
 // Second process for the registry tests. It uses the store named by the environment, as slwboard would.
 //   slw_registry_probe set <key> <prefix> <count>   writes REG_DWORD values <prefix>0.. = 0..count-1
 //   slw_registry_probe get <key> <name>             prints a REG_SZ as UTF-8 or a REG_DWORD in decimal
+#include "platform/base/StrConv.h"
+#include "platform/registry/Registry.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "platform/base/StrConv.h"
-#include "platform/registry/Registry.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ int Set(const std::wstring& key, const std::wstring& prefix, int count)
     for (int i = 0; i < count; ++i) {
         const std::wstring name = prefix + std::to_wstring(i);
         const DWORD value = static_cast<DWORD>(i);
-        if (RegSetValueExW(h, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) !=
-            ERROR_SUCCESS)
+        if (RegSetValueExW(h, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) != ERROR_SUCCESS)
             ++failures;
     }
     RegCloseKey(h);
@@ -56,7 +55,7 @@ int Get(const std::wstring& key, const std::wstring& name)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

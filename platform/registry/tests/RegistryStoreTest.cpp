@@ -1,17 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "platform/base/StrConv.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/tests/RegistryTestEnv.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -64,7 +62,7 @@ std::string RunProbe(std::vector<std::string> args)
 }
 
 class RegistryStoreTest : public RegistryTestBase {
-protected:
+  protected:
     static LONG SetSz(const wchar_t* name, const std::wstring& text)
     {
         HKEY h = nullptr;
@@ -190,4 +188,4 @@ TEST_F(RegistryStoreTest, DamageFoundByAWriteIsHandledBeforeWriting)
     EXPECT_EQ(v, 0u);
 }
 
-}  // namespace
+} // namespace

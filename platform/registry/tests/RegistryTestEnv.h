@@ -1,18 +1,17 @@
 // A private store for each test, so that no test touches the user's real settings.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "platform/base/PrivateDir.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
-#include "platform/base/PrivateDir.h"
-
 class RegistryTestBase : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         m_dir = MakePrivateTempDir("registry-test");

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "platform/registry/RegistryTree.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 using namespace platform::registry;
 
@@ -107,7 +106,7 @@ TEST(RegistryTreeTest, KeyPathsSplitLikeTheSystem)
 struct BadFile {
     const char* what;
     std::string text;
-    const char* reason;  // part of the reported reason
+    const char* reason; // part of the reported reason
 };
 
 TEST(RegistryTreeTest, DamagedFilesAreRefusedWithAReason)
@@ -160,4 +159,4 @@ TEST(RegistryTreeTest, HandEditedFilesWithCommentsAndCrLfAreRead)
     EXPECT_EQ(b->FindValue(L"x")->data, Bytes({42, 0, 0, 0}));
 }
 
-}  // namespace
+} // namespace
