@@ -1,0 +1,551 @@
+#include "board/document/SLWContentXml.h"
+
+#include <sys/utsname.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <cwchar>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/base/SafePath.h"
+#include "platform/base/StrConv.h"
+#include "platform/codec/Base64.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ElementName {
+    const wchar_t* name;
+    int kind;
+    int readType;
+};
+
+// Names are compared in lower case; the types written map onto these (3 -> ellipse, 5 -> rectangle).
+const ElementName kElements[] = {
+    {L"slw", XML_ELEMENT_ROOT, 0},          {L"slw:page", XML_ELEMENT_PAGE, 0},
+    {L"slw:polyline", XML_ELEMENT_OBJECT, 1}, {L"slw:line", XML_ELEMENT_OBJECT, 2},
+    {L"slw:ellipse", XML_ELEMENT_OBJECT, 4},  {L"slw:rectangle", XML_ELEMENT_OBJECT, 6},
+    {L"slw:triangle", XML_ELEMENT_OBJECT, 7}, {L"slw:image", XML_ELEMENT_OBJECT, 8},
+    {L"slw:g", XML_ELEMENT_OBJECT, 12},       {L"slw:text", XML_ELEMENT_OBJECT, 14},
+    {L"slw:video", XML_ELEMENT_OBJECT, 19},   {L"slw:link", XML_ELEMENT_OBJECT, 20},
+};
+
+const wchar_t* ObjectElementName(int type)
+{
+    switch (type) {
+    case 1:
+        return L"slw:polyline";
+    case 2:
+        return L"slw:line";
+    case 3:
+    case 4:
+        return L"slw:ellipse";
+    case 5:
+    case 6:
+        return L"slw:rectangle";
+    case 7:
+        return L"slw:triangle";
+    case 8:
+        return L"slw:image";
+    case 12:
+        return L"slw:g";
+    case 14:
+        return L"slw:text";
+    case 19:
+        return L"slw:video";
+    case 20:
+        return L"slw:link";
+    default:
+        return nullptr;
+    }
+}
+
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// Whole decimal digits after an optional sign; a lone sign reads 0. Saturates instead of overflowing.
+double ReadWhole(const std::wstring& s)
+{
+    double v = 0;
+    for (wchar_t c : s)
+        if (IsDigit(c))
+            v = v * 10 + (c - L'0');
+    return v;
+}
+
+}  // namespace
+
+int CombineResults(int combined, int step)
+{
+    if (step < 0)
+        return combined < 0 ? std::min(combined, step) : step;
+    if (combined < 0)
+        return combined;
+    return std::max(combined, step);
+}
+
+CString FormatNumberText(float value)
+{
+    if (!std::isfinite(value))
+        value = 0.0f;
+    const float whole = std::trunc(value);
+    // Decimal places in single precision, truncated, as the stored documents have them.
+    const float frac = std::fabs(value - whole) * 1000000.0f;
+    long long digits = static_cast<long long>(frac);
+    if (digits > 999999)
+        digits = 999999;
+    const long long magnitude = static_cast<long long>(std::fabs(whole));
+    CString out;
+    out.Format(L"%s%lld.%06lld", value < 0 ? L"-" : L"", magnitude, digits);
+    return out;
+}
+
+bool CheckNumberText(const CString& text, bool hexadecimal)
+{
+    const std::wstring& s = text.Str();
+    if (s.empty())
+        return false;
+    if (hexadecimal) {
+        for (wchar_t c : s) {
+            const wchar_t l = static_cast<wchar_t>(towlower(c));
+            if (!IsDigit(l) && !(l >= L'a' && l <= L'f'))
+                return false;
+        }
+        return true;
+    }
+    for (size_t i = 0; i < s.size(); ++i) {
+        const wchar_t c = s[i];
+        if (IsDigit(c))
+            continue;
+        if ((c == L'+' || c == L'-') && i == 0)
+            continue;
+        if (c == L'.' && i != 0 && i + 1 != s.size())
+            continue;
+        return false;
+    }
+    return true;
+}
+
+float ParseNumber(const CString& text)
+{
+    const std::wstring& s = text.Str();
+    const size_t dot = s.find(L'.');
+    double value = ReadWhole(s.substr(0, dot));
+    if (dot != std::wstring::npos) {
+        double scale = 0.1;
+        int taken = 0;
+        for (size_t i = dot + 1; i < s.size() && s[i] != L'.' && taken < 6; ++i, ++taken) {
+            if (!IsDigit(s[i]))
+                break;
+            value += (s[i] - L'0') * scale;
+            scale /= 10;
+        }
+    }
+    if (!s.empty() && s[0] == L'-')
+        value = -value;
+    return static_cast<float>(value);
+}
+
+CString FormatColorText(Gdiplus::ARGB color)
+{
+    if (color == 0)
+        return CString(L"none");
+    CString out;
+    out.Format(L"%c%08X", L'#', static_cast<unsigned>(color));
+    return out;
+}
+
+BOOL ParseColorText(const CString& text, int& isNone, Gdiplus::ARGB& color)
+{
+    if (text.CompareNoCase(L"none") == 0) {
+        isNone = 1;
+        color = 0;
+        return TRUE;
+    }
+    if (text.GetLength() != 9 || text[0] != L'#')
+        return FALSE;
+    const CString hex = text.Mid(1);
+    if (!CheckNumberText(hex, true))
+        return FALSE;
+    color = static_cast<Gdiplus::ARGB>(std::wcstoul(hex.GetString(), nullptr, 16));
+    isNone = 0;
+    return TRUE;
+}
+
+int GetElementType(IXMLDOMElement* element, int& type)
+{
+    type = 0;
+    if (!element || element->IsNull() || element->nodeType() != MSXML2::NODE_ELEMENT)
+        return XML_ELEMENT_NONE;
+    CString name(element->nodeName());
+    name.MakeLower();
+    for (const auto& e : kElements) {
+        if (name == e.name) {
+            if (e.kind == XML_ELEMENT_OBJECT)
+                type = e.readType;
+            return e.kind;
+        }
+    }
+    return XML_ELEMENT_NONE;
+}
+
+CString GetOSDescription()
+{
+    CString os(L"Linux");
+    struct utsname u {};
+    if (uname(&u) == 0) {
+        int major = 0, minor = 0, build = 0;
+        std::sscanf(u.release, "%d.%d.%d", &major, &minor, &build);
+        CString detail;
+        detail.Format(L" %dbitOS Version:%d.%d(%d) %s", static_cast<int>(sizeof(void*) * 8), major, minor, build,
+                      L"");
+        os += detail;
+    }
+    return os;
+}
+
+CString GetCurrentDateTimeText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    if (!localtime_r(&now, &local))
+        return CString();
+    wchar_t buf[128];
+    const size_t n = std::wcsftime(buf, 128, L"%Y/%m/%d %H:%M:%S", &local);
+    return n ? CString(buf) : CString();
+}
+
+CSLWContentXml::CSLWContentXml() = default;
+
+CSLWContentXml::~CSLWContentXml() { Release(); }
+
+void CSLWContentXml::Release()
+{
+    m_root = IXMLDOMElement();
+    m_pRoot = false;
+    m_pDoc.reset();
+}
+
+CString CSLWContentXml::GetContentPath() const { return m_strDataFolder + L"/content.xml"; }
+
+CString CSLWContentXml::GetImagesPath() const { return m_strDataFolder + L"/images"; }
+
+int CSLWContentXml::Open(const CString& documentPath, const CString& workFolder, const CString& dataFolder,
+                         int mode, const wchar_t* mimeType, int width, int height, int screen)
+{
+    m_strDocumentPath = documentPath;
+    m_strWorkFolder = workFolder;
+    m_strDataFolder = dataFolder;
+    m_strMimeType = mimeType ? mimeType : L"";
+    m_nMode = mode;
+    if (mode == 0)
+        return Load();
+    if (mode == 1)
+        return BeginSave(width, height, screen);
+    return -2;
+}
+
+int CSLWContentXml::BeginSave(int width, int height, int screen)
+{
+    for (const CString& folder : {m_strWorkFolder, m_strDataFolder, GetImagesPath()}) {
+        std::error_code ec;
+        fs::create_directories(WideToPath(folder.Str()), ec);
+        if (ec || !fs::is_directory(WideToPath(folder.Str())))
+            return -7;
+    }
+    m_strVersion = screen <= 1 ? L"1.0" : L"1.1";
+    m_strXmlns = kNamespace;
+    m_strApplication = kApplication;
+    m_strFileType = kFileType;
+    m_strOs = GetOSDescription();
+    m_strDate = GetCurrentDateTimeText();
+    m_fWidth = static_cast<float>(width);
+    m_fHeight = static_cast<float>(height);
+    m_fScreen = static_cast<float>(screen);
+    return CreateDocument() < 0 ? XML_WRITE_FAILED : 0;
+}
+
+int CSLWContentXml::CreateDocument()
+{
+    Release();
+    m_pDoc = MSXML2::XmlDocument::Create();
+    if (!m_pDoc)
+        return -1;
+    try {
+        m_pDoc->appendChild(
+            m_pDoc->createProcessingInstruction(L"xml", L"version='1.0' encoding='UTF-8' standalone='yes'"));
+        m_root = m_pDoc->appendChild(m_pDoc->createElement(L"slw"));
+        m_pRoot = true;
+    } catch (const MSXML2::CComError&) {
+        Release();
+        return -1;
+    }
+    return 0;
+}
+
+void CSLWContentXml::WriteRootAttributes()
+{
+    IXMLDOMElement* root = GetRoot();
+    SetAttribute(root, L"version", m_strVersion);
+    SetAttribute(root, L"xmlns:slw", m_strXmlns);
+    SetAttribute(root, L"application", m_strApplication);
+    SetAttribute(root, L"file-type", m_strFileType);
+    SetAttribute(root, L"os", m_strOs);
+    SetAttribute(root, L"date", m_strDate);
+    SetFloatAttribute(root, L"width", m_fWidth);
+    SetFloatAttribute(root, L"height", m_fHeight);
+    SetFloatAttribute(root, L"screen", m_fScreen);
+}
+
+int CSLWContentXml::Save()
+{
+    if (!m_pRoot || m_nMode != 1)
+        return 0;
+    try {
+        AppendIndent(GetRoot(), 0);
+        WriteRootAttributes();
+        m_pDoc->save(WideToPath(GetContentPath().Str()));
+    } catch (const MSXML2::CComError& e) {
+        return e.Error() == MSXML2::kHResultDiskFull ? XML_DISK_FULL : XML_WRITE_FAILED;
+    } catch (const std::exception&) {
+        return XML_WRITE_FAILED;
+    }
+    return 0;
+}
+
+int CSLWContentXml::ReadRootAttributes(const CString& contentPath)
+{
+    Release();
+    m_pDoc = MSXML2::XmlDocument::Create();
+    if (!m_pDoc)
+        return -1;
+    int result = 0;
+    try {
+        if (!m_pDoc->load(WideToPath(contentPath.Str()))) {
+            result = -2;
+        } else if (MSXML2::XmlNode root = m_pDoc->selectSingleNode(L"slw"); !root) {
+            result = -3;
+        } else {
+            m_root = root;
+            m_pRoot = true;
+            IXMLDOMElement* r = GetRoot();
+            if (!GetAttribute(r, L"version", m_strVersion))
+                result = -4;
+            else if (!GetAttribute(r, L"xmlns:slw", m_strXmlns))
+                result = -6;
+            else if (!GetAttribute(r, L"application", m_strApplication))
+                result = -7;
+            else if (!GetAttribute(r, L"file-type", m_strFileType))
+                result = -8;
+            else {
+                if (!GetAttribute(r, L"os", m_strOs))
+                    m_strOs.Empty();
+                if (!GetAttribute(r, L"date", m_strDate))
+                    m_strDate.Empty();
+                if (!GetFloatAttribute(r, L"width", m_fWidth))
+                    result = -11;
+                else if (!GetFloatAttribute(r, L"height", m_fHeight))
+                    result = -13;
+                else if (!GetFloatAttribute(r, L"screen", m_fScreen))
+                    m_fScreen = 0;
+            }
+        }
+    } catch (const MSXML2::CComError&) {
+        result = -2;
+    }
+    if (result < 0)
+        Release();
+    return result;
+}
+
+int CSLWContentXml::Load()
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(WideToPath(GetContentPath().Str()), ec))
+        return -2;
+    if (ReadRootAttributes(GetContentPath()) < 0)
+        return -2;
+
+    m_strApplication.MakeUpper();
+    const bool v10 = m_strVersion.CompareNoCase(L"1.0") == 0;
+    const bool v11 = m_strVersion.CompareNoCase(L"1.1") == 0;
+    if ((!v10 && !v11) || m_strXmlns.CompareNoCase(kNamespace) != 0 || m_strApplication.Find(L"SLATEWISE") != 0 ||
+        m_strFileType.CompareNoCase(kFileType) != 0) {
+        Release();
+        return -2;
+    }
+
+    int result = 0;
+    for (float* size : {&m_fWidth, &m_fHeight}) {
+        if (*size <= 0 || *size > 32767) {
+            Release();
+            return -2;
+        }
+        if (*size < 1) {
+            *size = 1;
+            result = 1;
+        }
+    }
+    if (v10) {
+        m_fScreen = 1;
+    } else {
+        if (m_fScreen == 0)
+            result = 1;
+        m_fScreen = 2;
+    }
+
+    bool hasPage = false;
+    try {
+        const MSXML2::XmlNodeList children = m_root.childNodes();
+        for (long i = 0; i < children.length() && !hasPage; ++i) {
+            IXMLDOMElement child(children.item(i));
+            int type = 0;
+            hasPage = GetElementType(&child, type) == XML_ELEMENT_PAGE;
+        }
+    } catch (const MSXML2::CComError&) {
+        hasPage = false;
+    }
+    if (!hasPage) {
+        Release();
+        return -2;
+    }
+    return result;
+}
+
+BOOL CSLWContentXml::CreateElement(IXMLDOMElement& element, int kind, int type)
+{
+    if (!m_pDoc)
+        return FALSE;
+    const wchar_t* name = nullptr;
+    if (kind == XML_ELEMENT_ROOT)
+        name = L"slw";
+    else if (kind == XML_ELEMENT_PAGE)
+        name = L"slw:page";
+    else if (kind == XML_ELEMENT_OBJECT)
+        name = ObjectElementName(type);
+    if (!name)
+        return FALSE;
+    element = m_pDoc->createElement(name);
+    return TRUE;
+}
+
+void CSLWContentXml::AppendIndent(IXMLDOMNode* node, int depth)
+{
+    if (!node || !m_pDoc)
+        return;
+    std::wstring text(L"\n");
+    text.append(static_cast<size_t>(depth < 0 ? 0 : depth), L'\t');
+    node->appendChild(m_pDoc->createTextNode(text));
+}
+
+BOOL CSLWContentXml::SetAttribute(IXMLDOMElement* element, const wchar_t* name, const CString& text)
+{
+    if (!element || !name)
+        return FALSE;
+    element->setAttribute(name, text.Str());
+    return TRUE;
+}
+
+BOOL CSLWContentXml::GetAttribute(IXMLDOMElement* element, const wchar_t* name, CString& text)
+{
+    if (!element || !name)
+        return FALSE;
+    const std::optional<std::wstring> value = element->getAttribute(name);
+    if (!value)
+        return FALSE;
+    text = *value;
+    return TRUE;
+}
+
+BOOL CSLWContentXml::SetFloatAttribute(IXMLDOMElement* element, const wchar_t* name, float value)
+{
+    return SetAttribute(element, name, FormatNumberText(value));
+}
+
+BOOL CSLWContentXml::GetFloatAttribute(IXMLDOMElement* element, const wchar_t* name, float& value)
+{
+    CString text;
+    if (!GetAttribute(element, name, text) || !CheckNumberText(text, false))
+        return FALSE;
+    value = ParseNumber(text);
+    return TRUE;
+}
+
+BOOL CSLWContentXml::SetColorAttribute(IXMLDOMElement* element, const wchar_t* name, Gdiplus::ARGB color)
+{
+    return SetAttribute(element, name, FormatColorText(color));
+}
+
+BOOL CSLWContentXml::GetColorAttribute(IXMLDOMElement* element, const wchar_t* name, int& isNone,
+                                       Gdiplus::ARGB& color)
+{
+    CString text;
+    if (!GetAttribute(element, name, text))
+        return FALSE;
+    return ParseColorText(text, isNone, color);
+}
+
+BOOL CSLWContentXml::SetBase64Attribute(IXMLDOMElement* element, const BYTE* data, int size)
+{
+    CString text(Base64EncodeW(data, size > 0 ? static_cast<size_t>(size) : 0));
+    text.Trim(L"\r\n");
+    return SetAttribute(element, L"text", text);
+}
+
+BOOL CSLWContentXml::GetBase64Attribute(IXMLDOMElement* element, BYTE* buffer, int& size)
+{
+    CString text;
+    if (!GetAttribute(element, L"text", text))
+        return FALSE;
+    std::vector<unsigned char> bytes;
+    if (!Base64Decode(std::wstring_view(text.Str()), bytes) || bytes.empty())
+        return FALSE;
+    if (bytes.size() > static_cast<size_t>(INT32_MAX))
+        return FALSE;
+    const int decoded = static_cast<int>(bytes.size());
+    if (buffer) {
+        if (decoded > size)
+            return FALSE;
+        std::copy(bytes.begin(), bytes.end(), buffer);
+    }
+    size = decoded;
+    return TRUE;
+}
+
+void CSLWContentXml::MakeImageFileName(CString& fullPath, CString& relativePath)
+{
+    const int n = m_nImageCount++;
+    CString name;
+    name.Format(L"image%04d.png", n);
+    fullPath = GetImagesPath() + L"/" + name;
+    relativePath.Format(L".\\%s\\%s", L"images", name.GetString());
+}
+
+void CSLWContentXml::AddImageFile(const CString& relativePath, CSLWImageData* data, int alpha)
+{
+    CImageFileInfo info;
+    info.m_pData = data;
+    info.m_strPath = relativePath;
+    info.m_bAlpha = alpha;
+    m_imageFiles.Add(info);
+}
+
+CString CSLWContentXml::FindImageFile(const CSLWImageData* data) const
+{
+    for (const CImageFileInfo& info : m_imageFiles)
+        if (info.m_pData == data)
+            return info.m_strPath;
+    return CString();
+}
+
+BOOL CSLWContentXml::ResolveDataPath(const CString& relativePath, CString& fullPath) const
+{
+    fs::path out;
+    if (!SafeJoin(WideToPath(m_strDataFolder.Str()), std::wstring_view(relativePath.Str()), out))
+        return FALSE;
+    fullPath = PathToWide(out);
+    return TRUE;
+}

@@ -1,0 +1,5 @@
+# The native document XML: the content file's frame and its primitives, the object, page and background elements.
+add_library(slw_document_docxml STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/SLWContentXml.cpp)
+target_link_libraries(slw_document_docxml PUBLIC slw_platform_base slw_xml slw_codec)
+target_link_libraries(slw_document INTERFACE slw_document_docxml)
