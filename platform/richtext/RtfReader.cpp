@@ -82,6 +82,7 @@ private:
     void FlushText();
     void FinishFontName();
     void FinishColor();
+    UINT CodePageOf(const FontDef* font) const;
     UINT TextCodePage() const;
     UINT FontNameCodePage() const;
     const FontDef* FindFont(int index) const;
@@ -122,9 +123,8 @@ const FontDef* CReader::FindFont(int index) const
     return it == m_fonts.end() ? nullptr : &it->second;
 }
 
-UINT CReader::TextCodePage() const
+UINT CReader::CodePageOf(const FontDef* font) const
 {
-    const FontDef* font = FindFont(m_state.font < 0 ? m_defaultFont : m_state.font);
     if (font == nullptr) {
         return m_documentCodePage;
     }
@@ -132,6 +132,11 @@ UINT CReader::TextCodePage() const
         return font->codePage;
     }
     return font->hasCharSet ? CodePageFromCharset(font->charSet, m_documentCodePage) : m_documentCodePage;
+}
+
+UINT CReader::TextCodePage() const
+{
+    return CodePageOf(FindFont(m_state.font < 0 ? m_defaultFont : m_state.font));
 }
 
 RichCharFormat CReader::CurrentFormat() const
@@ -186,14 +191,7 @@ void CReader::AppendChar(wchar_t c)
 
 UINT CReader::FontNameCodePage() const
 {
-    const FontDef* font = FindFont(m_fontBeingDefined);
-    if (font == nullptr) {
-        return m_documentCodePage;
-    }
-    if (font->codePage != 0) {
-        return font->codePage;
-    }
-    return font->hasCharSet ? CodePageFromCharset(font->charSet, m_documentCodePage) : m_documentCodePage;
+    return CodePageOf(FindFont(m_fontBeingDefined));
 }
 
 void CReader::FinishFontName()

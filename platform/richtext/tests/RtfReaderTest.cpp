@@ -1,8 +1,11 @@
 #include "platform/richtext/RichTextDoc.h"
 #include "platform/richtext/RtfReader.h"
 #include "RtfTestSupport.h"
+#include "platform/richtext/RtfWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace richtext;
 
@@ -150,6 +153,43 @@ TEST(RtfReader, SurvivesDeepNestingAndTruncatedEscapes)
         ASSERT_TRUE(ReadRtf(t, runs)) << t;
         ExpectRuns(runs, {{L"a"}});
     }
+}
+
+TEST(RtfReader, DamagedInputReadsIntoRunsThatWriteAndReadBackUnchanged)
+{
+    // Samples with bytes replaced, inserted and cut off: the reader must neither fail under the sanitizers nor
+    // produce anything the writer cannot carry.
+    std::mt19937 random(20240611);
+    const std::string alphabet = "{}\\'*;0123456789abcdefuxbinfsplar -\x80\xff\x82\r\n";
+    int parsed = 0;
+    for (const auto& sample : Samples()) {
+        for (int round = 0; round < 150; ++round) {
+            std::string damaged = sample.rtf;
+            const int edits = 1 + static_cast<int>(random() % 8);
+            for (int e = 0; e < edits && !damaged.empty(); ++e) {
+                const size_t at = random() % damaged.size();
+                const char c = alphabet[random() % alphabet.size()];
+                switch (random() % 3) {
+                case 0: damaged[at] = c; break;
+                case 1: damaged.insert(damaged.begin() + at, c); break;
+                default: damaged.resize(std::max<size_t>(at, 6)); break;
+                }
+            }
+            std::vector<RichTextRun> runs;
+            if (!ReadRtf(damaged, runs)) {
+                continue;
+            }
+            ++parsed;
+            std::vector<RichTextRun> again;
+            ASSERT_TRUE(ReadRtf(WriteRtf(runs, RichCharFormat{}), again)) << damaged;
+            ASSERT_EQ(again.size(), runs.size()) << damaged;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                EXPECT_EQ(again[i].text, runs[i].text) << damaged;
+                EXPECT_EQ(again[i].format, runs[i].format) << damaged;
+            }
+        }
+    }
+    EXPECT_GT(parsed, 500);
 }
 
 } // namespace
