@@ -461,7 +461,7 @@ constexpr BuiltInText kBuiltInTexts[] = {
     {592, L"Allows the camera to record videos with audio."},
 };
 
-}  // namespace
+} // namespace
 
 std::span<const BuiltInText> BuiltInTexts()
 {

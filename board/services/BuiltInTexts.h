@@ -1,9 +1,9 @@
 // The English texts carried inside the program, used when no language file can be loaded.
 #pragma once
 
-#include <span>
-
 #include "board/services/TextId.h"
+
+#include <span>
 
 struct BuiltInText {
     TextId id;

@@ -31,7 +31,7 @@ void WriteFilter(const CMgrLanguage& language, wchar_t* buffer, const std::vecto
     std::copy(list.begin(), list.end(), buffer);
 }
 
-}  // namespace
+} // namespace
 
 CString FilterPatternOf(const CString& text)
 {

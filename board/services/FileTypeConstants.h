@@ -3,9 +3,9 @@
 #pragma once
 
 struct FileTypeConstant {
-    const wchar_t* extension;  // lower case, with the dot
-    const wchar_t* mimeType;   // empty when the image encoders do not write the type
-    const wchar_t* formatTag;  // upper case
+    const wchar_t* extension; // lower case, with the dot
+    const wchar_t* mimeType;  // empty when the image encoders do not write the type
+    const wchar_t* formatTag; // upper case
 };
 
 inline constexpr int FileTypeCount = 8;

@@ -1,12 +1,12 @@
 #include "board/services/LanguageFileWriter.h"
 
-#include <fstream>
-#include <stdexcept>
-#include <string>
-
 #include "board/services/BuiltInTexts.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/StrConv.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -37,18 +37,17 @@ bool EncodeValue(const std::wstring& text, std::wstring& out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool WriteBuiltInLanguageFile(const std::filesystem::path& target)
 {
-    std::wstring content =
-        L"[SYSTEM]\r\n"
-        L"Language=English\r\n"
-        L"font=Microsoft Sans Serif\r\n"
-        L"size=14\r\n"
-        L"charset=0\r\n"
-        L"RTL=FALSE\r\n"
-        L"[MESSAGE]\r\n";
+    std::wstring content = L"[SYSTEM]\r\n"
+                           L"Language=English\r\n"
+                           L"font=Microsoft Sans Serif\r\n"
+                           L"size=14\r\n"
+                           L"charset=0\r\n"
+                           L"RTL=FALSE\r\n"
+                           L"[MESSAGE]\r\n";
     std::wstring value;
     for (const BuiltInText& t : BuiltInTexts()) {
         if (!EncodeValue(t.text, value))

@@ -1,8 +1,8 @@
 // Build step: writes the English language file from the built-in table.
+#include "board/services/LanguageFileWriter.h"
+
 #include <cstdio>
 #include <filesystem>
-
-#include "board/services/LanguageFileWriter.h"
 
 int main(int argc, char** argv)
 {

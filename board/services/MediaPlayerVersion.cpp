@@ -1,9 +1,9 @@
 #include "board/services/MediaPlayerVersion.h"
 
+#include "platform/system/MediaPlayer.h"
+
 #include <climits>
 #include <string>
-
-#include "platform/system/MediaPlayer.h"
 
 BOOL GetMediaPlayerVersion(int& major)
 {

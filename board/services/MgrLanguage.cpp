@@ -1,13 +1,13 @@
 #include "board/services/MgrLanguage.h"
 
-#include <filesystem>
-#include <string>
-#include <system_error>
-
 #include "board/services/BuiltInTexts.h"
 #include "platform/base/SafePath.h"
 #include "platform/base/StrConv.h"
 #include "platform/system/Ini.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace {
 
@@ -36,7 +36,7 @@ CString ReadValue(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, const CStr
     return CString(buffer);
 }
 
-}  // namespace
+} // namespace
 
 BOOL CLanguageFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
                                BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,

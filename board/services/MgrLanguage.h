@@ -3,19 +3,19 @@
 // English table; with the user-interface font and the reading direction of the language.
 #pragma once
 
-#include <map>
-
 #include "board/services/TextId.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
+#include <map>
+
 // The user-interface font as it was asked for: the arguments of the font creation, kept until the drawing layer
 // makes the font object from them.
 class CLanguageFont {
-public:
-    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                    BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                    BYTE quality, BYTE pitchAndFamily, LPCWSTR faceName);
+  public:
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                    BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                    BYTE pitchAndFamily, LPCWSTR faceName);
     BOOL DeleteObject();
     bool IsCreated() const { return m_created; }
 
@@ -31,7 +31,7 @@ public:
     BOOL StrikeOut() const { return m_strikeOut; }
     const CString& FaceName() const { return m_faceName; }
 
-private:
+  private:
     bool m_created = false;
     int m_height = 0;
     int m_width = 0;
@@ -50,7 +50,7 @@ private:
 };
 
 class CMgrLanguage {
-public:
+  public:
     CMgrLanguage() = default;
     ~CMgrLanguage();
     CMgrLanguage(const CMgrLanguage&) = delete;
@@ -81,7 +81,7 @@ public:
     bool RightToLeft = false;
     std::map<TextId, CString> Texts;
 
-private:
+  private:
     void CreateUiFont();
 };
 

@@ -1,13 +1,13 @@
 #include "board/services/NumberedFileName.h"
 
+#include "platform/base/StrConv.h"
+#include "platform/system/CaseFold.h"
+
 #include <climits>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <system_error>
-
-#include "platform/base/StrConv.h"
-#include "platform/system/CaseFold.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ long long LeadingNumber(std::wstring_view rest)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 void MakeNumberedFileName(CString& number, const CString& folder, const CString& prefix, const CString& extension)
 {
@@ -55,7 +55,8 @@ void MakeNumberedFileName(CString& number, const CString& folder, const CString&
         if (name.size() < pre.size() + ext.size() || !platform::StartsWithNoCase(name, pre) ||
             !platform::EndsWithNoCase(name, ext))
             continue;
-        const long long n = LeadingNumber(std::wstring_view(name).substr(pre.size(), name.size() - pre.size() - ext.size()));
+        const long long n =
+            LeadingNumber(std::wstring_view(name).substr(pre.size(), name.size() - pre.size() - ext.size()));
         if (n >= 0)
             used.insert(n);
     }

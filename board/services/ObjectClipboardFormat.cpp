@@ -12,4 +12,4 @@ void RegisterObjectClipboardFormat()
 namespace {
 // Runs during static initialisation; it sits beside the global so that every program reading the global links it.
 const bool s_objectFormatRegistered = (RegisterObjectClipboardFormat(), true);
-}  // namespace
+} // namespace

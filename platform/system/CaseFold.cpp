@@ -21,7 +21,7 @@ locale_t UnicodeCaseLocale()
     return loc;
 }
 
-}  // namespace
+} // namespace
 
 wchar_t FoldCase(wchar_t ch)
 {
@@ -52,4 +52,4 @@ bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix)
     return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-}  // namespace platform
+} // namespace platform

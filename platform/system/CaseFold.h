@@ -12,4 +12,4 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix);
 bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix);
 
-}  // namespace platform
+} // namespace platform

@@ -1,12 +1,12 @@
 #include "platform/system/Clipboard.h"
 
+#include "platform/system/CaseFold.h"
+
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/system/CaseFold.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr UINT kLastRegisteredFormat = 0xFFFF;
 
 struct ClipboardState {
     std::mutex mutex;
-    std::vector<std::wstring> registeredNames;  // index + 0xC000 is the format id
+    std::vector<std::wstring> registeredNames; // index + 0xC000 is the format id
     std::map<UINT, HANDLE> data;
     std::map<UINT, void (*)(HANDLE)> releasers;
     bool open = false;
@@ -50,7 +50,7 @@ struct PendingRelease {
     HANDLE data;
 };
 
-}  // namespace
+} // namespace
 
 UINT RegisterClipboardFormatW(LPCWSTR formatName)
 {
@@ -170,4 +170,4 @@ void SetClipboardDataReleaser(UINT format, void (*release)(HANDLE data))
     else
         s.releasers.erase(format);
 }
-}  // namespace platform
+} // namespace platform

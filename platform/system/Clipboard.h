@@ -39,4 +39,4 @@ HWND GetClipboardOwner();
 namespace platform {
 // Installs how the clipboard releases data of a format that is not a global block (CF_BITMAP: DeleteObject).
 void SetClipboardDataReleaser(UINT format, void (*release)(HANDLE data));
-}  // namespace platform
+} // namespace platform

@@ -1,21 +1,20 @@
 #include "platform/system/FontFamilies.h"
 
-#include <fontconfig/fontconfig.h>
+#include "platform/base/StrConv.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fontconfig/fontconfig.h>
 #include <iterator>
 #include <map>
-
-#include "platform/base/StrConv.h"
 
 namespace platform {
 
 namespace {
 
 constexpr BYTE kSymbolCharset = 2;
-constexpr size_t kFaceNameMax = 31;  // a face name field holds 32 characters with its terminator
+constexpr size_t kFaceNameMax = 31; // a face name field holds 32 characters with its terminator
 constexpr LONG kRegularWeight = 400;
 
 // Which character sets a family is reported for, in the order they are reported: a language the font covers
@@ -23,12 +22,12 @@ constexpr LONG kRegularWeight = 400;
 struct CharsetByLanguage {
     const char* language;
     BYTE charset;
-    bool territoryMatters;  // zh-cn and zh-tw tell GB2312 from Big5
+    bool territoryMatters; // zh-cn and zh-tw tell GB2312 from Big5
 };
 constexpr CharsetByLanguage kCharsets[] = {
-    {"en", 0, false},       {"pl", 238, false},     {"ru", 204, false}, {"el", 161, false}, {"tr", 162, false},
-    {"he", 177, false},     {"ar", 178, false},     {"lt", 186, false}, {"vi", 163, false}, {"th", 222, false},
-    {"ja", 128, false},     {"ko", 129, false},     {"zh-cn", 134, true}, {"zh-tw", 136, true},
+    {"en", 0, false},   {"pl", 238, false}, {"ru", 204, false},   {"el", 161, false},   {"tr", 162, false},
+    {"he", 177, false}, {"ar", 178, false}, {"lt", 186, false},   {"vi", 163, false},   {"th", 222, false},
+    {"ja", 128, false}, {"ko", 129, false}, {"zh-cn", 134, true}, {"zh-tw", 136, true},
 };
 
 size_t CharsetRank(BYTE charset)
@@ -81,10 +80,10 @@ std::vector<std::wstring> FamilyNamesOf(FcPattern* font)
 
 struct Candidate {
     FontFamily family;
-    int styleDistance = 1 <<30;  // how far the style that gave weight and slant is from the regular one
+    int styleDistance = 1 << 30; // how far the style that gave weight and slant is from the regular one
 };
 
-}  // namespace
+} // namespace
 
 std::vector<FontFamily> ListFontFamilies()
 {
@@ -147,4 +146,4 @@ std::vector<FontFamily> ListFontFamilies()
     return out;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -9,10 +9,10 @@
 // so fonts installed while the program runs are included; it is sorted by face name.
 #pragma once
 
+#include "platform/base/WinTypes.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/base/WinTypes.h"
 
 namespace platform {
 
@@ -27,4 +27,4 @@ struct FontFamily {
 
 std::vector<FontFamily> ListFontFamilies();
 
-}  // namespace platform
+} // namespace platform

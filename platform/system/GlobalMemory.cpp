@@ -9,7 +9,7 @@
 namespace {
 
 struct Block {
-    uintptr_t dataKey = 0;  // the block's address, scrambled like the table's keys
+    uintptr_t dataKey = 0; // the block's address, scrambled like the table's keys
     size_t size = 0;
     unsigned locks = 0;
     bool fixed = false;
@@ -24,7 +24,7 @@ constexpr size_t kMaxBlockBytes = size_t{1} << 31;
 constexpr uintptr_t kKeyMask = static_cast<uintptr_t>(0x5A5AA5A5C3C33C3CULL);
 
 class BlockTable {
-public:
+  public:
     std::mutex mutex;
     std::unordered_map<uintptr_t, Block> blocks;
 
@@ -46,7 +46,7 @@ BlockTable& Table()
     return *table;
 }
 
-}  // namespace
+} // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes)
 {
@@ -137,4 +137,4 @@ bool IsGlobalBlock(HGLOBAL block)
     std::lock_guard<std::mutex> lock(t.mutex);
     return t.Find(block) != nullptr;
 }
-}  // namespace platform
+} // namespace platform

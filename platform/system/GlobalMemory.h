@@ -2,9 +2,9 @@
 // by handle. A moveable block's handle is not its address; a fixed block's handle is.
 #pragma once
 
-#include <cstddef>
-
 #include "platform/base/WinTypes.h"
+
+#include <cstddef>
 
 typedef HANDLE HGLOBAL;
 
@@ -28,4 +28,4 @@ HGLOBAL GlobalFree(HGLOBAL block);
 namespace platform {
 // True when the handle names a live global block: the clipboard tells blocks from other handles by it.
 bool IsGlobalBlock(HGLOBAL block);
-}  // namespace platform
+} // namespace platform

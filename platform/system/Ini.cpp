@@ -1,5 +1,8 @@
 #include "platform/system/Ini.h"
 
+#include "platform/base/StrConv.h"
+#include "platform/system/CaseFold.h"
+
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -9,9 +12,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "platform/base/StrConv.h"
-#include "platform/system/CaseFold.h"
 
 namespace {
 
@@ -112,9 +112,8 @@ IniFile ParseIni(const std::wstring& text)
             continue;
         if (line.front() == L'[') {
             const size_t close = line.find(L']');
-            file.sections.push_back({std::wstring(TrimBlanks(line.substr(1, close == std::wstring_view::npos
-                                                                                   ? std::wstring_view::npos
-                                                                                   : close - 1))),
+            file.sections.push_back({std::wstring(TrimBlanks(line.substr(
+                                         1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1))),
                                      {}});
             current = &file.sections.back();
             continue;
@@ -133,7 +132,7 @@ IniFile ParseIni(const std::wstring& text)
 // A language file is read by some six hundred calls in a row: the last file parsed is kept while its size and
 // modification time stay the same.
 class IniCache {
-public:
+  public:
     std::shared_ptr<const IniFile> Get(const std::filesystem::path& path)
     {
         std::error_code ec;
@@ -166,7 +165,7 @@ public:
         return parsed;
     }
 
-private:
+  private:
     std::mutex m_mutex;
     std::filesystem::path m_path;
     std::uintmax_t m_size = 0;
@@ -203,7 +202,7 @@ bool FindValue(LPCWSTR section, LPCWSTR key, LPCWSTR fileName, std::wstring& val
     return false;
 }
 
-}  // namespace
+} // namespace
 
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
                                LPCWSTR fileName)

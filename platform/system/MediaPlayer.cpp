@@ -5,4 +5,4 @@ bool QueryMediaPlayerVersionText(std::wstring& version)
 {
     return false;
 }
-}  // namespace platform
+} // namespace platform

@@ -6,4 +6,4 @@
 
 namespace platform {
 bool QueryMediaPlayerVersionText(std::wstring& version);
-}  // namespace platform
+} // namespace platform

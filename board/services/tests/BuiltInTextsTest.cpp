@@ -1,11 +1,10 @@
 #include "board/services/BuiltInTexts.h"
 
-#include <gtest/gtest.h>
+#include "board/services/MgrLanguage.h"
 
+#include <gtest/gtest.h>
 #include <set>
 #include <utility>
-
-#include "board/services/MgrLanguage.h"
 
 namespace {
 
@@ -82,4 +81,4 @@ TEST(BuiltInTexts, TextsThatAreEasyToGetWrong)
     }
 }
 
-}  // namespace
+} // namespace

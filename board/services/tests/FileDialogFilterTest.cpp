@@ -1,11 +1,10 @@
 #include "board/services/FileDialogFilter.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-
-#include "board/services/MgrLanguage.h"
 #include "TextsTestSupport.h"
+#include "board/services/MgrLanguage.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -22,7 +21,7 @@ std::wstring Written(const wchar_t* buffer)
 }
 
 class FileDialogFilter : public testing::Test {
-protected:
+  protected:
     void SetUp() override { m_language.LoadDefaultTexts(); }
     std::wstring Build(BOOL video, BOOL saveList, BOOL native, BOOL kwf2)
     {
@@ -88,7 +87,7 @@ TEST(FilterPattern, TakenBetweenTheFirstParenthesisAndTheLastCharacter)
 }
 
 class TranslatedFilter : public testing::Test {
-protected:
+  protected:
     void LoadTexts(const std::wstring& messages)
     {
         const auto path = m_dir.WriteUtf16("language.ini", L"[MESSAGE]\r\n" + messages);
@@ -127,4 +126,4 @@ TEST_F(TranslatedFilter, EntriesThatDoNotFitAreLeftOutWhole)
         << "an entry that fills the buffer to its last character is written";
 }
 
-}  // namespace
+} // namespace

@@ -1,14 +1,13 @@
 #include "board/services/MgrLanguage.h"
 
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
-#include <string>
-
+#include "TextsTestSupport.h"
 #include "board/services/BuiltInTexts.h"
 #include "board/services/LanguageFileWriter.h"
-#include "TextsTestSupport.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -30,7 +29,7 @@ CString ThroughFile(CString text)
 }
 
 class LanguageFile : public testing::Test {
-protected:
+  protected:
     BOOL Load(const std::wstring& content, bool utf16 = true)
     {
         const auto path = utf16 ? m_dir.WriteUtf16("language.ini", content) : m_dir.WriteUtf8("language.ini", content);
@@ -126,7 +125,9 @@ TEST_F(LanguageFile, ValuesOfMessages)
                      L"1=\n"
                      L"2=two\\nline\\nfeeds\n"
                      L"3=tab\\t and \\\\n and \\x stay\n"
-                     L"4=" + longText + L"\n"
+                     L"4=" +
+                     longText +
+                     L"\n"
                      L"05=leading zero\n"
                      L"600=beyond the ids\n"
                      L"8=jDse*^3:{\n"));
@@ -150,7 +151,8 @@ TEST_F(LanguageFile, RightToLeftOnlyForTheExactWord)
     for (const auto& [line, rtl] : cases) {
         SCOPED_TRACE(WideToUtf8(line));
         CMgrLanguage language;
-        const auto path = m_dir.WriteUtf16("rtl.ini", std::wstring(L"[SYSTEM]\r\n") + line + L"\r\n[MESSAGE]\r\n1=x\r\n");
+        const auto path =
+            m_dir.WriteUtf16("rtl.ini", std::wstring(L"[SYSTEM]\r\n") + line + L"\r\n[MESSAGE]\r\n1=x\r\n");
         ASSERT_TRUE(language.LoadLanguageFileFromPath(PathToWide(path)));
         EXPECT_EQ(language.RightToLeft, rtl);
     }
@@ -283,4 +285,4 @@ TEST(TextPlaceholder, IsFilledByReplacementNeverAsAFormat)
               L"full path with drive letter; for example 'C:\\APPS'.");
 }
 
-}  // namespace
+} // namespace

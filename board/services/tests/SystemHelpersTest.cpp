@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
+#include "TextsTestSupport.h"
 #include "board/services/FileTypeConstants.h"
 #include "board/services/MediaPlayerVersion.h"
 #include "board/services/NumberedFileName.h"
 #include "board/services/ObjectClipboardFormat.h"
 #include "platform/system/Clipboard.h"
-#include "TextsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,7 +35,7 @@ TEST(ObjectClipboardFormat, RegisteredBeforeTheProgramStarts)
 }
 
 class NumberedFileName : public testing::Test {
-protected:
+  protected:
     CString Next(const CString& prefix, const CString& extension)
     {
         CString number = L"unset";
@@ -68,9 +67,9 @@ TEST_F(NumberedFileName, WhatCountsAsUsed)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {{"Shot0001-1.jpg"}, nullptr, L"0002"},                 // text after the number is allowed
-        {{"Shot-5.jpg", "Shot.jpg", "Shotx1.jpg"}, nullptr, L"0001"},  // negative, no digits
-        {{}, "Shot0001.jpg", L"0001"},                          // a folder does not count
+        {{"Shot0001-1.jpg"}, nullptr, L"0002"},                       // text after the number is allowed
+        {{"Shot-5.jpg", "Shot.jpg", "Shotx1.jpg"}, nullptr, L"0001"}, // negative, no digits
+        {{}, "Shot0001.jpg", L"0001"},                                // a folder does not count
         {{"Shot0001.jpg.bak", "XShot0001.jpg"}, nullptr, L"0001"},
         {{"Shot1.jpg", "Shot02.jpg", "Shot 3.jpg", "Shot+4.jpg"}, nullptr, L"0005"},
         {{"Shot99999999999999.jpg", "Shot0001.jpg"}, nullptr, L"0002"},
@@ -133,11 +132,11 @@ TEST(MediaPlayerVersion, NoPlayerOnThisSystem)
 TEST(MediaPlayerVersion, MajorNumberOfAVersionText)
 {
     const std::pair<const wchar_t*, int> cases[] = {
-        {L"12.0.19041.1", 12}, {L"9.00.00.4503", 9}, {L"12", 0}, {L"", 0}, {L"v12.0", 0}, {L".5", 0},
+        {L"12.0.19041.1", 12},          {L"9.00.00.4503", 9}, {L"12", 0}, {L"", 0}, {L"v12.0", 0}, {L".5", 0},
         {L"99999999999.1", 2147483647},
     };
     for (const auto& [text, major] : cases)
         EXPECT_EQ(MediaPlayerMajorVersion(text), major) << WideToUtf8(text);
 }
 
-}  // namespace
+} // namespace

@@ -1,18 +1,17 @@
 // Fresh folders and file writing for the language and helper tests.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "platform/base/StrConv.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 
-#include "platform/base/StrConv.h"
-
 class TempFolder {
-public:
+  public:
     TempFolder()
     {
         std::string pattern = (std::filesystem::path(testing::TempDir()) / "slwtexts.XXXXXX").string();
@@ -48,6 +47,6 @@ public:
         return Write(name, "\xFF\xFE" + WideToUtf16LEBytes(text));
     }
 
-private:
+  private:
     std::filesystem::path m_path;
 };

@@ -1,12 +1,11 @@
 #include "platform/system/Clipboard.h"
 
-#include <gtest/gtest.h>
+#include "platform/system/GlobalMemory.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include "platform/system/GlobalMemory.h"
 
 namespace {
 
@@ -38,9 +37,9 @@ TEST(GlobalMemory, MoveableBlocksAreReachedByLocking)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(p[i], 0) << i;
     EXPECT_EQ(GlobalLock(h), p);
-    EXPECT_TRUE(GlobalUnlock(h));   // still locked once
-    EXPECT_FALSE(GlobalUnlock(h));  // now unlocked
-    EXPECT_FALSE(GlobalUnlock(h));  // not locked at all
+    EXPECT_TRUE(GlobalUnlock(h));  // still locked once
+    EXPECT_FALSE(GlobalUnlock(h)); // now unlocked
+    EXPECT_FALSE(GlobalUnlock(h)); // not locked at all
     EXPECT_EQ(GlobalFree(h), nullptr);
     EXPECT_EQ(GlobalSize(h), 0u);
     EXPECT_EQ(GlobalLock(h), nullptr);
@@ -82,7 +81,7 @@ TEST(ClipboardFormats, RegisteredNamesGetStableIdsWithoutRegardToCase)
 
 // The clipboard is one for the process: every case leaves it empty and closed.
 class Clipboard : public testing::Test {
-protected:
+  protected:
     void TearDown() override
     {
         if (OpenClipboard(nullptr)) {
@@ -169,4 +168,4 @@ TEST_F(Clipboard, OneThreadAtATimeAndTheOpenerOwnsAfterEmptying)
     EXPECT_EQ(GetClipboardOwner(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -1,8 +1,7 @@
 #include "platform/system/FontFamilies.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace {
@@ -19,7 +18,7 @@ TEST(FontFamilies, InstalledOutlineFamiliesAreListedOnceEach)
         EXPECT_TRUE(names.insert(f.faceName).second) << "listed twice";
         EXPECT_FALSE(f.charsets.empty());
         EXPECT_TRUE(std::is_sorted(f.charsets.begin(), f.charsets.end(), [](BYTE a, BYTE b) {
-            return a == 0 && b != 0;  // ANSI, when present, comes first
+            return a == 0 && b != 0; // ANSI, when present, comes first
         }));
     }
     const auto find = [&](const wchar_t* name) {
@@ -39,4 +38,4 @@ TEST(FontFamilies, InstalledOutlineFamiliesAreListedOnceEach)
     EXPECT_NE(find(L"DejaVu Sans Condensed"), families.end()) << "each legacy family name is a face";
 }
 
-}  // namespace
+} // namespace

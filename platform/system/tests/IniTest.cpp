@@ -1,12 +1,11 @@
 #include "platform/system/Ini.h"
 
-#include <gtest/gtest.h>
+#include "TempFolder.h"
+#include "platform/base/StrConv.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "platform/base/StrConv.h"
-#include "TempFolder.h"
 
 namespace {
 
@@ -21,15 +20,14 @@ std::wstring ReadString(const std::filesystem::path& file, const wchar_t* sectio
 }
 
 // The same content in the encodings and line ends language files come in.
-const std::wstring kContent =
-    L"; comment line\n"
-    L"[SYSTEM]\n"
-    L"Language=Fran\u00E7ais \u65E5\u672C\n"
-    L"font = Noto Sans \n"
-    L"[MESSAGE]\n"
-    L"5=Close \uFF08x\uFF09\n"
-    L"6=\"  padded  \"\n"
-    L"7=emoji \U0001F600 end\n";
+const std::wstring kContent = L"; comment line\n"
+                              L"[SYSTEM]\n"
+                              L"Language=Fran\u00E7ais \u65E5\u672C\n"
+                              L"font = Noto Sans \n"
+                              L"[MESSAGE]\n"
+                              L"5=Close \uFF08x\uFF09\n"
+                              L"6=\"  padded  \"\n"
+                              L"7=emoji \U0001F600 end\n";
 
 std::string WithLineEnds(const std::wstring& text, const std::wstring& eol)
 {
@@ -83,24 +81,23 @@ TEST(PrivateProfile, TextThatIsNotUtf8IsReadAsWindows1252)
 TEST(PrivateProfile, LookupRules)
 {
     TempFolder dir;
-    const auto file = dir.Write("rules.ini",
-                                "top=outside any section\n"
-                                "[First]\n"
-                                "Key=one\n"
-                                "key=second of the same name\n"
-                                "  spaced key  =  value with blanks\t \n"
-                                "quoted='single'\n"
-                                "half=\"open\n"
-                                "empty=\n"
-                                ";hidden=comment\n"
-                                "no equals sign\n"
-                                "5=five\n"
-                                "[Second]\n"
-                                "key=from second\n"
-                                "[first]\n"
-                                "late=found in a later section of the same name\n"
-                                "[Unclosed\n"
-                                "u=yes\n");
+    const auto file = dir.Write("rules.ini", "top=outside any section\n"
+                                             "[First]\n"
+                                             "Key=one\n"
+                                             "key=second of the same name\n"
+                                             "  spaced key  =  value with blanks\t \n"
+                                             "quoted='single'\n"
+                                             "half=\"open\n"
+                                             "empty=\n"
+                                             ";hidden=comment\n"
+                                             "no equals sign\n"
+                                             "5=five\n"
+                                             "[Second]\n"
+                                             "key=from second\n"
+                                             "[first]\n"
+                                             "late=found in a later section of the same name\n"
+                                             "[Unclosed\n"
+                                             "u=yes\n");
     struct Case {
         const wchar_t* section;
         const wchar_t* key;
@@ -127,7 +124,7 @@ TEST(PrivateProfile, LookupRules)
         EXPECT_EQ(ReadString(file, c.section, c.key), c.expected);
     }
     EXPECT_EQ(ReadString(dir.Path() / "absent.ini", L"First", L"key"), L"<default>");
-    EXPECT_EQ(ReadString(dir.Path(), L"First", L"key"), L"<default>");  // a folder is no file
+    EXPECT_EQ(ReadString(dir.Path(), L"First", L"key"), L"<default>"); // a folder is no file
 }
 
 TEST(PrivateProfile, BufferBoundsAndDefaults)
@@ -148,16 +145,15 @@ TEST(PrivateProfile, BufferBoundsAndDefaults)
 TEST(PrivateProfile, Integers)
 {
     TempFolder dir;
-    const auto file = dir.Write("int.ini",
-                                "[S]\nplain=12\nneg= -3\nplus=+7\ntrail=14pt\nword=abc\nempty=\n"
-                                "huge=99999999999\nhex=0x10\n");
+    const auto file = dir.Write("int.ini", "[S]\nplain=12\nneg= -3\nplus=+7\ntrail=14pt\nword=abc\nempty=\n"
+                                           "huge=99999999999\nhex=0x10\n");
     const std::wstring f = PathToWide(file);
     struct Case {
         const wchar_t* key;
         int expected;
     };
-    const Case cases[] = {{L"plain", 12}, {L"neg", -3},  {L"plus", 7},          {L"trail", 14}, {L"word", 0},
-                          {L"empty", 8},  {L"none", 8},  {L"huge", 2147483647}, {L"hex", 0}};
+    const Case cases[] = {{L"plain", 12}, {L"neg", -3}, {L"plus", 7},          {L"trail", 14}, {L"word", 0},
+                          {L"empty", 8},  {L"none", 8}, {L"huge", 2147483647}, {L"hex", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.key));
         EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"S", c.key, 8, f.c_str())), c.expected);
@@ -176,4 +172,4 @@ TEST(PrivateProfile, AChangedFileIsReadAgain)
     EXPECT_EQ(ReadString(file, L"S", L"k"), L"<default>");
 }
 
-}  // namespace
+} // namespace

@@ -1,15 +1,14 @@
 // A fresh folder for one test, removed with everything in it afterwards.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 
 class TempFolder {
-public:
+  public:
     TempFolder()
     {
         std::string pattern = (std::filesystem::path(testing::TempDir()) / "slwsys.XXXXXX").string();
@@ -30,10 +29,11 @@ public:
     std::filesystem::path Write(const std::string& name, const std::string& bytes) const
     {
         const auto p = m_path / name;
-        std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return p;
     }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
