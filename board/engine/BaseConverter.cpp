@@ -11,6 +11,7 @@
 #include "board/engine/KEXLog.h"
 #include "board/engine/KEXPaths.h"
 #include "platform/base/AtomicFile.h"
+#include "platform/base/FaultInjection.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/SafePath.h"
 
@@ -271,6 +272,12 @@ bool CBaseConverter::copyFile(const fs::path& source, const fs::path& target)
 {
     try {
         if (fs::is_regular_file(fs::symlink_status(source))) {
+            // Test seam: a copy that meets a full disk.
+            if (platform::fault::ShouldFail("copy-file")) {
+                throw fs::filesystem_error("copy_file", source, target,
+                                           boost::system::errc::make_error_code(
+                                               boost::system::errc::no_space_on_device));
+            }
             fs::copy_file(source, target, fs::copy_options::overwrite_existing);
         }
         return true;

@@ -1,0 +1,265 @@
+#include "board/engine/NativeWriters.h"
+
+#include <stdexcept>
+
+#include "board/engine/KEXLog.h"
+#include "board/engine/KEXTools.h"
+
+const wchar_t* const kXmlSchemaInstanceNamespace = L"http://www.w3.org/2001/XMLSchema-instance";
+
+namespace {
+
+const std::wstring kAttr = L"<xmlattr>";
+
+KEXAttributeDefaults WithEmptyDefaults(const std::vector<std::wstring>& names)
+{
+    KEXAttributeDefaults pairs;
+    for (const auto& name : names) {
+        pairs.emplace_back(name, L"");
+    }
+    return pairs;
+}
+
+// Appends a copy of every item writer's tree under its element name.
+void AppendItemTrees(KEXTree& node, const std::vector<std::shared_ptr<CXMLPageItem>>& items)
+{
+    for (const auto& item : items) {
+        if (auto* shape = dynamic_cast<CXMLShape*>(item.get())) {
+            node.push_back({shape->m_elementName, shape->m_tree});
+        }
+    }
+}
+
+const KEXAttributeMap& AttributesOf(CXMLPageItem* item)
+{
+    auto* shape = dynamic_cast<CXMLShape*>(item);
+    if (!shape) {
+        throw std::runtime_error("shape generate error");
+    }
+    return shape->m_attributes;
+}
+
+}  // namespace
+
+CXMLDocument* CNativeWriterFactory::newDocumentWriter()
+{
+    return new CNativeDocumentWriter();
+}
+
+CXMLPage* CNativeWriterFactory::newPageWriter()
+{
+    return new CNativePageWriter();
+}
+
+bool CNativeWriterFactory::createShape(CXMLPage* pageWriter, const std::shared_ptr<CXMLPageItem>& source,
+                                       std::shared_ptr<CXMLPageItem>& out)
+{
+    try {
+        auto* sourceShape = dynamic_cast<CXMLShape*>(source.get());
+        const std::wstring name = sourceShape ? sourceShape->m_elementName : std::wstring();
+        if (name == L"slw:g") {
+            auto* sourceGroup = dynamic_cast<CXMLGroup*>(source.get());
+            if (!sourceGroup) {
+                throw std::runtime_error("group cast error");
+            }
+            auto group = std::make_shared<CNativeGroupWriter>();
+            for (const auto& member : sourceGroup->m_members) {
+                std::shared_ptr<CXMLPageItem> memberOut;
+                if (!createShape(pageWriter, member, memberOut)) {
+                    throw std::runtime_error("create group contents error");
+                }
+                if (memberOut) {
+                    group->addItem(memberOut);
+                }
+            }
+            group->m_owner = pageWriter;
+            if (!group->readerToWriter(source.get())) {
+                throw std::runtime_error("shape generate error");
+            }
+            out = group;
+            return true;
+        }
+        std::shared_ptr<CXMLShape> writer;
+        if (name == L"slw:polyline") {
+            writer = std::make_shared<CNativePolyLineWriter>();
+        } else if (name == L"slw:rectangle") {
+            writer = std::make_shared<CNativeRectWriter>();
+        } else if (name == L"slw:ellipse") {
+            writer = std::make_shared<CNativeEllipseWriter>();
+        } else if (name == L"slw:line") {
+            writer = std::make_shared<CNativeLineWriter>();
+        } else if (name == L"slw:triangle") {
+            writer = std::make_shared<CNativeTriangleWriter>();
+        } else if (name == L"slw:image") {
+            writer = std::make_shared<CNativeImageWriter>();
+        } else if (name == L"slw:text") {
+            writer = std::make_shared<CNativeTextWriter>();
+        } else if (name == L"slw:link") {
+            writer = std::make_shared<CNativeLinkWriter>();
+        } else if (name == L"slw:video") {
+            writer = std::make_shared<CNativeVideoWriter>();
+        } else {
+            return true;  // outside the vocabulary: dropped
+        }
+        writer->m_owner = pageWriter;
+        if (!writer->readerToWriter(source.get())) {
+            throw std::runtime_error("shape generate error");
+        }
+        out = writer;
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE(boost::format("%1%::%2%()") % "CNativeWriterFactory" % "createShape");
+        KEX_TRACE_ERROR("CNativeWriterFactory::createShape", e);
+        throw;
+    }
+}
+
+bool CNativeDocumentWriter::readerToWriter(CXMLDocument* source)
+{
+    try {
+        CKEXTools* tools = KEXGetTools();
+        const KEXAttributeDefaults pairs{
+            {L"version", L"1.0"},
+            {L"xmlns:slw", kXmlSchemaInstanceNamespace},
+            {L"application", tools ? tools->getApplicationName() : std::wstring()},
+            {L"file-type", L"slw-data"},
+            {L"os", tools ? tools->getOsName() : std::wstring()},
+            {L"date", L""},
+            {L"screen", L"1"},
+            {L"width", L"0"},
+            {L"height", L"0"},
+        };
+        KEXTree slw;
+        mapToAttributes(slw, pairs, source->m_attributes, false);
+        for (const auto& page : m_pages) {
+            slw.push_back({L"slw:page", page->m_tree});
+        }
+        KEXTree root;
+        root.push_back({L"slw", slw});
+        m_tree = root;
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE_ERROR("CNativeDocumentWriter::readerToWriter", e);
+        throw;
+    }
+}
+
+bool CNativePageWriter::readerToWriter(CXMLPage* source)
+{
+    try {
+        KEXTree page;
+        mapToAttributes(page, {{L"bg-color", L"#FFFFFFFF"}, {L"bg-image", L""}}, source->m_attributes, false);
+        AppendItemTrees(page, m_items);
+        m_tree = page;
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE_ERROR("CNativePageWriter::readerToWriter", e);
+        throw;
+    }
+}
+
+bool CNativeShapeWriter::readerToWriter(CXMLPageItem* source)
+{
+    try {
+        const KEXAttributeMap& attributes = AttributesOf(source);
+        m_elementName = elementName();
+        KEXTree node;
+        mapToAttributes(node, WithEmptyDefaults(attributeNames(attributes.count(L"isNative") != 0)), attributes,
+                        false);
+        m_tree = node;
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE_ERROR("CNativeShapeWriter::readerToWriter", e);
+        throw;
+    }
+}
+
+bool CNativeGroupWriter::readerToWriter(CXMLPageItem* source)
+{
+    try {
+        const KEXAttributeMap& attributes = AttributesOf(source);
+        m_elementName = L"slw:g";
+        KEXTree node;
+        mapToAttributes(node, {{L"transform", L""}}, attributes, false);
+        AppendItemTrees(node, m_members);
+        m_tree = node;
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE_ERROR("CNativeGroupWriter::readerToWriter", e);
+        throw;
+    }
+}
+
+namespace {
+
+using Names = std::vector<std::wstring>;
+
+Names Join(Names head, const Names& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+const Names kLineEnds{L"stroke-dasharray", L"stroke-linecap", L"stroke-lineshape-start", L"stroke-lineshape-end"};
+const Names kPlacement{L"transform", L"infinity"};
+
+}  // namespace
+
+const wchar_t* CNativePolyLineWriter::elementName() const { return L"slw:polyline"; }
+Names CNativePolyLineWriter::attributeNames(bool isNative) const
+{
+    return Join(Join({L"points", L"stroke", L"stroke-width"}, isNative ? kLineEnds : Names()), kPlacement);
+}
+
+const wchar_t* CNativeLineWriter::elementName() const { return L"slw:line"; }
+Names CNativeLineWriter::attributeNames(bool isNative) const
+{
+    return Join(Join({L"x1", L"x2", L"y1", L"y2", L"stroke", L"stroke-width"}, isNative ? kLineEnds : Names()),
+                kPlacement);
+}
+
+const wchar_t* CNativeEllipseWriter::elementName() const { return L"slw:ellipse"; }
+Names CNativeEllipseWriter::attributeNames(bool isNative) const
+{
+    return Join(Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"ellipse-type"},
+                     isNative ? Names{L"stroke-dasharray", L"stroke-linecap"} : Names()),
+                kPlacement);
+}
+
+const wchar_t* CNativeRectWriter::elementName() const { return L"slw:rectangle"; }
+Names CNativeRectWriter::attributeNames(bool isNative) const
+{
+    return Join(Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"rectangle-type"},
+                     isNative ? Names{L"stroke-dasharray", L"stroke-linecap", L"stroke-linejoin"} : Names()),
+                kPlacement);
+}
+
+const wchar_t* CNativeTriangleWriter::elementName() const { return L"slw:triangle"; }
+Names CNativeTriangleWriter::attributeNames(bool) const
+{
+    return Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"triangle-type"}, kPlacement);
+}
+
+const wchar_t* CNativeImageWriter::elementName() const { return L"slw:image"; }
+Names CNativeImageWriter::attributeNames(bool) const
+{
+    return {L"x", L"y", L"width", L"height", L"transform", L"infinity", L"image"};
+}
+
+const wchar_t* CNativeTextWriter::elementName() const { return L"slw:text"; }
+Names CNativeTextWriter::attributeNames(bool) const
+{
+    return {L"x", L"y", L"width", L"height", L"text", L"bg-color", L"transform", L"infinity"};
+}
+
+const wchar_t* CNativeLinkWriter::elementName() const { return L"slw:link"; }
+Names CNativeLinkWriter::attributeNames(bool) const
+{
+    return {L"x", L"y", L"width", L"height", L"transform", L"infinity", L"text", L"image", L"fill", L"link"};
+}
+
+const wchar_t* CNativeVideoWriter::elementName() const { return L"slw:video"; }
+Names CNativeVideoWriter::attributeNames(bool) const
+{
+    return {L"x", L"y", L"width", L"height", L"transform", L"infinity", L"link"};
+}

@@ -1,0 +1,61 @@
+// Writers of the native document XML: build the "slw" tree from a reader-side model, with each element's fixed
+// attribute list, the root's defaults, empty values left out and items outside the vocabulary dropped.
+#pragma once
+
+#include "board/engine/XMLFactory.h"
+
+// The W3C XML Schema instance namespace name that the root's "xmlns:slw" carries by default.
+extern const wchar_t* const kXmlSchemaInstanceNamespace;
+
+class CNativeWriterFactory : public CXMLWriterFactory {
+public:
+    CXMLDocument* newDocumentWriter() override;
+    CXMLPage* newPageWriter() override;
+    bool createShape(CXMLPage* pageWriter, const std::shared_ptr<CXMLPageItem>& source,
+                     std::shared_ptr<CXMLPageItem>& out) override;
+};
+
+class CNativeDocumentWriter : public CXMLDocument {
+public:
+    bool readerToWriter(CXMLDocument* source) override;
+};
+
+class CNativePageWriter : public CXMLPage {
+public:
+    bool readerToWriter(CXMLPage* source) override;
+};
+
+// Base of the item writers: the element's name and attribute list, written from the source item's map.
+class CNativeShapeWriter : public CXMLShape {
+public:
+    bool readerToWriter(CXMLPageItem* source) override;
+
+protected:
+    virtual const wchar_t* elementName() const = 0;
+    // The attribute names in the order they are written; `isNative` adds the dash, cap and line-end names.
+    virtual std::vector<std::wstring> attributeNames(bool isNative) const = 0;
+};
+
+#define SLW_NATIVE_WRITER(Class)                                                    \
+    class Class : public CNativeShapeWriter {                                       \
+    protected:                                                                      \
+        const wchar_t* elementName() const override;                                \
+        std::vector<std::wstring> attributeNames(bool isNative) const override;     \
+    };
+
+SLW_NATIVE_WRITER(CNativePolyLineWriter)
+SLW_NATIVE_WRITER(CNativeLineWriter)
+SLW_NATIVE_WRITER(CNativeEllipseWriter)
+SLW_NATIVE_WRITER(CNativeRectWriter)
+SLW_NATIVE_WRITER(CNativeTriangleWriter)
+SLW_NATIVE_WRITER(CNativeImageWriter)
+SLW_NATIVE_WRITER(CNativeTextWriter)
+SLW_NATIVE_WRITER(CNativeLinkWriter)
+SLW_NATIVE_WRITER(CNativeVideoWriter)
+
+#undef SLW_NATIVE_WRITER
+
+class CNativeGroupWriter : public CXMLGroup {
+public:
+    bool readerToWriter(CXMLPageItem* source) override;
+};

@@ -1,0 +1,29 @@
+// The native page package (.slw): a zip archive whose "data/" folder holds content.xml and the pictures it
+// refers to. A load unpacks it and hands the data folder over unchanged; a save rewrites content.xml by a fixed
+// copying rule and packs only the pictures the document refers to.
+#pragma once
+
+#include "board/engine/BaseConverter.h"
+#include "board/engine/ConvertHelpers.h"
+
+class CSLWConverter : public CBaseConverter {
+public:
+    CSLWConverter();
+    ~CSLWConverter() override;
+
+    bool unzip() override;
+    bool convertToSLW() override;
+    // False when a page could not be copied completely: the save then stops before anything is packed.
+    bool convertFromSLW() override;
+    bool zip() override;
+
+    bool parserForElementSlw(const KEXTree& src, KEXTree& dst);
+    bool parserForElementSlwPage(const KEXTree& src, KEXTree& dst);
+    bool convertElements(const std::wstring& name, const KEXTree& src, KEXTree& parent);
+    bool copyGroupElement(const KEXTree& src, KEXTree& dst);
+    bool copyElement(const KEXTree& src, KEXTree& dst);
+    bool copyImageElement(const KEXTree& src, KEXTree& dst);
+};
+
+// Registers the .slw converter with the engine (the program and the tools call this once at start-up).
+void KEXRegisterNativeConverter();

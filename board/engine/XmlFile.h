@@ -1,0 +1,12 @@
+// Native XML files on disk: UTF-8 bytes (a byte-order mark is skipped) to and from wide property trees.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+
+#include "board/engine/ConvertHelpers.h"
+
+// Reads and parses the file. Throws boost::property_tree::xml_parser_error ("read error" or a parse error).
+void ReadXmlFile(const boost::filesystem::path& path, KEXTree& tree);
+// Writes the declaration with encoding "utf-8", a line break and then the whole tree on one line. Throws
+// std::runtime_error when the file cannot be written completely.
+void WriteXmlFile(const boost::filesystem::path& path, const KEXTree& tree);

@@ -1,0 +1,5 @@
+slw_add_test(engine_native_tests LABEL slw
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/NativeModelTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/SLWPackageTest.cpp
+    LIBS slw_engine_native)
