@@ -1,0 +1,8 @@
+# slwpkg: saves a data folder to a package and loads a package into a folder through the real engine client.
+add_executable(slwpkg ${CMAKE_CURRENT_LIST_DIR}/slwpkg/main.cpp)
+target_link_libraries(slwpkg PRIVATE slw_engine_native)
+
+add_test(NAME slwpkg.RoundTrip
+    COMMAND ${CMAKE_COMMAND} -DSLWPKG=$<TARGET_FILE:slwpkg> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/slwpkg-roundtrip
+            -P ${CMAKE_CURRENT_LIST_DIR}/slwpkg/roundtrip.cmake)
+set_tests_properties(slwpkg.RoundTrip PROPERTIES LABELS slw)

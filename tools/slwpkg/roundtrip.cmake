@@ -1,0 +1,43 @@
+# Saves a small data folder with slwpkg, loads the package back and compares what came back.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/src/images)
+file(WRITE ${WORK}/src/content.xml
+    "<slw version=\"1.0\"><slw:page bg-image=\".\\images\\bg.png\"><slw:image image=\"./images/a.png\"/>"
+    "<slw:polyline points=\"1,2,\" stroke-dasharray=\"2\"/></slw:page></slw>")
+file(WRITE ${WORK}/src/images/a.png "picture a")
+file(WRITE ${WORK}/src/images/bg.png "background")
+file(WRITE ${WORK}/src/images/unused.png "not referenced")
+
+execute_process(COMMAND ${SLWPKG} save ${WORK}/src ${WORK}/doc.slw RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "save failed: ${rc}")
+endif()
+execute_process(COMMAND ${SLWPKG} load ${WORK}/doc.slw ${WORK}/out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "load failed: ${rc}")
+endif()
+
+foreach(picture a.png bg.png)
+    file(READ ${WORK}/src/images/${picture} expected)
+    file(READ ${WORK}/out/images/${picture} actual)
+    if(NOT expected STREQUAL actual)
+        message(FATAL_ERROR "${picture} differs")
+    endif()
+endforeach()
+if(EXISTS ${WORK}/out/images/unused.png)
+    message(FATAL_ERROR "an unreferenced picture was packed")
+endif()
+file(READ ${WORK}/out/content.xml content)
+string(FIND "${content}" "stroke-dasharray" dash)
+string(FIND "${content}" "<slw:image image=\"./images/a.png\"/>" image)
+if(NOT dash EQUAL -1 OR image EQUAL -1)
+    message(FATAL_ERROR "unexpected content.xml: ${content}")
+endif()
+
+# A package that is not a zip archive fails with a non-zero exit code.
+file(WRITE ${WORK}/bad.slw "not a package")
+execute_process(COMMAND ${SLWPKG} load ${WORK}/bad.slw ${WORK}/bad RESULT_VARIABLE rc OUTPUT_QUIET)
+if(rc EQUAL 0)
+    message(FATAL_ERROR "a broken package loaded")
+endif()
+file(REMOVE_RECURSE ${WORK})
