@@ -9,12 +9,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXTools.h"
 #include "board/engine/NamedEvent.h"
+#include "board/document/SLWContentXml.h"
 #include "platform/base/CString.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
@@ -112,32 +112,6 @@ int DeleteFolderTree(const std::wstring& path)
     return RemoveFolderNoFollow(WideToUtf8(folder)) ? 1 : 0;
 }
 
-std::wstring GetCurrentDateTimeText()
-{
-    const std::time_t now = std::time(nullptr);
-    struct tm local{};
-    if (!localtime_r(&now, &local)) {
-        return {};
-    }
-    wchar_t buf[128];
-    const size_t n = std::wcsftime(buf, 128, L"%Y/%m/%d %H:%M:%S", &local);
-    return n ? std::wstring(buf, n) : std::wstring();
-}
-
-std::wstring GetOSDescription()
-{
-    struct utsname u{};
-    if (::uname(&u) != 0) {
-        return L"Linux";
-    }
-    int major = 0, minor = 0, patch = 0;
-    std::sscanf(u.release, "%d.%d.%d", &major, &minor, &patch);
-    CString text;
-    text.Format(L"%S %dbitOS Version:%d.%d(%d) %S", u.sysname, static_cast<int>(sizeof(void*) * 8), major, minor,
-                patch, u.machine);
-    return text.Str();
-}
-
 CKEXEngineClient::CKEXEngineClient()
 {
     m_link.resultEvent = CNamedEvent::Open(kKEXResultEventName);
@@ -196,7 +170,7 @@ bool CKEXEngineClient::Initialize(void* passwordContext, CCustomRichEditCtrl* ri
     }
     m_link.tools->setWorkingPath(m_workingPath);
     m_link.tools->setApplicationName(kApplicationName);
-    m_link.tools->setOsName(GetOSDescription());
+    m_link.tools->setOsName(GetOSDescription().Str());
     return true;
 }
 
@@ -358,7 +332,7 @@ std::wstring CKEXEngineClient::TraceLog(const wchar_t* format, ...)
     va_start(args, format);
     body.FormatV(format, args);
     va_end(args);
-    CString text(GetCurrentDateTimeText().c_str());
+    CString text = GetCurrentDateTimeText();
     text += L"\t";
     text += body;
     text.Replace(L"\n", L"\r\n");

@@ -72,10 +72,7 @@ private:
 // Removes a folder and everything in it, read-only entries included, without following symbolic links.
 // Nonzero when the folder is gone.
 int DeleteFolderTree(const std::wstring& path);
-// The local date and time as "%Y/%m/%d %H:%M:%S"; empty when it cannot be formatted.
-std::wstring GetCurrentDateTimeText();
-// A description of the operating system for the document's "os" attribute; never empty.
-std::wstring GetOSDescription();
+// GetCurrentDateTimeText and GetOSDescription are the document model's (board/document/SLWContentXml.h).
 
 // The name of the result event that every client of the process opens.
 extern const wchar_t* const kKEXResultEventName;

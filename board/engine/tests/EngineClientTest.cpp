@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/document/SLWContentXml.h"
 #include "board/engine/KEXEngineClient.h"
 #include "board/engine/KEXTools.h"
 #include "board/engine/tests/EngineTestSupport.h"
@@ -256,6 +257,6 @@ TEST_F(EngineClientTest, TraceTextsAndTimes)
     const size_t tab = text.find(L'\t');
     ASSERT_NE(std::wstring::npos, tab);
     EXPECT_EQ(L"a[x]\r\nb 5\r\n", text.substr(tab + 1));
-    EXPECT_EQ(19u, GetCurrentDateTimeText().size());  // YYYY/MM/DD hh:mm:ss
-    EXPECT_FALSE(GetOSDescription().empty());
+    EXPECT_EQ(19, GetCurrentDateTimeText().GetLength());  // YYYY/MM/DD hh:mm:ss
+    EXPECT_FALSE(GetOSDescription().IsEmpty());
 }
