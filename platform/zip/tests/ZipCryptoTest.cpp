@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/zip/ZipFolder.h"
 #include "platform/zip/ZipReader.h"
 #include "platform/zip/ZipWriter.h"
 #include "platform/zip/tests/ZipTestUtil.h"
@@ -68,6 +69,13 @@ TEST(ZipCryptoTest, EntryWrittenByInfoZipReadsWithRightPasswordOnly)
         EXPECT_EQ(c.expected, reader.ReadEntryToString(out, c.password));
         EXPECT_EQ(c.content, out);
     }
+    reader.Close();
+
+    // The same through folder extraction, as a legacy package is unpacked.
+    EXPECT_EQ(kZipDataError, unzipToFolder(archive, tmp.path() / "wrong", "nope"));
+    EXPECT_EQ(kZipDataError, unzipToFolder(archive, tmp.path() / "none", nullptr));
+    ASSERT_EQ(kZipOk, unzipToFolder(archive, tmp.path() / "right", "s3cret"));
+    EXPECT_EQ(text, ReadFile(tmp.path() / "right" / "page.xml"));
 }
 
 TEST(ZipCryptoTest, ArchiveWrittenWithPasswordReadsInInfoZipUnzip)
@@ -98,6 +106,19 @@ TEST(ZipCryptoTest, ArchiveWrittenWithPasswordReadsInInfoZipUnzip)
     EXPECT_EQ(0, RunShell("unzip -p -P 'pa ss' " + Quote(archive) + " images/a.bin", &out));
     EXPECT_EQ("abc", out);
     EXPECT_NE(0, RunShell("unzip -p -P wrong " + Quote(archive) + " content.xml 2>/dev/null", &out));
+
+    // A whole folder packed with a password.
+    WriteFile(tmp.path() / "pkg" / "content.xml", text);
+    WriteFile(tmp.path() / "pkg" / "images" / "a.png", "png bytes");
+    const auto packed = tmp.path() / "packed.kwf2";
+    {
+        ZipWriter writer;
+        ASSERT_EQ(kZipOk, writer.Create(packed));
+        ASSERT_EQ(kZipOk, addFolderToZip(tmp.path() / "pkg", "", &writer, nullptr, false, 1, "folder pw"));
+        ASSERT_EQ(kZipOk, writer.Close("version2.0_0.0"));
+    }
+    EXPECT_EQ(0, RunShell("unzip -p -P 'folder pw' " + Quote(packed) + " images/a.png", &out));
+    EXPECT_EQ("png bytes", out);
 
     // And our own reader agrees, comment included.
     ZipReader reader;
