@@ -290,3 +290,22 @@ TEST(ZipFolderTest, ArchiveThatCannotBeCreated)
     EXPECT_EQ(kZipInternalError, writer.Create(tmp.path() / "no" / "such" / "folder" / "a.zip"));
     EXPECT_EQ(kZipParamError, addFileToZip(&writer, tmp.path(), "x", kEntryKindFile, -1));
 }
+
+TEST(ZipFolderTest, PathsLongerThanTheOldFixedBuffersRoundTrip)
+{
+    TempFolder tmp;
+    fs::path deep = tmp.path() / "src";
+    std::string relative;
+    for (char c = 'a'; c <= 'e'; ++c) {
+        const std::string segment(230, c);
+        deep /= segment;
+        relative += segment + "/";
+    }
+    WriteFile(deep / "leaf.txt", "deep");
+    ASSERT_GT(deep.string().size(), 1100u);
+    const fs::path archive = tmp.path() / "deep.zip";
+    ASSERT_EQ(kZipOk, PackFolder(tmp.path() / "src", "", archive, -1));
+    const fs::path out = tmp.path() / "out";
+    ASSERT_EQ(kZipOk, unzipToFolder(archive, out, nullptr));
+    EXPECT_EQ("deep", ReadFile(out / relative / "leaf.txt"));
+}
