@@ -89,6 +89,7 @@ TEST_F(EngineClientTest, PasswordLoopReadsPromptsAndGivesUp)
         EXPECT_EQ(c.result, client.LoadFile(PathToWide(scratch / "doc.fake"), 800, 600, kind));
         EXPECT_EQ(4, kind);
         EXPECT_EQ(c.reads, Script().reads.load());
+        EXPECT_EQ(0, Script().alive.load());  // each converter was deleted before its result was sent
         EXPECT_EQ(c.retryFlags, prompt.retryFlags);
         if (c.result == 0) {
             EXPECT_EQ("<slw/>", ReadFile(WideToPath(client.getDataPath()) / "content.xml"));
