@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "board/engine/KEXEngineClient.h"
+#include "board/engine/KEXLog.h"
 #include "board/engine/KEXTools.h"
 #include "board/engine/tests/EngineTestSupport.h"
 
@@ -42,6 +43,7 @@ class PipelineTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        KEXDisableLogging();  // as the engine does; these tests run the steps without one
         m_tools.setWorkingPath(PathToWide(m_scratch / "work"));
         m_tools.setResultCallback(&NoCallback);
         KEXSetTools(&m_tools);
