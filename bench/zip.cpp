@@ -1,16 +1,15 @@
 // Packing and unpacking a document data folder (PNG pictures and XML, about 50 MB, made at start) against
 // zlib's own deflate and inflate of the same bytes at the same level: what the zip layer costs on top.
+#include "platform/zip/ZipFolder.h"
+
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 #include <zlib.h>
-
-#include "platform/zip/ZipFolder.h"
 
 namespace fs = std::filesystem;
 using namespace platform::zip;
@@ -32,8 +31,8 @@ void PutChunk(std::string& out, const char* type, const std::string& data)
     PutU32(out, static_cast<std::uint32_t>(data.size()));
     const std::string body = std::string(type, 4) + data;
     out += body;
-    PutU32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                                                 static_cast<uInt>(body.size()))));
+    PutU32(out, static_cast<std::uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 // A real RGBA PNG: a gradient with noise, as scanned or photographed pictures on a page are.
@@ -43,7 +42,7 @@ std::string MakePng(int width, int height, std::mt19937& rng)
     raw.reserve(static_cast<size_t>(height) * (width * 4 + 1));
     std::uniform_int_distribution<int> noise(0, 63);
     for (int y = 0; y < height; ++y) {
-        raw += '\0';  // filter: none
+        raw += '\0'; // filter: none
         for (int x = 0; x < width; ++x) {
             raw += static_cast<char>((x * 255 / width + noise(rng)) & 0xFF);
             raw += static_cast<char>((y * 255 / height + noise(rng)) & 0xFF);
@@ -59,7 +58,7 @@ std::string MakePng(int width, int height, std::mt19937& rng)
     std::string ihdr;
     PutU32(ihdr, static_cast<std::uint32_t>(width));
     PutU32(ihdr, static_cast<std::uint32_t>(height));
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA
     std::string png("\x89PNG\r\n\x1a\n", 8);
     PutChunk(png, "IHDR", ihdr);
     PutChunk(png, "IDAT", idat);
@@ -228,7 +227,7 @@ void BM_RawInflate(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.totalBytes));
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_PackFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawDeflate)->Unit(benchmark::kMillisecond)->UseRealTime();

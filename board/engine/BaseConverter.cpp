@@ -1,12 +1,5 @@
 #include "board/engine/BaseConverter.h"
 
-#include <stdexcept>
-
-#include <sys/stat.h>
-
-#include <boost/algorithm/string/replace.hpp>
-#include <boost/filesystem/operations.hpp>
-
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXLog.h"
 #include "board/engine/KEXPaths.h"
@@ -14,6 +7,11 @@
 #include "platform/base/FaultInjection.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/SafePath.h"
+
+#include <boost/algorithm/string/replace.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <stdexcept>
+#include <sys/stat.h>
 
 namespace fs = boost::filesystem;
 
@@ -38,7 +36,7 @@ bool JoinInside(const fs::path& root, const std::wstring& name, fs::path& out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 CBaseConverter::CBaseConverter()
 {
@@ -185,17 +183,18 @@ bool CBaseConverter::writeTeardown()
         const fs::path target = KEXPath(writeDstPath);
         const fs::path source = KEXPath(getProcess2Path()) / target.filename();
         if (!fs::is_regular_file(source)) {
-            throw fs::filesystem_error("package not written", source,
-                                       boost::system::errc::make_error_code(boost::system::errc::no_such_file_or_directory));
+            throw fs::filesystem_error(
+                "package not written", source,
+                boost::system::errc::make_error_code(boost::system::errc::no_such_file_or_directory));
         }
         // The package goes to a temporary file beside the target and is renamed over it only when complete.
         CAtomicFile replacement{std::filesystem::path(target.string())};
         const fs::path temp(replacement.TempPath().string());
         fs::copy_file(source, temp, fs::copy_options::overwrite_existing);
-        struct stat st{};
+        struct stat st {};
         mode_t mode = 0;
         if (::stat(target.c_str(), &st) == 0) {
-            mode = st.st_mode & 07777;  // a replaced file keeps its permissions
+            mode = st.st_mode & 07777; // a replaced file keeps its permissions
         } else {
             const mode_t mask = ::umask(0);
             ::umask(mask);
@@ -274,9 +273,9 @@ bool CBaseConverter::copyFile(const fs::path& source, const fs::path& target)
         if (fs::is_regular_file(fs::symlink_status(source))) {
             // Test seam: a copy that meets a full disk.
             if (platform::fault::ShouldFail("copy-file")) {
-                throw fs::filesystem_error("copy_file", source, target,
-                                           boost::system::errc::make_error_code(
-                                               boost::system::errc::no_space_on_device));
+                throw fs::filesystem_error(
+                    "copy_file", source, target,
+                    boost::system::errc::make_error_code(boost::system::errc::no_space_on_device));
             }
             fs::copy_file(source, target, fs::copy_options::overwrite_existing);
         }

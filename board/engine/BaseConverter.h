@@ -2,18 +2,17 @@
 // process1, process2), and the files that a conversion copies or creates beside the converted document.
 #pragma once
 
+#include <boost/filesystem/path.hpp>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <boost/filesystem/path.hpp>
-
 class CFileCreator;
 
 class CBaseConverter {
-public:
+  public:
     CBaseConverter();
     virtual ~CBaseConverter();
     CBaseConverter(const CBaseConverter&) = delete;
@@ -53,8 +52,7 @@ public:
     void addCopyFile(const std::wstring& source, const std::wstring& target);
     // A deferred file creator, run by convertCallback. The call is bound here, in the caller's code, so this
     // base needs only the creator's declaration.
-    template <class Creator>
-    void addFileCreator(std::shared_ptr<Creator> creator)
+    template <class Creator> void addFileCreator(std::shared_ptr<Creator> creator)
     {
         FileCreatorEntry entry;
         entry.creator = creator;
@@ -62,8 +60,7 @@ public:
             return creator->create(sourceRoot, targetRoot);
         };
         if constexpr (requires { creator->createWithoutImageFolder(std::wstring(), std::wstring()); }) {
-            entry.createWithoutImageFolder = [creator](const std::wstring& sourceRoot,
-                                                       const std::wstring& targetRoot) {
+            entry.createWithoutImageFolder = [creator](const std::wstring& sourceRoot, const std::wstring& targetRoot) {
                 return creator->createWithoutImageFolder(sourceRoot, targetRoot);
             };
         }
@@ -74,22 +71,22 @@ public:
     struct FileCreatorEntry {
         std::shared_ptr<void> creator;
         std::function<bool(const std::wstring&, const std::wstring&)> create;
-        std::function<bool(const std::wstring&, const std::wstring&)> createWithoutImageFolder;  // may be empty
+        std::function<bool(const std::wstring&, const std::wstring&)> createWithoutImageFolder; // may be empty
     };
 
     const std::vector<std::pair<std::wstring, std::wstring>>& copyList() const { return m_copyList; }
     const std::vector<FileCreatorEntry>& fileCreators() const { return m_fileCreators; }
 
-    std::wstring readSrcPath;   // the package to load
-    std::wstring readDstPath;   // the data folder a load fills
-    std::wstring writeSrcPath;  // the data folder a save reads
-    std::wstring writeDstPath;  // the package a save writes
-    std::string password;       // legacy narrow password of a load; empty for a save
+    std::wstring readSrcPath;  // the package to load
+    std::wstring readDstPath;  // the data folder a load fills
+    std::wstring writeSrcPath; // the data folder a save reads
+    std::wstring writeDstPath; // the package a save writes
+    std::string password;      // legacy narrow password of a load; empty for a save
 
-protected:
+  protected:
     boost::filesystem::path workingPath() const;
 
-private:
+  private:
     std::vector<std::pair<std::wstring, std::wstring>> m_copyList;
     std::vector<FileCreatorEntry> m_fileCreators;
 };

@@ -1,5 +1,8 @@
 #include "board/engine/ConvertHelpers.h"
 
+#include "board/engine/KEXTools.h"
+#include "platform/base/NumFormat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -7,9 +10,6 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-
-#include "board/engine/KEXTools.h"
-#include "platform/base/NumFormat.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::wstring TextOf(const KEXAttributeMap& map, const wchar_t* key)
     return it == map.end() ? std::wstring() : it->second;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring KEXNumberText(double value)
 {
@@ -306,13 +306,13 @@ bool checkXmlFile(const std::filesystem::path& path)
     try {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            return false;  // "readfile not found"
+            return false; // "readfile not found"
         }
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const size_t open = text.find("<?");
         const size_t close = text.find("?>");
         if (open == std::string::npos || close == std::string::npos) {
-            return false;  // "<?~?>tag not found"
+            return false; // "<?~?>tag not found"
         }
         const size_t from = open + 2;
         const std::string inner = close < from ? text.substr(from) : text.substr(from, close - from);

@@ -3,15 +3,14 @@
 // boxes, and the rich-text wrappers around the platform services.
 #pragma once
 
+#include "board/engine/KEXTypes.h"
+
+#include <boost/property_tree/ptree.hpp>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <boost/property_tree/ptree.hpp>
-
-#include "board/engine/KEXTypes.h"
 
 using KEXTree = boost::property_tree::wptree;
 // (attribute name, default value) in the order the attributes are written.

@@ -1,21 +1,20 @@
 #define BOOST_THREAD_VERSION 4
 #include "board/engine/KEXEngine.h"
 
-#include <cwctype>
-#include <map>
-#include <mutex>
-#include <stdexcept>
+#include "board/engine/BaseConverter.h"
+#include "board/engine/KEXLog.h"
+#include "board/engine/KEXPaths.h"
+#include "board/engine/KEXTools.h"
 
 #include <boost/chrono.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/log/core.hpp>
 #include <boost/thread/future.hpp>
 #include <boost/thread/thread.hpp>
-
-#include "board/engine/BaseConverter.h"
-#include "board/engine/KEXLog.h"
-#include "board/engine/KEXPaths.h"
-#include "board/engine/KEXTools.h"
+#include <cwctype>
+#include <map>
+#include <mutex>
+#include <stdexcept>
 
 namespace fs = boost::filesystem;
 
@@ -41,15 +40,14 @@ void* ToolsUserData()
 }
 
 // Runs `body` on a new detached thread as a packaged task whose future is dropped at once.
-template <class Body>
-void StartDetached(Body body)
+template <class Body> void StartDetached(Body body)
 {
     boost::packaged_task<bool()> task(std::move(body));
     boost::future<bool> dropped = task.get_future();
     boost::thread(std::move(task)).detach();
 }
 
-}  // namespace
+} // namespace
 
 void KEXDisableLogging()
 {
@@ -186,7 +184,7 @@ bool KEXReadTask(std::wstring readSrcPath, std::wstring dataPath, std::string pa
         status = KEX_STATUS_FAILURE;
     }
     password.assign(password.size(), '\0');
-    converter.reset();  // the converter goes before the notification
+    converter.reset(); // the converter goes before the notification
     KEXNotifyResult(0, status, KEXResultMap(), ToolsUserData());
     return ok;
 }

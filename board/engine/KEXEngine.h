@@ -2,17 +2,16 @@
 // its own and reported through the result callback of the process-wide platform services.
 #pragma once
 
-#include <memory>
-#include <string>
+#include "board/engine/KEXTypes.h"
 
 #include <boost/filesystem/path.hpp>
-
-#include "board/engine/KEXTypes.h"
+#include <memory>
+#include <string>
 
 class CBaseConverter;
 
 class CKEXEngine {
-public:
+  public:
     // Switches the logging core off for the whole process.
     CKEXEngine();
     // Does not wait for a running task: the task owns copies of everything it uses.
@@ -26,11 +25,11 @@ public:
     void read();
     void write();
 
-    std::wstring readSrcPath;   // the package to load
-    std::wstring writeDstPath;  // the package to write
-    std::string password;       // legacy narrow password of the next load
+    std::wstring readSrcPath;  // the package to load
+    std::wstring writeDstPath; // the package to write
+    std::string password;      // legacy narrow password of the next load
 
-private:
+  private:
     std::wstring m_dataPath;
 };
 

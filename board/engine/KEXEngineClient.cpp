@@ -1,24 +1,23 @@
 #include "board/engine/KEXEngineClient.h"
 
-#include <cerrno>
-#include <cstdarg>
-#include <ctime>
-#include <cwchar>
-#include <filesystem>
-#include <mutex>
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "board/document/SLWContentXml.h"
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXTools.h"
 #include "board/engine/NamedEvent.h"
-#include "board/document/SLWContentXml.h"
 #include "platform/base/CString.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
 #include "platform/zip/ZipTypes.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <ctime>
+#include <cwchar>
+#include <dirent.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const wchar_t* const kKEXResultEventName = L"Varno Slw KEX Engine Result Wait Event Windows";
 
@@ -70,7 +69,7 @@ bool EqualsNoCase(const std::wstring& a, const wchar_t* b)
 // Empties and removes one folder level; links are removed as links, never followed.
 bool RemoveFolderNoFollow(const std::string& folder)
 {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         return false;
     }
@@ -83,14 +82,14 @@ bool RemoveFolderNoFollow(const std::string& folder)
                 continue;
             }
             const std::string full = folder + "/" + name;
-            struct stat est{};
+            struct stat est {};
             if (::lstat(full.c_str(), &est) != 0) {
                 continue;
             }
             if (S_ISDIR(est.st_mode)) {
                 RemoveFolderNoFollow(full);
             } else {
-                ::unlink(full.c_str());  // single failures are not reported
+                ::unlink(full.c_str()); // single failures are not reported
             }
         }
         ::closedir(dir);
@@ -98,7 +97,7 @@ bool RemoveFolderNoFollow(const std::string& folder)
     return ::rmdir(folder.c_str()) == 0;
 }
 
-}  // namespace
+} // namespace
 
 int DeleteFolderTree(const std::wstring& path)
 {
@@ -279,7 +278,7 @@ void CKEXEngineClient::OnEngineResult(int status, KEXResultMap, void* userData)
     }
     // Hold the event: the requester may free the link as soon as it is set.
     std::shared_ptr<CNamedEvent> event = link->resultEvent;
-    link->resultCode = status == KEX_STATUS_SUCCESS   ? RESULT_SUCCESS
+    link->resultCode = status == KEX_STATUS_SUCCESS    ? RESULT_SUCCESS
                        : status == KEX_STATUS_PASSWORD ? RESULT_PASSWORD
                                                        : RESULT_FAILURE;
     if (event) {

@@ -2,12 +2,12 @@
 // services, and turns the engine's request-and-notify protocol into blocking calls with small result codes.
 #pragma once
 
+#include "board/engine/KEXTypes.h"
+#include "board/engine/PasswordRequest.h"
+
 #include <atomic>
 #include <memory>
 #include <string>
-
-#include "board/engine/KEXTypes.h"
-#include "board/engine/PasswordRequest.h"
 
 class CKEXEngine;
 class CKEXTools;
@@ -16,7 +16,7 @@ class CCustomRichEditCtrl;
 struct LOGFONTW;
 
 class CKEXEngineClient {
-public:
+  public:
     typedef void (*TraceSink)(const std::wstring& text);
 
     CKEXEngineClient();
@@ -28,8 +28,7 @@ public:
     void SetPasswordCallback(KEXPasswordCallback callback) { m_passwordCallback = callback; }
     void SetTraceSink(TraceSink sink) { m_traceSink = sink; }
 
-    bool Initialize(void* passwordContext, CCustomRichEditCtrl* richEdit, const LOGFONTW* defaultFont,
-                    float fontSize);
+    bool Initialize(void* passwordContext, CCustomRichEditCtrl* richEdit, const LOGFONTW* defaultFont, float fontSize);
     // 0 loaded; -2 failed; -8 password prompt cancelled (or none installed); -9 still the wrong password after
     // four tries. `documentKind` gets 5 for .iwb, 6 for .kwf, 7 for .kwf2, 4 for anything else.
     int LoadFile(const std::wstring& path, int width, int height, int& documentKind);
@@ -48,7 +47,7 @@ public:
     // The KEXResultCallback registered with the platform services.
     static void OnEngineResult(int status, KEXResultMap resultMap, void* userData);
 
-private:
+  private:
     struct EngineLink {
         CKEXEngine* engine = nullptr;
         CKEXTools* tools = nullptr;

@@ -2,11 +2,10 @@
 // created, so these records are discarded unless a developer turns the core back on while debugging.
 #pragma once
 
-#include <exception>
-#include <string>
-
 #include <boost/format.hpp>
 #include <boost/log/trivial.hpp>
+#include <exception>
+#include <string>
 
 #define KEX_TRACE(fmt) BOOST_LOG_TRIVIAL(trace) << (fmt)
 #define KEX_TRACE_START(name) KEX_TRACE(boost::format("%1% start") % (name))

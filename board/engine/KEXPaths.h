@@ -1,11 +1,10 @@
 // Wide texts and file-system paths of the engine: names are UTF-8 on this system, whatever the locale says.
 #pragma once
 
-#include <string>
+#include "platform/base/StrConv.h"
 
 #include <boost/filesystem/path.hpp>
-
-#include "platform/base/StrConv.h"
+#include <string>
 
 inline boost::filesystem::path KEXPath(const std::wstring& wide)
 {

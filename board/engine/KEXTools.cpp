@@ -5,7 +5,7 @@
 namespace {
 std::atomic<CKEXTools*> g_tools{nullptr};
 std::atomic<KEXToolsMaker> g_toolsMaker{nullptr};
-}  // namespace
+} // namespace
 
 void KEXSetToolsMaker(KEXToolsMaker maker)
 {

@@ -3,15 +3,15 @@
 // The base class keeps the settings and answers every rendering operation inertly (false / empty).
 #pragma once
 
+#include "board/engine/KEXTypes.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "board/engine/KEXTypes.h"
-
 class CKEXTools {
-public:
+  public:
     CKEXTools();
     // Clears the process-wide tools pointer when it names this object, so nothing reaches a freed object.
     virtual ~CKEXTools();
@@ -51,7 +51,7 @@ public:
     virtual bool createBGPatternImage(const std::wstring& path, const KEXAttributeMap& attributes,
                                       std::int32_t columnCount, const std::wstring& patternName);
 
-private:
+  private:
     // Setters run on the requesting thread, getters on the engine's threads.
     mutable std::mutex m_mutex;
     std::wstring m_workingPath;
@@ -69,8 +69,7 @@ struct LOGFONTW;
 // Makes the platform services object of a new engine client, given the canvas's text-entry control, its
 // default font (only face name, character set and pitch-and-family matter) and font size. The program installs
 // the maker of its rendering and rich-text services at start-up; without one a client gets the inert base class.
-using KEXToolsMaker = CKEXTools* (*)(CCustomRichEditCtrl* richEdit, const LOGFONTW* defaultFont,
-                                     float defaultFontSize);
+using KEXToolsMaker = CKEXTools* (*)(CCustomRichEditCtrl* richEdit, const LOGFONTW* defaultFont, float defaultFontSize);
 void KEXSetToolsMaker(KEXToolsMaker maker);
 KEXToolsMaker KEXGetToolsMaker();
 

@@ -18,7 +18,7 @@ using KEXResultMap = std::map<std::wstring, void*>;
 typedef int KEXStatus;
 enum : KEXStatus {
     KEX_STATUS_SUCCESS = 0,
-    KEX_STATUS_PASSWORD = 4,  // the package needs another password
+    KEX_STATUS_PASSWORD = 4, // the package needs another password
     KEX_STATUS_FAILURE = 5,
 };
 

@@ -6,7 +6,7 @@
 namespace {
 std::mutex g_registryMutex;
 std::map<std::wstring, std::weak_ptr<CNamedEvent>> g_registry;
-}  // namespace
+} // namespace
 
 std::shared_ptr<CNamedEvent> CNamedEvent::Open(const std::wstring& name)
 {

@@ -8,7 +8,7 @@
 #include <string>
 
 class CNamedEvent {
-public:
+  public:
     // Opens the event of that name, creating it (not signalled) when no opener holds it.
     static std::shared_ptr<CNamedEvent> Open(const std::wstring& name);
 
@@ -22,7 +22,7 @@ public:
     CNamedEvent(const CNamedEvent&) = delete;
     CNamedEvent& operator=(const CNamedEvent&) = delete;
 
-private:
+  private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_signalled = false;

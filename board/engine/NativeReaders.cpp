@@ -1,8 +1,8 @@
 #include "board/engine/NativeReaders.h"
 
-#include <stdexcept>
-
 #include "board/engine/KEXLog.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -28,7 +28,7 @@ bool IsShapeName(const std::wstring& name)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 CXMLDocument* CNativeReaderFactory::newDocumentReader()
 {
@@ -49,7 +49,7 @@ bool CNativeReaderFactory::createShape(CXMLPage* owner, const KEXElement& elemen
         } else if (IsShapeName(element.first)) {
             reader = std::make_shared<CNativeShapeReader>();
         } else {
-            return true;  // "<xmlattr>", a nested page, any other name: skipped with its subtree
+            return true; // "<xmlattr>", a nested page, any other name: skipped with its subtree
         }
         reader->m_owner = owner;
         if (!reader->parse(owner, element)) {

@@ -5,30 +5,30 @@
 #include "board/engine/XMLFactory.h"
 
 class CNativeReaderFactory : public CXMLReaderFactory {
-public:
+  public:
     CXMLDocument* newDocumentReader() override;
     CXMLPage* newPageReader() override;
     bool createShape(CXMLPage* owner, const KEXElement& element, std::shared_ptr<CXMLPageItem>& out) override;
 };
 
 class CNativeDocumentReader : public CXMLDocument {
-public:
+  public:
     // Throws when the tree has no "slw" root.
     bool parse(const KEXTree& source) override;
 };
 
 class CNativePageReader : public CXMLPage {
-public:
+  public:
     bool parse(CXMLDocument* owner, const KEXTree& source) override;
     bool readerToWriter(CXMLPage*) override { return false; }
 };
 
 class CNativeShapeReader : public CXMLShape {
-public:
+  public:
     bool parse(CXMLPage* owner, const KEXElement& element) override;
 };
 
 class CNativeGroupReader : public CXMLGroup {
-public:
+  public:
     bool parse(CXMLPage* owner, const KEXElement& element) override;
 };

@@ -1,9 +1,9 @@
 #include "board/engine/NativeWriters.h"
 
-#include <stdexcept>
-
 #include "board/engine/KEXLog.h"
 #include "board/engine/KEXTools.h"
+
+#include <stdexcept>
 
 const wchar_t* const kXmlSchemaInstanceNamespace = L"http://www.w3.org/2001/XMLSchema-instance";
 
@@ -39,7 +39,7 @@ const KEXAttributeMap& AttributesOf(CXMLPageItem* item)
     return shape->m_attributes;
 }
 
-}  // namespace
+} // namespace
 
 CXMLDocument* CNativeWriterFactory::newDocumentWriter()
 {
@@ -99,7 +99,7 @@ bool CNativeWriterFactory::createShape(CXMLPage* pageWriter, const std::shared_p
         } else if (name == L"slw:video") {
             writer = std::make_shared<CNativeVideoWriter>();
         } else {
-            return true;  // outside the vocabulary: dropped
+            return true; // outside the vocabulary: dropped
         }
         writer->m_owner = pageWriter;
         if (!writer->readerToWriter(source.get())) {
@@ -164,8 +164,7 @@ bool CNativeShapeWriter::readerToWriter(CXMLPageItem* source)
         const KEXAttributeMap& attributes = AttributesOf(source);
         m_elementName = elementName();
         KEXTree node;
-        mapToAttributes(node, WithEmptyDefaults(attributeNames(attributes.count(L"isNative") != 0)), attributes,
-                        false);
+        mapToAttributes(node, WithEmptyDefaults(attributeNames(attributes.count(L"isNative") != 0)), attributes, false);
         m_tree = node;
         return true;
     } catch (const std::exception& e) {
@@ -203,22 +202,31 @@ Names Join(Names head, const Names& tail)
 const Names kLineEnds{L"stroke-dasharray", L"stroke-linecap", L"stroke-lineshape-start", L"stroke-lineshape-end"};
 const Names kPlacement{L"transform", L"infinity"};
 
-}  // namespace
+} // namespace
 
-const wchar_t* CNativePolyLineWriter::elementName() const { return L"slw:polyline"; }
+const wchar_t* CNativePolyLineWriter::elementName() const
+{
+    return L"slw:polyline";
+}
 Names CNativePolyLineWriter::attributeNames(bool isNative) const
 {
     return Join(Join({L"points", L"stroke", L"stroke-width"}, isNative ? kLineEnds : Names()), kPlacement);
 }
 
-const wchar_t* CNativeLineWriter::elementName() const { return L"slw:line"; }
+const wchar_t* CNativeLineWriter::elementName() const
+{
+    return L"slw:line";
+}
 Names CNativeLineWriter::attributeNames(bool isNative) const
 {
     return Join(Join({L"x1", L"x2", L"y1", L"y2", L"stroke", L"stroke-width"}, isNative ? kLineEnds : Names()),
                 kPlacement);
 }
 
-const wchar_t* CNativeEllipseWriter::elementName() const { return L"slw:ellipse"; }
+const wchar_t* CNativeEllipseWriter::elementName() const
+{
+    return L"slw:ellipse";
+}
 Names CNativeEllipseWriter::attributeNames(bool isNative) const
 {
     return Join(Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"ellipse-type"},
@@ -226,7 +234,10 @@ Names CNativeEllipseWriter::attributeNames(bool isNative) const
                 kPlacement);
 }
 
-const wchar_t* CNativeRectWriter::elementName() const { return L"slw:rectangle"; }
+const wchar_t* CNativeRectWriter::elementName() const
+{
+    return L"slw:rectangle";
+}
 Names CNativeRectWriter::attributeNames(bool isNative) const
 {
     return Join(Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"rectangle-type"},
@@ -234,31 +245,46 @@ Names CNativeRectWriter::attributeNames(bool isNative) const
                 kPlacement);
 }
 
-const wchar_t* CNativeTriangleWriter::elementName() const { return L"slw:triangle"; }
+const wchar_t* CNativeTriangleWriter::elementName() const
+{
+    return L"slw:triangle";
+}
 Names CNativeTriangleWriter::attributeNames(bool) const
 {
     return Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"triangle-type"}, kPlacement);
 }
 
-const wchar_t* CNativeImageWriter::elementName() const { return L"slw:image"; }
+const wchar_t* CNativeImageWriter::elementName() const
+{
+    return L"slw:image";
+}
 Names CNativeImageWriter::attributeNames(bool) const
 {
     return {L"x", L"y", L"width", L"height", L"transform", L"infinity", L"image"};
 }
 
-const wchar_t* CNativeTextWriter::elementName() const { return L"slw:text"; }
+const wchar_t* CNativeTextWriter::elementName() const
+{
+    return L"slw:text";
+}
 Names CNativeTextWriter::attributeNames(bool) const
 {
     return {L"x", L"y", L"width", L"height", L"text", L"bg-color", L"transform", L"infinity"};
 }
 
-const wchar_t* CNativeLinkWriter::elementName() const { return L"slw:link"; }
+const wchar_t* CNativeLinkWriter::elementName() const
+{
+    return L"slw:link";
+}
 Names CNativeLinkWriter::attributeNames(bool) const
 {
     return {L"x", L"y", L"width", L"height", L"transform", L"infinity", L"text", L"image", L"fill", L"link"};
 }
 
-const wchar_t* CNativeVideoWriter::elementName() const { return L"slw:video"; }
+const wchar_t* CNativeVideoWriter::elementName() const
+{
+    return L"slw:video";
+}
 Names CNativeVideoWriter::attributeNames(bool) const
 {
     return {L"x", L"y", L"width", L"height", L"transform", L"infinity", L"link"};

@@ -8,7 +8,7 @@
 extern const wchar_t* const kXmlSchemaInstanceNamespace;
 
 class CNativeWriterFactory : public CXMLWriterFactory {
-public:
+  public:
     CXMLDocument* newDocumentWriter() override;
     CXMLPage* newPageWriter() override;
     bool createShape(CXMLPage* pageWriter, const std::shared_ptr<CXMLPageItem>& source,
@@ -16,31 +16,31 @@ public:
 };
 
 class CNativeDocumentWriter : public CXMLDocument {
-public:
+  public:
     bool readerToWriter(CXMLDocument* source) override;
 };
 
 class CNativePageWriter : public CXMLPage {
-public:
+  public:
     bool readerToWriter(CXMLPage* source) override;
 };
 
 // Base of the item writers: the element's name and attribute list, written from the source item's map.
 class CNativeShapeWriter : public CXMLShape {
-public:
+  public:
     bool readerToWriter(CXMLPageItem* source) override;
 
-protected:
+  protected:
     virtual const wchar_t* elementName() const = 0;
     // The attribute names in the order they are written; `isNative` adds the dash, cap and line-end names.
     virtual std::vector<std::wstring> attributeNames(bool isNative) const = 0;
 };
 
-#define SLW_NATIVE_WRITER(Class)                                                    \
-    class Class : public CNativeShapeWriter {                                       \
-    protected:                                                                      \
-        const wchar_t* elementName() const override;                                \
-        std::vector<std::wstring> attributeNames(bool isNative) const override;     \
+#define SLW_NATIVE_WRITER(Class)                                                                                       \
+    class Class : public CNativeShapeWriter {                                                                          \
+      protected:                                                                                                       \
+        const wchar_t* elementName() const override;                                                                   \
+        std::vector<std::wstring> attributeNames(bool isNative) const override;                                        \
     };
 
 SLW_NATIVE_WRITER(CNativePolyLineWriter)
@@ -56,6 +56,6 @@ SLW_NATIVE_WRITER(CNativeVideoWriter)
 #undef SLW_NATIVE_WRITER
 
 class CNativeGroupWriter : public CXMLGroup {
-public:
+  public:
     bool readerToWriter(CXMLPageItem* source) override;
 };

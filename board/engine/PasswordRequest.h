@@ -5,9 +5,9 @@
 #include <string>
 
 struct _PASSWORD_REQUEST {
-    bool retry = false;              // false at the first prompt of a load
-    std::int32_t dialogResult = 2;   // IDOK (1) or IDCANCEL (2)
-    std::wstring password;           // the text typed
+    bool retry = false;            // false at the first prompt of a load
+    std::int32_t dialogResult = 2; // IDOK (1) or IDCANCEL (2)
+    std::wstring password;         // the text typed
 };
 
 // The drawing surface's prompt: (context, mode, request) -> handled flag. The client always passes mode 0.

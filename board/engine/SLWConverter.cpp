@@ -1,16 +1,15 @@
 #include "board/engine/SLWConverter.h"
 
-#include <cwctype>
-#include <stdexcept>
-
-#include <boost/filesystem/operations.hpp>
-
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXLog.h"
 #include "board/engine/KEXPaths.h"
 #include "board/engine/XmlFile.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/zip/ZipFolder.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <cwctype>
+#include <stdexcept>
 
 namespace fs = boost::filesystem;
 
@@ -73,7 +72,7 @@ bool IsElement(const std::wstring& key)
     return key != kAttr && key != L"<xmlcomment>" && key != L"<xmltext>";
 }
 
-}  // namespace
+} // namespace
 
 CSLWConverter::CSLWConverter()
 {
@@ -303,8 +302,8 @@ bool CSLWConverter::zip()
             r = writer.Create(std::filesystem::path(archive.string()));
             if (r == platform::zip::kZipOk) {
                 int counter = 0;
-                r = platform::zip::addFolderToZip(std::filesystem::path(data.parent_path().string()), "data/",
-                                                  &writer, &counter, true, -1);
+                r = platform::zip::addFolderToZip(std::filesystem::path(data.parent_path().string()), "data/", &writer,
+                                                  &counter, true, -1);
                 // An archive whose close fails has no directory: it must not pass for a package.
                 const int closeRc = writer.Close(nullptr);
                 if (r == platform::zip::kZipOk) {
@@ -327,7 +326,7 @@ std::unique_ptr<CBaseConverter> MakeSLWConverter()
 {
     return std::make_unique<CSLWConverter>();
 }
-}  // namespace
+} // namespace
 
 void KEXRegisterNativeConverter()
 {

@@ -7,7 +7,7 @@
 #include "board/engine/ConvertHelpers.h"
 
 class CSLWConverter : public CBaseConverter {
-public:
+  public:
     CSLWConverter();
     ~CSLWConverter() override;
 

@@ -1,14 +1,14 @@
 #include "board/engine/XMLFactory.h"
 
+#include "board/engine/KEXLog.h"
+
 #include <atomic>
 #include <stdexcept>
-
-#include "board/engine/KEXLog.h"
 
 namespace {
 std::atomic<CXMLReaderFactory*> g_readerFactory{nullptr};
 std::atomic<CXMLWriterFactory*> g_writerFactory{nullptr};
-}  // namespace
+} // namespace
 
 CXMLReaderFactory* KEXGetReaderFactory()
 {

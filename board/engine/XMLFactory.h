@@ -3,13 +3,13 @@
 // the base classes fix the order in which objects are made, filled and linked.
 #pragma once
 
-#include <memory>
-
 #include "board/engine/BaseConverter.h"
 #include "board/engine/XMLModel.h"
 
+#include <memory>
+
 class CXMLReaderFactory {
-public:
+  public:
     CXMLReaderFactory() = default;
     virtual ~CXMLReaderFactory();
     CXMLReaderFactory(const CXMLReaderFactory&) = delete;
@@ -28,19 +28,18 @@ public:
     virtual bool createShape(CXMLPage* owner, const KEXElement& element, std::shared_ptr<CXMLPageItem>& out);
 
     // Hands a deferred file creator to the running converter; dropped when there is none.
-    template <class Creator>
-    void registerFileCreator(std::shared_ptr<Creator> creator)
+    template <class Creator> void registerFileCreator(std::shared_ptr<Creator> creator)
     {
         if (m_converter) {
             m_converter->addFileCreator(std::move(creator));
         }
     }
 
-    CBaseConverter* m_converter = nullptr;  // not owned
+    CBaseConverter* m_converter = nullptr; // not owned
 };
 
 class CXMLWriterFactory {
-public:
+  public:
     CXMLWriterFactory() = default;
     virtual ~CXMLWriterFactory();
     CXMLWriterFactory(const CXMLWriterFactory&) = delete;
@@ -56,15 +55,14 @@ public:
     virtual bool createShape(CXMLPage* pageWriter, const std::shared_ptr<CXMLPageItem>& source,
                              std::shared_ptr<CXMLPageItem>& out);
 
-    template <class Creator>
-    void registerFileCreator(std::shared_ptr<Creator> creator)
+    template <class Creator> void registerFileCreator(std::shared_ptr<Creator> creator)
     {
         if (m_converter) {
             m_converter->addFileCreator(std::move(creator));
         }
     }
 
-    CBaseConverter* m_converter = nullptr;  // not owned
+    CBaseConverter* m_converter = nullptr; // not owned
 };
 
 // The factories of the running conversion step (owned here; null between conversions).

@@ -3,13 +3,13 @@
 // point to); owner pointers lead back to the holder and own nothing.
 #pragma once
 
+#include "board/engine/ConvertHelpers.h"
+#include "board/engine/KEXTypes.h"
+
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "board/engine/ConvertHelpers.h"
-#include "board/engine/KEXTypes.h"
 
 class CXMLPage;
 class CXMLPageItem;
@@ -18,7 +18,7 @@ class CXMLPageItem;
 using KEXElement = std::pair<std::wstring, KEXTree>;
 
 class CXMLDocument {
-public:
+  public:
     CXMLDocument();
     virtual ~CXMLDocument();
     CXMLDocument(const CXMLDocument&) = delete;
@@ -45,7 +45,7 @@ public:
 };
 
 class CXMLPage {
-public:
+  public:
     CXMLPage();
     virtual ~CXMLPage();
     CXMLPage(const CXMLPage&) = delete;
@@ -67,7 +67,7 @@ public:
 };
 
 class CXMLPageItem {
-public:
+  public:
     CXMLPageItem();
     virtual ~CXMLPageItem();
     CXMLPageItem(const CXMLPageItem&) = delete;
@@ -75,11 +75,11 @@ public:
 
     virtual void clear();
 
-    CXMLPage* m_owner = nullptr;  // the page, also for members of groups at any depth
+    CXMLPage* m_owner = nullptr; // the page, also for members of groups at any depth
 };
 
 class CXMLShape : public CXMLPageItem {
-public:
+  public:
     CXMLShape();
     ~CXMLShape() override;
 
@@ -96,7 +96,7 @@ public:
 };
 
 class CXMLGroup : public CXMLShape {
-public:
+  public:
     CXMLGroup();
     ~CXMLGroup() override;
 

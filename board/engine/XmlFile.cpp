@@ -1,13 +1,12 @@
 #include "board/engine/XmlFile.h"
 
+#include "platform/base/StrConv.h"
+
+#include <boost/property_tree/xml_parser.hpp>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-
-#include <boost/property_tree/xml_parser.hpp>
-
-#include "platform/base/StrConv.h"
 
 void ReadXmlFile(const boost::filesystem::path& path, KEXTree& tree)
 {

@@ -1,9 +1,9 @@
 // Native XML files on disk: UTF-8 bytes (a byte-order mark is skipped) to and from wide property trees.
 #pragma once
 
-#include <boost/filesystem/path.hpp>
-
 #include "board/engine/ConvertHelpers.h"
+
+#include <boost/filesystem/path.hpp>
 
 // Reads and parses the file. Throws boost::property_tree::xml_parser_error ("read error" or a parse error).
 void ReadXmlFile(const boost::filesystem::path& path, KEXTree& tree);

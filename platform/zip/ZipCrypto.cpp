@@ -2,7 +2,6 @@
 
 #include <array>
 #include <random>
-
 #include <zlib.h>
 
 namespace platform::zip {
@@ -28,7 +27,7 @@ inline std::uint32_t CrcStep(std::uint32_t crc, std::uint8_t b)
     return kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
 }
 
-}  // namespace
+} // namespace
 
 ZipCryptoKeys::ZipCryptoKeys(std::string_view password) : m_key0(0x12345678u), m_key1(0x23456789u), m_key2(0x34567890u)
 {
@@ -107,4 +106,4 @@ std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size)
     return static_cast<std::uint32_t>(c);
 }
 
-}  // namespace platform::zip
+} // namespace platform::zip

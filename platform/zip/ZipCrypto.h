@@ -11,13 +11,13 @@ namespace platform::zip {
 inline constexpr std::size_t kCryptHeaderSize = 12;
 
 class ZipCryptoKeys {
-public:
+  public:
     explicit ZipCryptoKeys(std::string_view password);
 
     void Decrypt(std::uint8_t* data, std::size_t size);
     void Encrypt(std::uint8_t* data, std::size_t size);
 
-private:
+  private:
     std::uint8_t KeyByte() const;
     void Update(std::uint8_t plain);
 
@@ -40,4 +40,4 @@ bool CheckCryptHeader(ZipCryptoKeys& keys, std::uint8_t header[kCryptHeaderSize]
 // Plain CRC-32 (the zip polynomial) continued from `crc`.
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size);
 
-}  // namespace platform::zip
+} // namespace platform::zip

@@ -1,19 +1,18 @@
 #include "platform/zip/ZipFolder.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <mutex>
-#include <string>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/base/FaultInjection.h"
 #include "platform/base/SafePath.h"
 #include "platform/base/StrConv.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -78,7 +77,7 @@ void SetModificationTime(const fs::path& path, std::uint32_t dosDate)
     ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-}  // namespace
+} // namespace
 
 const char* LegacyCodePage()
 {
@@ -94,12 +93,12 @@ void SetLegacyCodePage(const char* iconvCharset)
 
 std::uint32_t TimeToDosDate(std::time_t t)
 {
-    struct tm tm{};
+    struct tm tm {};
     if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
-        return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
+        return (1u << 5 | 1u) << 16; // 1980-01-01 00:00:00
     }
-    const std::uint32_t date = static_cast<std::uint32_t>(((tm.tm_year - 80) & 0x7F) << 9 | (tm.tm_mon + 1) << 5 |
-                                                          tm.tm_mday);
+    const std::uint32_t date =
+        static_cast<std::uint32_t>(((tm.tm_year - 80) & 0x7F) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
     const std::uint32_t time = static_cast<std::uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
     return date << 16 | time;
 }
@@ -108,14 +107,14 @@ std::time_t DosDateToTime(std::uint32_t dosDate)
 {
     const std::uint32_t date = dosDate >> 16;
     const std::uint32_t time = dosDate & 0xFFFFu;
-    struct tm tm{};
+    struct tm tm {};
     tm.tm_year = static_cast<int>((date >> 9) & 0x7F) + 80;
     tm.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
     tm.tm_mday = static_cast<int>(date & 0x1F);
     tm.tm_hour = static_cast<int>((time >> 11) & 0x1F);
     tm.tm_min = static_cast<int>((time >> 5) & 0x3F);
     tm.tm_sec = static_cast<int>((time & 0x1F) * 2);
-    tm.tm_isdst = -1;  // the stored time is local time
+    tm.tm_isdst = -1; // the stored time is local time
     return mktime(&tm);
 }
 
@@ -158,7 +157,7 @@ int extractCurrentEntry(ZipReader& archive, const fs::path& targetFolder, const 
     const bool isFolder = !info.name.empty() && (info.name.back() == L'/' || info.name.back() == L'\\');
     std::error_code ec;
     if (isFolder) {
-        fs::create_directories(outPath, ec);  // an existing folder is fine; other failures are not reported
+        fs::create_directories(outPath, ec); // an existing folder is fine; other failures are not reported
         return kZipOk;
     }
     rc = archive.OpenEntry(password);
@@ -213,7 +212,7 @@ int addFileToZip(ZipWriter* archive, const fs::path& fullPath, std::string_view 
     options.level = level;
     options.password = password;
     if (kind == kEntryKindFile) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(fullPath.c_str(), &st) == 0) {
             options.dosDate = TimeToDosDate(st.st_mtime);
         }
@@ -278,7 +277,7 @@ int addFolderToZip(const fs::path& rootFolder, std::string_view relativeFolder, 
         return rc;
     }
     struct Item {
-        std::string name;  // UTF-8
+        std::string name; // UTF-8
         bool folder;
     };
     std::vector<Item> items;
@@ -288,7 +287,7 @@ int addFolderToZip(const fs::path& rootFolder, std::string_view relativeFolder, 
         }
         std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.') {
-            continue;  // ".", "..", hidden files and folders
+            continue; // ".", "..", hidden files and folders
         }
         std::error_code typeEc;
         const bool folder = it->is_directory(typeEc);
@@ -319,4 +318,4 @@ int addFolderToZip(const fs::path& rootFolder, std::string_view relativeFolder, 
     return rc;
 }
 
-}  // namespace platform::zip
+} // namespace platform::zip

@@ -2,14 +2,14 @@
 // They return the integer codes of ZipTypes.h and throw nothing.
 #pragma once
 
+#include "platform/zip/ZipReader.h"
+#include "platform/zip/ZipWriter.h"
+
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include "platform/zip/ZipReader.h"
-#include "platform/zip/ZipWriter.h"
 
 namespace platform::zip {
 
@@ -40,4 +40,4 @@ int addFileToZip(ZipWriter* archive, const std::filesystem::path& fullPath, std:
 std::uint32_t TimeToDosDate(std::time_t t);
 std::time_t DosDateToTime(std::uint32_t dosDate);
 
-}  // namespace platform::zip
+} // namespace platform::zip

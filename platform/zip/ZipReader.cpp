@@ -1,15 +1,14 @@
 #include "platform/zip/ZipReader.h"
 
+#include "platform/base/StrConv.h"
+#include "platform/zip/ZipCrypto.h"
+
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <vector>
-
 #include <unzip.h>
+#include <vector>
 #include <zlib.h>
-
-#include "platform/base/StrConv.h"
-#include "platform/zip/ZipCrypto.h"
 
 namespace platform::zip {
 
@@ -33,8 +32,8 @@ bool IsEmptyArchive(const std::filesystem::path& archive, std::string& comment)
     in.seekg(0);
     in.read(bytes.data(), size);
     const auto u16 = [&](std::size_t at) {
-        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
-                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                 << 8);
     };
     // The end record must open the file: nothing precedes it, no entry, no directory.
     if (bytes.compare(0, 4, "PK\x05\x06") != 0 || u16(8) != 0 || u16(10) != 0 || u16(12) != 0 || u16(14) != 0 ||
@@ -45,7 +44,7 @@ bool IsEmptyArchive(const std::filesystem::path& archive, std::string& comment)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 struct ZipReader::Impl {
     unzFile file = nullptr;
@@ -61,11 +60,11 @@ struct ZipReader::Impl {
     bool inflating = false;
     z_stream zs{};
     std::vector<std::uint8_t> raw;
-    std::uint64_t rawLeft = 0;     // compressed bytes not yet taken from minizip
-    std::uint64_t produced = 0;    // plain bytes handed out
+    std::uint64_t rawLeft = 0;  // compressed bytes not yet taken from minizip
+    std::uint64_t produced = 0; // plain bytes handed out
     std::uint32_t crc = 0;
-    bool ended = false;            // the whole entry was produced
-    int failure = kZipOk;          // sticky error of this entry
+    bool ended = false;   // the whole entry was produced
+    int failure = kZipOk; // sticky error of this entry
 
     int DataError() const { return info.IsEncrypted() ? kZipDataError : kZipCrcError; }
 
@@ -98,7 +97,7 @@ struct ZipReader::Impl {
             return got;
         }
         if (got == 0) {
-            return DataError();  // the archive ends before the entry's compressed size
+            return DataError(); // the archive ends before the entry's compressed size
         }
         rawLeft -= static_cast<unsigned>(got);
         if (keys) {
@@ -230,8 +229,8 @@ int ZipReader::GetEntryInfo(ZipEntryInfo& info)
         return rc;
     }
     std::string name(fi.size_filename + 1, '\0');
-    rc = unzGetCurrentFileInfo64(m_impl->file, &fi, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
-                                 nullptr, 0);
+    rc = unzGetCurrentFileInfo64(m_impl->file, &fi, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,
+                                 0);
     if (rc != UNZ_OK) {
         return rc;
     }
@@ -246,7 +245,7 @@ int ZipReader::GetEntryInfo(ZipEntryInfo& info)
     try {
         info.name = info.HasUtf8Name() ? Utf8ToWide(info.rawName) : CodePageToWide(info.rawName, LegacyCodePage());
     } catch (const std::exception&) {
-        return kZipErrno;  // a name that cannot be converted
+        return kZipErrno; // a name that cannot be converted
     }
     return kZipOk;
 }
@@ -421,4 +420,4 @@ int ZipReader::ReadEntryToString(std::string& out, const char* password)
     return rc;
 }
 
-}  // namespace platform::zip
+} // namespace platform::zip

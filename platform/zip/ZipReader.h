@@ -1,18 +1,18 @@
 // Reading a zip archive entry by entry, with traditional encryption and a check of every entry's CRC and size.
 #pragma once
 
+#include "platform/zip/ZipTypes.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/zip/ZipTypes.h"
-
 namespace platform::zip {
 
 class ZipReader {
-public:
+  public:
     ZipReader();
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
@@ -26,7 +26,7 @@ public:
     std::uint64_t EntryCount() const;
     std::string GlobalComment() const;
     int GoToFirstEntry();
-    int GoToNextEntry();  // kZipEndOfList after the last entry
+    int GoToNextEntry(); // kZipEndOfList after the last entry
     // Exact, case-sensitive match of the stored name bytes.
     int LocateEntry(std::string_view rawName);
 
@@ -46,9 +46,9 @@ public:
     // Opens, reads all and closes the current entry, with every check above.
     int ReadEntryToString(std::string& out, const char* password = nullptr);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace platform::zip
+} // namespace platform::zip

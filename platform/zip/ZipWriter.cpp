@@ -1,14 +1,13 @@
 #include "platform/zip/ZipWriter.h"
 
+#include "platform/base/FaultInjection.h"
+#include "platform/zip/ZipCrypto.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
-
 #include <zip.h>
 #include <zlib.h>
-
-#include "platform/base/FaultInjection.h"
-#include "platform/zip/ZipCrypto.h"
 
 namespace platform::zip {
 
@@ -118,9 +117,9 @@ int ZipWriter::OpenEntry(std::string_view name, const ZipEntryOptions& options)
     }
     zip_fileinfo zi{};
     zi.dosDate = options.dosDate;
-    const int rc = zipOpenNewFileInZip4_64(s.file, s.name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, method,
-                                           options.level, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
-                                           options.flagBase, 0);
+    const int rc =
+        zipOpenNewFileInZip4_64(s.file, s.name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, method, options.level, 0,
+                                -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, options.flagBase, 0);
     if (rc != ZIP_OK) {
         return rc;
     }
@@ -249,4 +248,4 @@ int ZipWriter::Close(const char* globalComment)
     return rc;
 }
 
-}  // namespace platform::zip
+} // namespace platform::zip

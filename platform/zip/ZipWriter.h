@@ -1,26 +1,26 @@
 // Writing a zip archive entry by entry, optionally with traditional encryption.
 #pragma once
 
+#include "platform/zip/ZipTypes.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 
-#include "platform/zip/ZipTypes.h"
-
 namespace platform::zip {
 
 struct ZipEntryOptions {
-    std::uint32_t dosDate = 0;        // DOS date << 16 | time; 0 leaves both zero
-    int level = -1;                   // deflate level, -1 the library's default; 0 stores the data
-    const char* password = nullptr;   // traditional encryption when not null
-    std::uint16_t flagBase = kFlagUtf8Name;  // the library adds its level bits (and bit 0 with a password)
+    std::uint32_t dosDate = 0;              // DOS date << 16 | time; 0 leaves both zero
+    int level = -1;                         // deflate level, -1 the library's default; 0 stores the data
+    const char* password = nullptr;         // traditional encryption when not null
+    std::uint16_t flagBase = kFlagUtf8Name; // the library adds its level bits (and bit 0 with a password)
 };
 
 class ZipWriter {
-public:
+  public:
     ZipWriter();
-    ~ZipWriter();  // an archive still open is closed without a comment
+    ~ZipWriter(); // an archive still open is closed without a comment
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
@@ -37,9 +37,9 @@ public:
     // Writes the central directory. Any failure here means the archive is unusable and is reported.
     int Close(const char* globalComment = nullptr);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace platform::zip
+} // namespace platform::zip

@@ -1,18 +1,17 @@
 // slwpkg: a developer's tool for packages. It drives the same engine client that the canvases use.
 //   slwpkg save <data-folder> <package>            packs a native data folder (content.xml, images/)
 //   slwpkg load <package> <output-folder> [-p PW]   unpacks a package into a new or empty folder
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <string>
-
-#include <boost/filesystem/operations.hpp>
-
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXEngineClient.h"
 #include "board/engine/KEXPaths.h"
 #include "board/engine/SLWConverter.h"
 #include "platform/base/StrConv.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -37,9 +36,8 @@ unsigned char CommandLinePassword(void*, int mode, _PASSWORD_REQUEST* request)
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: slwpkg save <data-folder> <package>\n"
-                 "       slwpkg load <package> <output-folder> [-p password]\n");
+    std::fprintf(stderr, "usage: slwpkg save <data-folder> <package>\n"
+                         "       slwpkg load <package> <output-folder> [-p password]\n");
     return 2;
 }
 
@@ -62,14 +60,18 @@ bool CopyEntries(const fs::path& from, const fs::path& to)
 const char* LoadResultText(int result)
 {
     switch (result) {
-    case 0: return "loaded";
-    case -8: return "the package needs a password";
-    case -9: return "wrong password";
-    default: return "the package could not be loaded";
+    case 0:
+        return "loaded";
+    case -8:
+        return "the package needs a password";
+    case -9:
+        return "wrong password";
+    default:
+        return "the package could not be loaded";
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

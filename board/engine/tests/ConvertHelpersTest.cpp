@@ -1,12 +1,12 @@
 // The conversion helpers' documented examples, as tables.
+#include "board/engine/ConvertHelpers.h"
+
+#include "board/engine/KEXTools.h"
+
 #include <cmath>
 #include <fstream>
-#include <stdexcept>
-
 #include <gtest/gtest.h>
-
-#include "board/engine/ConvertHelpers.h"
-#include "board/engine/KEXTools.h"
+#include <stdexcept>
 
 using Texts = std::vector<std::wstring>;
 
@@ -37,8 +37,8 @@ TEST(ConvertHelpersTest, NumberAndColourTexts)
     const struct {
         const wchar_t* in;
         const wchar_t* out;
-    } fonts[] = {{L"13", L"12.000000"}, {L"15", L"14.000000"}, {L"100", L"72.000000"}, {L"abc", L"8.000000"},
-                 {L"10.4", L"10.000000"}, {L"3", L"8.000000"}, {L"40", L"36.000000"}, {L" 47.9pt", L"48.000000"}};
+    } fonts[] = {{L"13", L"12.000000"},   {L"15", L"14.000000"}, {L"100", L"72.000000"}, {L"abc", L"8.000000"},
+                 {L"10.4", L"10.000000"}, {L"3", L"8.000000"},   {L"40", L"36.000000"},  {L" 47.9pt", L"48.000000"}};
     for (const auto& c : fonts) {
         EXPECT_EQ(c.out, snapFontSize(c.in)) << c.in;
     }
@@ -49,8 +49,7 @@ TEST(ConvertHelpersTest, PointListsAndSplitting)
     const struct {
         const wchar_t* in;
         const wchar_t* out;
-    } normalize[] = {{L"10,20 30,40 ", L"10,20,30,40"}, {L"1 2 3 4", L"1,2,3,4"}, {L"1,2 ", L"1,2"},
-                     {L"1  ", L"1,"}};
+    } normalize[] = {{L"10,20 30,40 ", L"10,20,30,40"}, {L"1 2 3 4", L"1,2,3,4"}, {L"1,2 ", L"1,2"}, {L"1  ", L"1,"}};
     for (const auto& c : normalize) {
         EXPECT_EQ(c.out, normalizePoints(c.in)) << c.in;
     }
@@ -63,11 +62,8 @@ TEST(ConvertHelpersTest, PointListsAndSplitting)
         const wchar_t* sep;
         Texts pieces;
     } split[] = {
-        {L"", L",", {L""}},
-        {L"a,,b", L",", {L"a", L"", L"b"}},
-        {L"a,b,", L",", {L"a", L"b", L""}},
-        {L"a,b", L"", {L"a,b"}},
-        {L"x::y", L"::", {L"x", L"y"}},
+        {L"", L",", {L""}},      {L"a,,b", L",", {L"a", L"", L"b"}}, {L"a,b,", L",", {L"a", L"b", L""}},
+        {L"a,b", L"", {L"a,b"}}, {L"x::y", L"::", {L"x", L"y"}},
     };
     for (const auto& c : split) {
         EXPECT_EQ(c.pieces, splitString(c.text, c.sep)) << c.text;
@@ -97,7 +93,7 @@ TEST(ConvertHelpersTest, PointsBoundingBox)
 
     KEXNumberMap kept{{L"x", 99}};
     ASSERT_TRUE(pointsBoundingBox(L"5,5,7,9", kept));
-    EXPECT_EQ(99, kept[L"x"]);  // insertion never replaces
+    EXPECT_EQ(99, kept[L"x"]); // insertion never replaces
     EXPECT_EQ(2, kept[L"width"]);
 
     KEXNumberMap untouched{{L"y", 1}};
@@ -112,11 +108,17 @@ TEST(ConvertHelpersTest, PrefixAndSuffix)
         const wchar_t* text;
         const wchar_t* fix;
         const wchar_t* out;
-    } prefix[] = {{L"./images/a.png", L"./", L"images/a.png"}, {L"/images/a.png", L"./", L"mages/a.png"},
-                  {L"#FF00FF", L"#", L"FF00FF"},               {L"images/a.png", L"./", L"images/a.png"},
-                  {L".", L"./", L""},                           {L"abc", L"", L"abc"}},
-      suffix[] = {{L"1280pt", L"pt", L"1280"}, {L"1280", L"pt", L"1280"}, {L"rotate(5)", L")", L"rotate(5"},
-                  {L"a.png", L".png", L"a"},   {L"abc", L"", L"abc"}};
+    } prefix[] = {{L"./images/a.png", L"./", L"images/a.png"},
+                  {L"/images/a.png", L"./", L"mages/a.png"},
+                  {L"#FF00FF", L"#", L"FF00FF"},
+                  {L"images/a.png", L"./", L"images/a.png"},
+                  {L".", L"./", L""},
+                  {L"abc", L"", L"abc"}},
+      suffix[] = {{L"1280pt", L"pt", L"1280"},
+                  {L"1280", L"pt", L"1280"},
+                  {L"rotate(5)", L")", L"rotate(5"},
+                  {L"a.png", L".png", L"a"},
+                  {L"abc", L"", L"abc"}};
     for (const auto& c : prefix) {
         EXPECT_EQ(c.out, removePrefix(c.text, c.fix)) << c.text;
     }
@@ -133,11 +135,11 @@ TEST(ConvertHelpersTest, Rectangles)
     EXPECT_FALSE(isZeroRect({{L"width", L"0.001"}}));
 
     const KEXAttributeMap box{{L"x", L"1"}, {L"y", L"2"}, {L"width", L"3"}, {L"height", L"4"}};
-    EXPECT_EQ(box, unionRect(emptyRect(), box));  // the same texts, not reformatted
+    EXPECT_EQ(box, unionRect(emptyRect(), box)); // the same texts, not reformatted
     EXPECT_EQ(box, unionRect(box, emptyRect()));
     const KEXAttributeMap other{{L"x", L"-1"}, {L"y", L"5"}, {L"width", L"2"}, {L"height", L"10"}};
-    EXPECT_EQ((KEXAttributeMap{{L"x", L"-1.000000"}, {L"y", L"2.000000"}, {L"width", L"5.000000"},
-                               {L"height", L"13.000000"}}),
+    EXPECT_EQ((KEXAttributeMap{
+                  {L"x", L"-1.000000"}, {L"y", L"2.000000"}, {L"width", L"5.000000"}, {L"height", L"13.000000"}}),
               unionRect(box, other));
 
     KEXAttributeMap dst{{L"a", L"1"}, {L"b", L"2"}};
@@ -160,7 +162,7 @@ TEST(ConvertHelpersTest, RotationAngles)
 
     double dx = 0, dy = 0;
     rotateAboutCenter(10, 0, {{L"CenterX", 0}, {L"CenterY", 0}}, 90, dx, dy);
-    EXPECT_NEAR(-10, dx, 1e-9);  // (10,0) turns towards the y axis to (0,10)
+    EXPECT_NEAR(-10, dx, 1e-9); // (10,0) turns towards the y axis to (0,10)
     EXPECT_NEAR(10, dy, 1e-9);
 }
 
@@ -174,8 +176,8 @@ TEST(ConvertHelpersTest, CircumscribedRect)
         EXPECT_EQ(4u, m.size());
     };
     // The worked example: a 10 x 20 box turned by 90 degrees about its centre.
-    near(circumscribedRect({{L"x", L"0"}, {L"y", L"0"}, {L"width", L"10"}, {L"height", L"20"},
-                            {L"transform", L"rotate(90)"}}),
+    near(circumscribedRect(
+             {{L"x", L"0"}, {L"y", L"0"}, {L"width", L"10"}, {L"height", L"20"}, {L"transform", L"rotate(90)"}}),
          -5, 5, 20, 10);
 
     // Unturned: the map itself (with its transform), or the circumscribed box when the map carries one.
@@ -184,8 +186,11 @@ TEST(ConvertHelpersTest, CircumscribedRect)
     expected[L"transform"] = L"";
     EXPECT_EQ(expected, circumscribedRect(plain));
     KEXAttributeMap withOuter = plain;
-    withOuter.insert({{L"transform", L"rotate(0)"}, {L"circumscribedX", L"7"}, {L"circumscribedY", L"8"},
-                      {L"circumscribedWidth", L"9"}, {L"circumscribedHeight", L"10"}});
+    withOuter.insert({{L"transform", L"rotate(0)"},
+                      {L"circumscribedX", L"7"},
+                      {L"circumscribedY", L"8"},
+                      {L"circumscribedWidth", L"9"},
+                      {L"circumscribedHeight", L"10"}});
     EXPECT_EQ((KEXAttributeMap{{L"x", L"7"}, {L"y", L"8"}, {L"width", L"9"}, {L"height", L"10"}}),
               circumscribedRect(withOuter));
 
@@ -250,11 +255,11 @@ TEST(ConvertHelpersTest, XmlFileCheck)
 
 namespace {
 class EchoTools : public CKEXTools {
-public:
+  public:
     std::wstring createRichText(const KEXAttributeList& spans) override { return std::to_wstring(spans.size()); }
     KEXAttributeList splitRichText(const std::wstring& text) override { return {{{L"text", text}}}; }
 };
-}  // namespace
+} // namespace
 
 TEST(ConvertHelpersTest, RichTextWrappersAndNarrowText)
 {

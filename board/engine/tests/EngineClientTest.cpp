@@ -1,20 +1,18 @@
 // The engine client over the real engine with a scripted converter: password loop, result codes, two clients,
 // saves that fail part-way, the private working folder.
-#include <chrono>
-#include <thread>
-#include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include "board/document/SLWContentXml.h"
 #include "board/engine/KEXEngineClient.h"
 #include "board/engine/KEXTools.h"
 #include "board/engine/tests/EngineTestSupport.h"
 #include "platform/base/FaultInjection.h"
 #include "platform/base/PrivateDir.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace enginetest;
 namespace fs = std::filesystem;
@@ -23,7 +21,7 @@ namespace {
 
 // Scripted answers of the password prompt.
 struct PromptScript {
-    std::vector<std::pair<int, std::wstring>> answers;  // (dialog result, typed text)
+    std::vector<std::pair<int, std::wstring>> answers; // (dialog result, typed text)
     std::vector<bool> retryFlags;
 };
 
@@ -43,7 +41,7 @@ unsigned char ScriptedPrompt(void* context, int mode, _PASSWORD_REQUEST* request
 }
 
 class EngineClientTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         Script().Reset();
@@ -51,7 +49,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(EngineClientTest, PasswordLoopReadsPromptsAndGivesUp)
 {
@@ -89,7 +87,7 @@ TEST_F(EngineClientTest, PasswordLoopReadsPromptsAndGivesUp)
         EXPECT_EQ(c.result, client.LoadFile(PathToWide(scratch / "doc.fake"), 800, 600, kind));
         EXPECT_EQ(4, kind);
         EXPECT_EQ(c.reads, Script().reads.load());
-        EXPECT_EQ(0, Script().alive.load());  // each converter was deleted before its result was sent
+        EXPECT_EQ(0, Script().alive.load()); // each converter was deleted before its result was sent
         EXPECT_EQ(c.retryFlags, prompt.retryFlags);
         if (c.result == 0) {
             EXPECT_EQ("<slw/>", ReadFile(WideToPath(client.getDataPath()) / "content.xml"));
@@ -160,7 +158,7 @@ TEST_F(EngineClientTest, TwoClientsInOneProcessEachGetTheirOwnResult)
     CKEXEngineClient whiteboard;
     CKEXEngineClient desktop;
     ASSERT_TRUE(whiteboard.Initialize(nullptr, nullptr, nullptr, 0));
-    ASSERT_TRUE(desktop.Initialize(nullptr, nullptr, nullptr, 0));  // initialised last
+    ASSERT_TRUE(desktop.Initialize(nullptr, nullptr, nullptr, 0)); // initialised last
     EXPECT_NE(whiteboard.getWorkingPath(), desktop.getWorkingPath());
 
     int kind = 0;
@@ -234,7 +232,7 @@ TEST_F(EngineClientTest, WorkingFolderIsPrivateAndGoesAwayWithTheClient)
     CKEXEngineClient client;
     ASSERT_TRUE(client.Initialize(nullptr, nullptr, nullptr, 0));
     const fs::path working = WideToPath(client.getWorkingPath());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(0, lstat(working.c_str(), &st));
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(0700u, st.st_mode & 07777);
@@ -247,7 +245,7 @@ TEST_F(EngineClientTest, WorkingFolderIsPrivateAndGoesAwayWithTheClient)
     CKEXEngineClient never;
     EXPECT_FALSE(never.DeleteWorkingFolder());
     int kind = 0;
-    EXPECT_EQ(-2, never.LoadFile(L"/nonexistent.fake", 1, 1, kind));  // no engine: no wait, plain failure
+    EXPECT_EQ(-2, never.LoadFile(L"/nonexistent.fake", 1, 1, kind)); // no engine: no wait, plain failure
     EXPECT_EQ(-5, never.SaveFile(L"/nonexistent.fake", 1, 1));
 }
 
@@ -258,6 +256,6 @@ TEST_F(EngineClientTest, TraceTextsAndTimes)
     const size_t tab = text.find(L'\t');
     ASSERT_NE(std::wstring::npos, tab);
     EXPECT_EQ(L"a[x]\r\nb 5\r\n", text.substr(tab + 1));
-    EXPECT_EQ(19, GetCurrentDateTimeText().GetLength());  // YYYY/MM/DD hh:mm:ss
+    EXPECT_EQ(19, GetCurrentDateTimeText().GetLength()); // YYYY/MM/DD hh:mm:ss
     EXPECT_FALSE(GetOSDescription().IsEmpty());
 }

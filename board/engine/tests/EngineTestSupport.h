@@ -1,26 +1,24 @@
 // Fakes shared by the engine tests: a converter whose steps are scripted, and a scratch folder.
 #pragma once
 
-#include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <mutex>
-#include <sstream>
-#include <string>
-
-#include <gtest/gtest.h>
-
-#include <boost/filesystem/operations.hpp>
-
 #include "board/engine/BaseConverter.h"
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXPaths.h"
 
+#include <atomic>
+#include <boost/filesystem/operations.hpp>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sstream>
+#include <string>
+
 namespace enginetest {
 
 class Scratch {
-public:
+  public:
     Scratch()
     {
         std::string tmpl = (std::filesystem::path(testing::TempDir()) / "slwengine.XXXXXX").string();
@@ -32,14 +30,13 @@ public:
     ~Scratch()
     {
         std::error_code ec;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(m_path, ec);
     }
     const std::filesystem::path& path() const { return m_path; }
     std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
@@ -60,12 +57,12 @@ inline std::string ReadFile(const std::filesystem::path& p)
 // What the scripted converter does; one process-wide script, as converters are made by a plain function.
 struct FakeScript {
     std::mutex mutex;
-    std::string rightPassword;             // unzip throws "Z_DATA_ERROR" for any other password
-    std::string unzipError;                // thrown by unzip when not empty (after the password check)
+    std::string rightPassword; // unzip throws "Z_DATA_ERROR" for any other password
+    std::string unzipError;    // thrown by unzip when not empty (after the password check)
     bool convertFromSLWResult = true;
     bool zipResult = true;
     std::atomic<int> reads{0};
-    std::atomic<int> alive{0};             // converters not yet deleted
+    std::atomic<int> alive{0}; // converters not yet deleted
     std::atomic<int> aliveAtLastStep{-1};
 
     void Reset()
@@ -88,7 +85,7 @@ inline FakeScript& Script()
 // Load: the "package" is a text file; its content lands in data/content.xml. A name containing "fail" fails.
 // Save: data/content.xml is copied into process2 under the target's name.
 class FakeConverter : public CBaseConverter {
-public:
+  public:
     FakeConverter() { ++Script().alive; }
     ~FakeConverter() override { --Script().alive; }
 
@@ -143,4 +140,4 @@ inline std::unique_ptr<CBaseConverter> MakeFakeConverter()
     return std::make_unique<FakeConverter>();
 }
 
-}  // namespace enginetest
+} // namespace enginetest

@@ -1,9 +1,8 @@
 // The platform services base: inert rendering operations and the process-wide pointer's lifetime.
-#include <memory>
+#include "board/engine/KEXTools.h"
 
 #include <gtest/gtest.h>
-
-#include "board/engine/KEXTools.h"
+#include <memory>
 
 TEST(KEXToolsTest, BaseClassAnswersEveryRenderingOperationInertly)
 {
@@ -32,7 +31,7 @@ TEST(KEXToolsTest, ProcessWidePointerIsClearedWhenItsToolsGoAway)
     auto first = std::make_unique<CKEXTools>();
     auto second = std::make_unique<CKEXTools>();
     KEXSetTools(first.get());
-    second.reset();  // not the registered one: the pointer stays
+    second.reset(); // not the registered one: the pointer stays
     EXPECT_EQ(first.get(), KEXGetTools());
     first.reset();
     EXPECT_EQ(nullptr, KEXGetTools());

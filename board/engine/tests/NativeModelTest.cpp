@@ -1,13 +1,12 @@
 // The conversion object model's protocols and the native readers and writers over parsed documents.
-#include <sstream>
-
-#include <boost/property_tree/xml_parser.hpp>
-#include <gtest/gtest.h>
-
 #include "board/engine/KEXLog.h"
 #include "board/engine/KEXTools.h"
 #include "board/engine/NativeReaders.h"
 #include "board/engine/NativeWriters.h"
+
+#include <boost/property_tree/xml_parser.hpp>
+#include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -40,10 +39,10 @@ std::wstring ReadThenWrite(const std::wstring& xml)
 }
 
 class NativeModelTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
-        KEXDisableLogging();  // as the engine does; these tests run without one
+        KEXDisableLogging(); // as the engine does; these tests run without one
         m_tools.setApplicationName(L"Slatewise Ver.5.20");
         m_tools.setOsName(L"Linux 64bitOS");
         KEXSetTools(&m_tools);
@@ -52,7 +51,7 @@ protected:
     CKEXTools m_tools;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(NativeModelTest, ReaderThenWriterKeepsTheWritersAttributeLists)
 {
@@ -123,7 +122,7 @@ TEST_F(NativeModelTest, ReadersKeepOwnersOrderAndValues)
     ASSERT_NE(nullptr, inner);
     auto* deep = dynamic_cast<CXMLShape*>(inner->m_members.at(0).get());
     ASSERT_NE(nullptr, deep);
-    EXPECT_EQ(page, deep->m_owner);  // the page, not the group
+    EXPECT_EQ(page, deep->m_owner); // the page, not the group
     EXPECT_EQ(page, inner->m_owner);
     EXPECT_EQ((KEXAttributeMap{{L"id", L"deep"}, {L"x1", L""}}), deep->m_attributes);
     auto* polyline = dynamic_cast<CXMLShape*>(page->m_items[1].get());

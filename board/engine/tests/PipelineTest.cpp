@@ -1,14 +1,12 @@
 // The converter base's folder steps, the recursive copy and the folder removal, on real folders.
-#include <set>
-
-#include <sys/stat.h>
-
-#include <gtest/gtest.h>
-
 #include "board/engine/KEXEngineClient.h"
 #include "board/engine/KEXLog.h"
 #include "board/engine/KEXTools.h"
 #include "board/engine/tests/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
 
 using namespace enginetest;
 namespace fs = std::filesystem;
@@ -40,10 +38,10 @@ struct RecordingCreator {
 };
 
 class PipelineTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
-        KEXDisableLogging();  // as the engine does; these tests run the steps without one
+        KEXDisableLogging(); // as the engine does; these tests run the steps without one
         m_tools.setWorkingPath(PathToWide(m_scratch / "work"));
         m_tools.setResultCallback(&NoCallback);
         KEXSetTools(&m_tools);
@@ -56,7 +54,7 @@ protected:
     CKEXTools m_tools;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PipelineTest, LoadSetupEmptiesTheWorkingFolderWithoutFollowingLinks)
 {
@@ -119,12 +117,12 @@ TEST_F(PipelineTest, ConvertCallbackCopiesListedFilesAndRunsCreatorsInOrder)
     fs::create_symlink(m_scratch / "outside" / "secret.txt", src / "link.png");
     WriteFile(dst / "copied" / "b.png", "older");
     CBaseConverter converter;
-    converter.addCopyFile(L"images\\a.png", L"out\\a.png");     // backslash names from documents
+    converter.addCopyFile(L"images\\a.png", L"out\\a.png");    // backslash names from documents
     converter.addCopyFile(L"b.png", L"copied/b.png");          // replaces an existing file
     converter.addCopyFile(L"missing.png", L"missing.png");     // skipped silently
-    converter.addCopyFile(L"../outside/secret.txt", L"s.txt");  // leads outside: skipped
-    converter.addCopyFile(L"link.png", L"l.png");               // a link out of the folder: skipped
-    converter.addCopyFile(L"b.png", L"../escaped.png");         // target outside: skipped
+    converter.addCopyFile(L"../outside/secret.txt", L"s.txt"); // leads outside: skipped
+    converter.addCopyFile(L"link.png", L"l.png");              // a link out of the folder: skipped
+    converter.addCopyFile(L"b.png", L"../escaped.png");        // target outside: skipped
     std::vector<int> order;
     converter.addFileCreator(std::make_shared<RecordingCreator>(RecordingCreator{&order, 1, true}));
     converter.addFileCreator(std::make_shared<RecordingCreator>(RecordingCreator{&order, 2, true}));
@@ -149,7 +147,7 @@ TEST_F(PipelineTest, CopyImageFileStaysInsideTheDataFolder)
     converter.writeSrcPath = PathToWide(Work() / "data");
     const fs::path packed = Work() / "process1" / "data";
     EXPECT_TRUE(converter.copyImageFile(L"images\\image0001.png"));
-    EXPECT_TRUE(converter.copyImageFile(L"images/none.png"));  // missing: folders made, nothing copied
+    EXPECT_TRUE(converter.copyImageFile(L"images/none.png")); // missing: folders made, nothing copied
     EXPECT_TRUE(converter.copyImageFile(L"..\\..\\outside\\secret.txt"));
     EXPECT_TRUE(converter.copyImageFile(L"/etc/passwd"));
     EXPECT_EQ((std::set<std::string>{"images/", "images/image0001.png"}), ListTree(packed));
@@ -165,8 +163,7 @@ TEST_F(PipelineTest, RecursiveCopyRefusesBeforeCopyingAnything)
     EXPECT_EQ((std::set<std::string>{"a.txt", "sub/", "sub/b.txt"}), ListTree(m_scratch / "copy"));
 
     WriteFile(m_scratch / "existing" / "keep.txt", "keep");
-    EXPECT_THROW(KEXRecursiveCopy(src, boost::filesystem::path((m_scratch / "existing").string())),
-                 std::exception);
+    EXPECT_THROW(KEXRecursiveCopy(src, boost::filesystem::path((m_scratch / "existing").string())), std::exception);
     EXPECT_EQ((std::set<std::string>{"keep.txt"}), ListTree(m_scratch / "existing"));
     EXPECT_THROW(KEXRecursiveCopy(src / "none", copy / "none"), std::exception);
     fs::create_symlink(m_scratch / "outside", m_scratch / "tree" / "link");

@@ -1,15 +1,14 @@
 // The .slw package end to end through the engine client: saving a data folder, what an independent zip reader
 // sees in the package, loading it back, and failing or hostile cases.
-#include <set>
-
-#include <gtest/gtest.h>
-
 #include "board/engine/KEXEngineClient.h"
 #include "board/engine/SLWConverter.h"
 #include "board/engine/tests/EngineTestSupport.h"
 #include "platform/base/FaultInjection.h"
 #include "platform/zip/ZipReader.h"
 #include "platform/zip/ZipWriter.h"
+
+#include <gtest/gtest.h>
+#include <set>
 
 using namespace enginetest;
 namespace fs = std::filesystem;
@@ -27,7 +26,8 @@ const char* const kContent =
     "infinity=\"0\"/>\n"
     "    <slw:line x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\" stroke=\"#FF000000\" stroke-linejoin=\"round\"/>\n"
     "    <slw:ellipse x=\"1\" y=\"2\" width=\"3\" height=\"4\" ellipse-type=\"circle\" fill=\"none\"/>\n"
-    "    <slw:rectangle x=\"1\" y=\"2\" width=\"3\" height=\"4\" rectangle-type=\"square\"><junk/>text</slw:rectangle>\n"
+    "    <slw:rectangle x=\"1\" y=\"2\" width=\"3\" height=\"4\" "
+    "rectangle-type=\"square\"><junk/>text</slw:rectangle>\n"
     "    <slw:triangle x=\"0\" y=\"0\" width=\"2\" height=\"2\" triangle-type=\"upper\"/>\n"
     "    <slw:image x=\"0\" y=\"0\" width=\"10\" height=\"10\" image=\".\\images\\image0001.png\" transform=\"\"/>\n"
     "    <slw:image x=\"5\" y=\"5\" width=\"1\" height=\"1\" image=\"./images/missing.png\"/>\n"
@@ -93,7 +93,7 @@ std::set<std::string> ListTree(const fs::path& root)
 }
 
 class SLWPackageTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         KEXRegisterNativeConverter();
@@ -112,7 +112,7 @@ protected:
     CKEXEngineClient m_client;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SLWPackageTest, SavedPackageHoldsTheCopiedDocumentAndOnlyItsPictures)
 {
@@ -123,18 +123,21 @@ TEST_F(SLWPackageTest, SavedPackageHoldsTheCopiedDocumentAndOnlyItsPictures)
     std::string listing;
     ASSERT_EQ(0, std::system(("python3 -c \"import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\n"
                               "print(z.comment)\nfor i in z.infolist(): print(i.filename, hex(i.flag_bits), "
-                              "i.compress_type, i.file_size, sep='|')\" '" + target.string() + "' > '" +
-                              (m_scratch / "listing.txt").string() + "'").c_str()));
+                              "i.compress_type, i.file_size, sep='|')\" '" +
+                              target.string() + "' > '" + (m_scratch / "listing.txt").string() + "'")
+                                 .c_str()));
     listing = ReadFile(m_scratch / "listing.txt");
     const std::string savedSize = std::to_string(std::string(kSaved).size());
     EXPECT_EQ("b''\n"
               "data/|0x800|8|0\n"
-              "data/content.xml|0x800|8|" + savedSize + "\n"
-              "data/images/|0x800|8|0\n"
-              "data/images/bg1.png|0x800|8|310\n"
-              "data/images/bg2.png|0x800|8|310\n"
-              "data/images/image0001.png|0x800|8|310\n"
-              "data/images/image0002.png|0x800|8|310\n",
+              "data/content.xml|0x800|8|" +
+                  savedSize +
+                  "\n"
+                  "data/images/|0x800|8|0\n"
+                  "data/images/bg1.png|0x800|8|310\n"
+                  "data/images/bg2.png|0x800|8|310\n"
+                  "data/images/image0001.png|0x800|8|310\n"
+                  "data/images/image0002.png|0x800|8|310\n",
               listing);
 
     // Back through a load: the data folder is the package's, byte for byte.
@@ -152,7 +155,7 @@ TEST_F(SLWPackageTest, DocumentWithoutPicturesHasNoImagesEntry)
 {
     WriteFile(DataPath() / "content.xml", "<slw version=\"1.0\"><slw:page/></slw>");
     WriteFile(DataPath() / "images" / "unused.png", Png('u'));
-    const fs::path target = m_scratch / "plain.SLW";  // capitals are the same package kind
+    const fs::path target = m_scratch / "plain.SLW"; // capitals are the same package kind
     ASSERT_EQ(0, Save(target));
     platform::zip::ZipReader reader;
     ASSERT_EQ(platform::zip::kZipOk, reader.Open(target));
@@ -194,11 +197,11 @@ TEST_F(SLWPackageTest, AFailingPageLeavesTheOldTarget)
 TEST_F(SLWPackageTest, PictureReferencesLeadingOutsideAreNotPacked)
 {
     WriteFile(m_scratch / "private" / "secret.png", "secret");
-    const std::string content =
-        "<slw><slw:page bg-image=\"..\\..\\..\\private\\secret.png\" bg-image2=\"/" +
-        (m_scratch / "private" / "secret.png").string() +
-        "\"><slw:image image=\"./images/../../private/secret.png\"/><slw:image image=\"images/secret.png\"/><slw:image image=\".\\..\\secret.png\"/>"
-        "</slw:page></slw>";
+    const std::string content = "<slw><slw:page bg-image=\"..\\..\\..\\private\\secret.png\" bg-image2=\"/" +
+                                (m_scratch / "private" / "secret.png").string() +
+                                "\"><slw:image image=\"./images/../../private/secret.png\"/><slw:image "
+                                "image=\"images/secret.png\"/><slw:image image=\".\\..\\secret.png\"/>"
+                                "</slw:page></slw>";
     WriteFile(DataPath() / "content.xml", content);
     fs::create_directory_symlink(m_scratch / "private", DataPath() / "images");
     const fs::path target = m_scratch / "doc.slw";

@@ -1,12 +1,11 @@
 // Traditional encryption against Info-ZIP's zip and unzip, the reference readers and writers of the format.
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include "platform/zip/ZipFolder.h"
 #include "platform/zip/ZipReader.h"
 #include "platform/zip/ZipWriter.h"
 #include "platform/zip/tests/ZipTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 using namespace platform::zip;
 using ziptest::Quote;
@@ -26,7 +25,7 @@ std::string SampleText()
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ZipCryptoTest, EntryWrittenByInfoZipReadsWithRightPasswordOnly)
 {
@@ -41,7 +40,7 @@ TEST(ZipCryptoTest, EntryWrittenByInfoZipReadsWithRightPasswordOnly)
     // -0 for one stored entry so both methods meet the cipher; Info-ZIP marks its encrypted entries with a data
     // descriptor, so the check byte is the time byte there.
     ASSERT_EQ(0, RunShell("cd " + Quote(tmp.path() / "in") + " && zip -q -P s3cret " + Quote(archive) +
-                     " page.xml && zip -q -0 -P s3cret " + Quote(archive) + " raw.bin"));
+                          " page.xml && zip -q -0 -P s3cret " + Quote(archive) + " raw.bin"));
 
     struct Case {
         const char* entry;
@@ -50,12 +49,9 @@ TEST(ZipCryptoTest, EntryWrittenByInfoZipReadsWithRightPasswordOnly)
         std::string content;
     };
     const Case cases[] = {
-        {"page.xml", "s3cret", kZipOk, text},
-        {"page.xml", "wrong", kZipDataError, ""},
-        {"page.xml", nullptr, kZipDataError, ""},
-        {"raw.bin", "s3cret", kZipOk, std::string("\x00\x01\x02\xff", 4)},
-        {"raw.bin", "S3CRET", kZipDataError, ""},
-        {"raw.bin", nullptr, kZipDataError, ""},
+        {"page.xml", "s3cret", kZipOk, text},     {"page.xml", "wrong", kZipDataError, ""},
+        {"page.xml", nullptr, kZipDataError, ""}, {"raw.bin", "s3cret", kZipOk, std::string("\x00\x01\x02\xff", 4)},
+        {"raw.bin", "S3CRET", kZipDataError, ""}, {"raw.bin", nullptr, kZipDataError, ""},
     };
     ZipReader reader;
     ASSERT_EQ(kZipOk, reader.Open(archive));

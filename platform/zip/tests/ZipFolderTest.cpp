@@ -1,17 +1,16 @@
 // Folder packaging: round trips, hostile entry names, damaged entries and failing writes.
-#include <set>
-#include <string>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
+#include "platform/zip/ZipFolder.h"
 
 #include "platform/base/FaultInjection.h"
-#include "platform/zip/ZipFolder.h"
 #include "platform/zip/tests/ZipTestUtil.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace platform::zip;
@@ -41,14 +40,14 @@ void SetMTime(const fs::path& p, std::time_t t)
 
 std::time_t MTime(const fs::path& p)
 {
-    struct stat st{};
+    struct stat st {};
     stat(p.c_str(), &st);
     return st.st_mtime;
 }
 
 std::time_t LocalTime(int y, int mo, int d, int h, int mi, int s)
 {
-    struct tm tm{};
+    struct tm tm {};
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;
     tm.tm_mday = d;
@@ -95,7 +94,7 @@ std::size_t FirstEntryDataOffset(const std::string& bytes)
     return 30 + u16(26) + u16(28);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ZipFolderTest, FolderRoundTripKeepsNamesFlagsFolderEntriesAndTimes)
 {
@@ -117,13 +116,14 @@ TEST(ZipFolderTest, FolderRoundTripKeepsNamesFlagsFolderEntriesAndTimes)
     const fs::path archive = tmp.path() / "doc.slw";
     int counter = 0;
     ASSERT_EQ(kZipOk, PackFolder(src, "data/", archive, -1, &counter));
-    EXPECT_EQ(7, counter);  // every folder walked (data/, empty/, images/) and every file
+    EXPECT_EQ(7, counter); // every folder walked (data/, empty/, images/) and every file
 
     // An independent reader sees folder entries before their contents, UTF-8 flags, no hidden files.
     std::string listing;
     ASSERT_EQ(0, RunShell("python3 -c \"import zipfile,sys\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): "
-                     "print(i.filename, hex(i.flag_bits), i.compress_type, sep='|')\" " + Quote(archive),
-                     &listing));
+                          "print(i.filename, hex(i.flag_bits), i.compress_type, sep='|')\" " +
+                              Quote(archive),
+                          &listing));
     EXPECT_EQ("data/|0x800|8\n"
               "data/content.xml|0x800|8\n"
               "data/empty/|0x800|8\n"
@@ -180,8 +180,8 @@ TEST(ZipFolderTest, NamesLeadingOutOfTheTargetAreRefusedAndNothingIsWrittenOutsi
     fs::create_directories(tmp.path() / "elsewhere");
     fs::create_directory_symlink(tmp.path() / "elsewhere", target / "link");
     const std::string absolute = (tmp.path() / "abs.txt").string();
-    const std::string hostile[] = {"../x",       "a/../../x", "..\\x", "a\\..\\..\\x", absolute,
-                                   "\\abs.txt",  "C:x",       "C:\\x", "link/x",       "data/.."};
+    const std::string hostile[] = {"../x",      "a/../../x", "..\\x", "a\\..\\..\\x", absolute,
+                                   "\\abs.txt", "C:x",       "C:\\x", "link/x",       "data/.."};
     for (const std::string& name : hostile) {
         SCOPED_TRACE(name);
         const fs::path archive = tmp.path() / "hostile.zip";
@@ -199,21 +199,21 @@ TEST(ZipFolderTest, EntryFoldersAreCreatedOnTheWayAndNamesAreDecodedByTheirFlag)
     TempFolder tmp;
     const fs::path archive = tmp.path() / "a.zip";
     ZipEntryOptions legacy;
-    legacy.flagBase = 0;  // name bytes in the legacy code page
+    legacy.flagBase = 0; // name bytes in the legacy code page
     {
         ZipWriter writer;
         ASSERT_EQ(kZipOk, writer.Create(archive));
         ASSERT_EQ(kZipOk, writer.AddEntry("one/two/deep.txt", {}, "deep", 4));
-        ASSERT_EQ(kZipOk, writer.AddEntry("one/", {}, nullptr, 0));  // folder entry after its content
+        ASSERT_EQ(kZipOk, writer.AddEntry("one/", {}, nullptr, 0)); // folder entry after its content
         ASSERT_EQ(kZipOk, writer.AddEntry("caf\xE9.txt", legacy, "cp1252", 6));
         ASSERT_EQ(kZipOk, writer.AddEntry("win\\style.txt", {}, "backslash", 9));
         ASSERT_EQ(kZipOk, writer.Close());
     }
     const fs::path out = tmp.path() / "out";
     ASSERT_EQ(kZipOk, unzipToFolder(archive, out, nullptr));
-    EXPECT_EQ((std::set<std::string>{"caf\xC3\xA9.txt", "one/", "one/two/", "one/two/deep.txt", "win/",
-                                     "win/style.txt"}),
-              ListTree(out));
+    EXPECT_EQ(
+        (std::set<std::string>{"caf\xC3\xA9.txt", "one/", "one/two/", "one/two/deep.txt", "win/", "win/style.txt"}),
+        ListTree(out));
 }
 
 TEST(ZipFolderTest, EmptyAndMissingArchives)
@@ -254,7 +254,7 @@ TEST(ZipFolderTest, DamagedEntriesFailAndOnlyEncryptedOnesLookLikeAWrongPassword
         options.password = c.password;
         ASSERT_EQ(kZipOk, WriteArchive(archive, {{"page.txt", text}}, options));
         std::string bytes = ReadFile(archive);
-        const std::size_t at = FirstEntryDataOffset(bytes) + 12 + 200;  // well inside the data, past any header
+        const std::size_t at = FirstEntryDataOffset(bytes) + 12 + 200; // well inside the data, past any header
         bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
         WriteFile(archive, bytes);
 

@@ -4,15 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace ziptest {
 
 class TempFolder {
-public:
+  public:
     TempFolder()
     {
         std::string tmpl = (std::filesystem::path(testing::TempDir()) / "slwzip.XXXXXX").string();
@@ -28,7 +27,7 @@ public:
     }
     const std::filesystem::path& path() const { return m_path; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
@@ -80,4 +79,4 @@ inline std::string Quote(const std::filesystem::path& p)
     return s + "'";
 }
 
-}  // namespace ziptest
+} // namespace ziptest
