@@ -2,6 +2,7 @@
 // the exit-code channel, and the safety of the user's files.
 #include "KwfTestUtil.h"
 #include "kwfconv/ExitCodes.h"
+#include "platform/zip/ZipTypes.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -343,6 +344,41 @@ TEST_F(Program, FoldersOfTheUserInTheCurrentDirectorySurvive)
     // A second run in the same place works as well.
     EXPECT_EQ(Run({input.string(), (outFolder / "out.kwf2").string()}).output, Line(1));
     EXPECT_EQ(Snapshot(cwd), before);
+    ExpectNoWorkLeft();
+}
+
+TEST_F(Program, LegacyCodePageCarriesNamesAndPasswords)
+{
+    // Made on a Japanese system: names and the password in code page 932. "写真.png" and the password "日本".
+    const std::string pictureName = "\x8e\xca\x90\x5e.png";
+    const std::string password = "\x93\xfa\x96\x7b";
+    const std::string picture = ImageDef(5, 10, 10, pictureName) + "\n" + PatternDef(0, 10, 10, "1,0,0,1,0,0") + "\n" +
+                                FillOnlyPath("M 0 0 L 1 0 L 1 1 Z ", "url(#pattern0)");
+    // The last byte of "表" is the byte of a backslash: still a file, not a folder.
+    ZipRaw(root.path() / "ja.kwf",
+           {{"page001.svg", CairoPage({}, {picture})}, {pictureName, TinyPng()}, {"\x95\x5c", "table"}},
+           password.c_str());
+    const std::string in = (root.path() / "ja.kwf").string();
+    const std::string out = (outFolder / "ja.kwf2").string();
+    const std::string typed = "\xe6\x97\xa5\xe6\x9c\xac\n"; // "日本" as the user types it, in UTF-8
+
+    // The Windows-1252 default cannot write that password: the package asks for one again.
+    EXPECT_EQ(Run({in, out, "-"}, typed, {"LC_ALL=", "LC_CTYPE=", "LANG=", "KWFCONV_CODEPAGE="}).output,
+              Line(kwfconv::kPasswordMissing));
+    for (const std::vector<std::string>& environment :
+         {std::vector<std::string>{"KWFCONV_CODEPAGE=CP932"},
+          std::vector<std::string>{"LC_ALL=", "LC_CTYPE=", "LANG=ja_JP.UTF-8", "KWFCONV_CODEPAGE="}}) {
+        fs::remove(out);
+        EXPECT_EQ(Run({in, out, "-"}, typed, environment).output, Line(1)) << environment.back();
+        const auto names = SortedNames(out);
+        EXPECT_NE(std::find(names.begin(), names.end(), pictureName), names.end());
+        platform::zip::SetLegacyCodePage("CP932"); // for reading the package back here
+        // The entry name and the page's reference are the same bytes.
+        const std::string page = ReadZipEntry(out, "page_001.svg", password.c_str());
+        EXPECT_NE(page.find("xlink:href=\"" + pictureName + "\""), std::string::npos);
+        EXPECT_EQ(ReadZipEntry(out, pictureName, password.c_str()), TinyPng());
+        platform::zip::SetLegacyCodePage(nullptr);
+    }
     ExpectNoWorkLeft();
 }
 
