@@ -1,0 +1,1 @@
+// PNG resources by id (filled in below).
