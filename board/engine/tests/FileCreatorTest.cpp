@@ -1,4 +1,5 @@
 #include "board/engine/FileCreators.h"
+#include "board/engine/KEXLog.h"
 #include "board/engine/KEXTools.h"
 
 #include "platform/base/PrivateDir.h"
@@ -82,6 +83,7 @@ class FileCreators : public testing::Test {
 protected:
     void SetUp() override
     {
+        KEXDisableLogging(); // failures leave trace records; the engine keeps them off, so do the tests
         m_root = MakePrivateTempDir("creators");
         m_source = m_root / "source";
         m_target = m_root / "target";
