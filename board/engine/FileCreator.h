@@ -14,13 +14,13 @@ class CFileCreator;
 // The owner of a creator: told once per successful run. Owners copy every entry of the creator's result
 // attributes into their own attribute map, replacing existing values.
 class CFileCreatorDelegate {
-public:
+  public:
     virtual ~CFileCreatorDelegate() = default;
     virtual void onFileCreated(CFileCreator* creator) = 0;
 };
 
 class CFileCreator {
-public:
+  public:
     CFileCreator() = default;
     virtual ~CFileCreator() = default;
     CFileCreator(const CFileCreator&) = delete;
@@ -45,12 +45,12 @@ public:
     bool createWithoutImageFolder(const std::wstring& sourceFolder, const std::wstring& targetFolder);
 
     CFileCreatorDelegate* delegate = nullptr; // not owned; must outlive the run
-    KEXAttributeMap resultAttributes;          // what the delegate takes over
+    KEXAttributeMap resultAttributes;         // what the delegate takes over
 
-protected:
+  protected:
     // "images/<file>", or "./images/<file>" with the leading dot: how converted items refer to created files.
     static std::wstring imageReference(const std::wstring& targetFile, bool leadingDot);
 
-private:
+  private:
     bool run(const char* operation, const std::wstring& sourceFolder, const std::wstring& folder);
 };

@@ -39,8 +39,7 @@ CKEXTools& Tools(const char* format, const std::wstring& target)
 }
 
 // Runs one creator step, turning any error into false with a trace record, as every step of a creator does.
-template <class Work>
-bool Step(const char* creator, const char* operation, Work&& work)
+template <class Work> bool Step(const char* creator, const char* operation, Work&& work)
 {
     try {
         return work();

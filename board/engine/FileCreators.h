@@ -10,7 +10,7 @@
 // A polygon of an imported page drawn into "diagram_N.png"; results "image" and the picture's place "x", "y",
 // "width", "height" (empty texts when the rendering gave none, so the owner's old values are replaced).
 class CPolygonImageCreator : public CFileCreator {
-public:
+  public:
     void clear() override;
     std::wstring fileNamePattern() override;
     bool createFile(const std::wstring& targetFile) override;
@@ -20,7 +20,7 @@ public:
 
 // A circle or ellipse drawn into "diagram_N.png" (the polygon's sequence); result "image".
 class CEllipseImageCreator : public CFileCreator {
-public:
+  public:
     void clear() override;
     std::wstring fileNamePattern() override;
     bool createFile(const std::wstring& targetFile) override;
@@ -31,7 +31,7 @@ public:
 // A background picture copied into "bgImage_N.png" and fitted onto a white page of the image size; result
 // "bg-image".
 class CBGFixedImageCreator : public CFileCreator {
-public:
+  public:
     void clear() override;
     std::wstring fileNamePattern() override;
     // Copies sourceFolder/sourceImage to the target; a source that is no regular file inside the source folder
@@ -39,14 +39,14 @@ public:
     bool setup(const std::wstring& sourceFolder, const std::wstring& targetFile) override;
     bool createFile(const std::wstring& targetFile) override;
 
-    std::wstring sourceImage;             // relative to the source folder
-    KEXAttributeMap imageAttributes;      // "imageWidth", "imageHeight"
-    KEXAttributeMap placementAttributes;  // "x", "y", "width", "height" of the picture on the page
+    std::wstring sourceImage;            // relative to the source folder
+    KEXAttributeMap imageAttributes;     // "imageWidth", "imageHeight"
+    KEXAttributeMap placementAttributes; // "x", "y", "width", "height" of the picture on the page
 };
 
 // A background picture copied into "bgImage_N.png" (the fixed creator's sequence) and tiled over a page.
 class CBGRepeatedImageCreator : public CFileCreator {
-public:
+  public:
     void clear() override;
     std::wstring fileNamePattern() override;
     bool setup(const std::wstring& sourceFolder, const std::wstring& targetFile) override;
@@ -59,7 +59,7 @@ public:
 // Background pictures side by side in one page picture named after targetName (N.png, then N2.png, N3.png...);
 // result "xlink:href".
 class CBGLineupImagesCreator : public CFileCreator {
-public:
+  public:
     void clear() override;
     std::wstring uniqueFileName(const std::wstring& folder, const std::wstring& pattern) override;
     std::wstring fileNamePattern() override;
@@ -75,7 +75,7 @@ public:
 // A ruled, squared, graph or music-staff page drawn into a picture named after targetName; result
 // "xlink:href".
 class CBGPatternImageCreator : public CFileCreator {
-public:
+  public:
     void clear() override;
     std::wstring uniqueFileName(const std::wstring& folder, const std::wstring& pattern) override;
     std::wstring fileNamePattern() override;
@@ -89,7 +89,7 @@ public:
 
 // A background's id kept in "bgInfoPage_001" ... "bgInfoPage_040": the id and a CR LF; no results.
 class CBGIDTextfileCreator : public CFileCreator {
-public:
+  public:
     void clear() override;
     std::wstring uniqueFileName(const std::wstring& folder, const std::wstring& pattern) override;
     std::wstring fileNamePattern() override;

@@ -1,8 +1,7 @@
 // The six rendering operations of the platform services: shapes and page backgrounds drawn into PNG files.
-#include "board/engine/KEXToolsWin.h"
-
 #include "board/engine/ConvertHelpers.h"
 #include "board/engine/KEXLog.h"
+#include "board/engine/KEXToolsWin.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/NumFormat.h"
 #include "platform/base/StrConv.h"
@@ -34,7 +33,7 @@ KEXPatternPainter g_patternPainter = &KEXPaintPatternGround;
 
 // A required key: its absence fails the operation.
 class CMissingKey : public std::runtime_error {
-public:
+  public:
     explicit CMissingKey(const wchar_t* key) : std::runtime_error("missing " + WideToUtf8(key)) {}
 };
 
@@ -139,8 +138,7 @@ void SavePng(Image& picture, const std::wstring& path)
 }
 
 // Runs an operation, turning every failure into false; nothing escapes to the converter.
-template <class Work>
-bool Guarded(const char* operation, Work&& work)
+template <class Work> bool Guarded(const char* operation, Work&& work)
 {
     try {
         return work();
@@ -293,11 +291,21 @@ void KEXPaintPatternGround(Bitmap& target, int kind, ARGB color, int, int)
 int patternKindFromName(const std::wstring& name)
 {
     static const std::pair<const wchar_t*, int> kinds[] = {
-        {L"ruled-paper-white", 1},      {L"vline-paper-white", 2},       {L"squared-paper", 3},
-        {L"graph-paper-white", 4},      {L"music-score", 5},             {L"ruled-paper-black", 6},
-        {L"vline-paper-black", 7},      {L"squared-paper-black", 8},     {L"graph-paper-black", 9},
-        {L"music-score-black", 10},     {L"ruled-paper-darkgreen", 11},  {L"vline-paper-darkgreen", 12},
-        {L"squared-paper-darkgreen", 13}, {L"graph-paper-darkgreen", 14}, {L"music-score-darkgreen", 15},
+        {L"ruled-paper-white", 1},
+        {L"vline-paper-white", 2},
+        {L"squared-paper", 3},
+        {L"graph-paper-white", 4},
+        {L"music-score", 5},
+        {L"ruled-paper-black", 6},
+        {L"vline-paper-black", 7},
+        {L"squared-paper-black", 8},
+        {L"graph-paper-black", 9},
+        {L"music-score-black", 10},
+        {L"ruled-paper-darkgreen", 11},
+        {L"vline-paper-darkgreen", 12},
+        {L"squared-paper-darkgreen", 13},
+        {L"graph-paper-darkgreen", 14},
+        {L"music-score-darkgreen", 15},
         {L"white", 19},
     };
     for (const auto& [text, kind] : kinds) {
@@ -339,7 +347,8 @@ bool CKEXToolsWin::createPolygonImage(const std::wstring& path, const KEXAttribu
 
         // A margin of ten pen widths keeps joins and caps on the canvas; the shape starts m/2 from its corner.
         const float m = 10 * strokeWidth;
-        auto canvas = MakeCanvas(std::trunc(static_cast<double>(w + m + 1)), std::trunc(static_cast<double>(h + m + 1)));
+        auto canvas =
+            MakeCanvas(std::trunc(static_cast<double>(w + m + 1)), std::trunc(static_cast<double>(h + m + 1)));
         for (auto& p : points) {
             p.X += m / 2 - minX;
             p.Y += m / 2 - minY;

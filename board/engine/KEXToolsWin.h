@@ -26,13 +26,12 @@ class CCustomRichEditCtrl;
 // plain white), `columns` the number of screen columns that carry the pattern and `divisor` the number the
 // width is divided into. The program installs the document model's background painter; until it does, the
 // pattern's ground colour is painted (what a converted page needs: the whole picture painted).
-using KEXPatternPainter = void (*)(Gdiplus::Bitmap& target, int kind, Gdiplus::ARGB color, int columns,
-                                   int divisor);
+using KEXPatternPainter = void (*)(Gdiplus::Bitmap& target, int kind, Gdiplus::ARGB color, int columns, int divisor);
 void KEXSetPatternPainter(KEXPatternPainter painter);
 void KEXPaintPatternGround(Gdiplus::Bitmap& target, int kind, Gdiplus::ARGB color, int columns, int divisor);
 
 class CKEXToolsWin : public CKEXTools {
-public:
+  public:
     // The control is that of the canvas's text entry (it only tells that rich text is wanted: the conversions
     // run on the engine's task thread and so work in an engine of their own, never in the control, which
     // belongs to the user-interface thread). Of the font, only face, character set and pitch-and-family count.
@@ -58,7 +57,7 @@ public:
     LOGFONTW m_defaultFont{};
     float m_defaultFontSize = 0;
 
-private:
+  private:
     KEXRichTextDefaults RichTextDefaults() const;
 };
 

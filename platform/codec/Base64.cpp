@@ -24,8 +24,7 @@ bool IsSkippedBlank(unsigned long c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-template <typename Char>
-bool DecodeImpl(std::basic_string_view<Char> text, std::vector<unsigned char>& out)
+template <typename Char> bool DecodeImpl(std::basic_string_view<Char> text, std::vector<unsigned char>& out)
 {
     out.clear();
     std::vector<unsigned char> bytes;
@@ -64,8 +63,7 @@ bool DecodeImpl(std::basic_string_view<Char> text, std::vector<unsigned char>& o
     return true;
 }
 
-template <typename String>
-String EncodeImpl(const void* data, size_t size)
+template <typename String> String EncodeImpl(const void* data, size_t size)
 {
     String text;
     const auto* p = static_cast<const unsigned char*>(data);

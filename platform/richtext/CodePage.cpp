@@ -31,25 +31,44 @@ std::string IconvName(UINT codePage)
 UINT CodePageFromCharset(BYTE charSet, UINT documentCodePage)
 {
     switch (charSet) {
-    case 0: return 1252;    // ANSI
-    case 2: return kCodePageSymbol;
-    case 77: return 10000;  // Mac Roman
-    case 128: return 932;   // Shift-JIS
-    case 129: return 949;   // Hangul
-    case 130: return 1361;  // Johab
-    case 134: return 936;   // GB2312
-    case 136: return 950;   // Big5
-    case 161: return 1253;  // Greek
-    case 162: return 1254;  // Turkish
-    case 163: return 1258;  // Vietnamese
-    case 177: return 1255;  // Hebrew
-    case 178: return 1256;  // Arabic
-    case 186: return 1257;  // Baltic
-    case 204: return 1251;  // Cyrillic
-    case 222: return 874;   // Thai
-    case 238: return 1250;  // Central European
-    case 255: return 437;   // OEM
-    default: return documentCodePage;
+    case 0:
+        return 1252; // ANSI
+    case 2:
+        return kCodePageSymbol;
+    case 77:
+        return 10000; // Mac Roman
+    case 128:
+        return 932; // Shift-JIS
+    case 129:
+        return 949; // Hangul
+    case 130:
+        return 1361; // Johab
+    case 134:
+        return 936; // GB2312
+    case 136:
+        return 950; // Big5
+    case 161:
+        return 1253; // Greek
+    case 162:
+        return 1254; // Turkish
+    case 163:
+        return 1258; // Vietnamese
+    case 177:
+        return 1255; // Hebrew
+    case 178:
+        return 1256; // Arabic
+    case 186:
+        return 1257; // Baltic
+    case 204:
+        return 1251; // Cyrillic
+    case 222:
+        return 874; // Thai
+    case 238:
+        return 1250; // Central European
+    case 255:
+        return 437; // OEM
+    default:
+        return documentCodePage;
     }
 }
 
@@ -107,7 +126,8 @@ std::wstring CCodePageConverter::Decode(std::string_view bytes, UINT codePage)
         const int err = (rc == static_cast<size_t>(-1)) ? errno : 0;
         const size_t produced = sizeof(buffer) - outLeft;
         for (size_t i = 0; i + 4 <= produced; i += 4) {
-            const uint32_t cp = buffer[i] | (buffer[i + 1] << 8) | (buffer[i + 2] << 16) | (uint32_t(buffer[i + 3]) << 24);
+            const uint32_t cp =
+                buffer[i] | (buffer[i + 1] << 8) | (buffer[i + 2] << 16) | (uint32_t(buffer[i + 3]) << 24);
             out.push_back(static_cast<wchar_t>(cp));
         }
         if (err == E2BIG) {

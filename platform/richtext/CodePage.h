@@ -5,7 +5,6 @@
 #include "platform/base/WinTypes.h"
 
 #include <iconv.h>
-
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,7 +22,7 @@ UINT CodePageFromCharset(BYTE charSet, UINT documentCodePage);
 // Converts between wide text and code-page bytes. Keeps its iconv descriptors open between calls, so one
 // converter serves a whole read or write; confined to one thread like the engine that owns it.
 class CCodePageConverter {
-public:
+  public:
     CCodePageConverter() = default;
     CCodePageConverter(const CCodePageConverter&) = delete;
     CCodePageConverter& operator=(const CCodePageConverter&) = delete;
@@ -35,7 +34,7 @@ public:
     // Appends the bytes of `ch` in the code page; false (nothing appended) when the page cannot hold it.
     bool Encode(wchar_t ch, UINT codePage, std::string& bytes);
 
-private:
+  private:
     iconv_t Descriptor(UINT codePage, bool toWide);
 
     std::map<std::pair<UINT, bool>, iconv_t> m_descriptors;

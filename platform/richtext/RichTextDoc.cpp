@@ -37,9 +37,7 @@ std::wstring NormalizeParagraphMarks(std::wstring_view text)
     return out;
 }
 
-CRichTextDoc::CRichTextDoc() : m_owner(std::this_thread::get_id())
-{
-}
+CRichTextDoc::CRichTextDoc() : m_owner(std::this_thread::get_id()) {}
 
 void CRichTextDoc::CheckThread() const
 {

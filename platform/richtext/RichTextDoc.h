@@ -23,7 +23,7 @@
 namespace richtext {
 
 class CRichTextDoc {
-public:
+  public:
     CRichTextDoc();
     CRichTextDoc(const CRichTextDoc&) = delete;
     CRichTextDoc& operator=(const CRichTextDoc&) = delete;
@@ -61,7 +61,7 @@ public:
 
     bool IsOwnerThread() const { return std::this_thread::get_id() == m_owner; }
 
-private:
+  private:
     uint32_t FormatIndex(const RichCharFormat& format);
     RichCharFormat InsertionFormat() const;
     void Replace(LONG start, LONG end, std::wstring_view text, const RichCharFormat& format);

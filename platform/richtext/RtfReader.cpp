@@ -38,35 +38,99 @@ struct FontDef {
 
 // Destinations whose text is never shown, or that hold data the engine does not keep. List texts and numbering
 // are skipped too: they repeat what a list definition generates, and the engine keeps no lists.
-const std::unordered_set<std::string_view> kSkippedDestinations = {
-    "stylesheet", "info", "pict", "object", "objdata", "header", "headerl", "headerr", "headerf", "footer",
-    "footerl", "footerr", "footerf", "footnote", "annotation", "atnid", "atnauthor", "listtable",
-    "listoverridetable", "revtbl", "rsidtbl", "filetbl", "xmlnstbl", "themedata", "colorschememapping",
-    "latentstyles", "datastore", "nonshppict", "shp", "shpinst", "fldinst", "comment", "pntext", "listtext", "pn",
-    "pntxta", "pntxtb", "txe", "xe", "tc", "template", "generator", "private", "bkmkstart", "bkmkend", "docvar",
-    "userprops", "passwordhash", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "title",
-    "subject", "author", "operator", "keywords", "doccomm", "company", "category", "manager", "hlinkbase",
-    "creatim", "revtim", "printim", "buptim", "pgdsctbl", "background", "fchars", "lchars", "mmathPr"};
+const std::unordered_set<std::string_view> kSkippedDestinations = {"stylesheet",
+                                                                   "info",
+                                                                   "pict",
+                                                                   "object",
+                                                                   "objdata",
+                                                                   "header",
+                                                                   "headerl",
+                                                                   "headerr",
+                                                                   "headerf",
+                                                                   "footer",
+                                                                   "footerl",
+                                                                   "footerr",
+                                                                   "footerf",
+                                                                   "footnote",
+                                                                   "annotation",
+                                                                   "atnid",
+                                                                   "atnauthor",
+                                                                   "listtable",
+                                                                   "listoverridetable",
+                                                                   "revtbl",
+                                                                   "rsidtbl",
+                                                                   "filetbl",
+                                                                   "xmlnstbl",
+                                                                   "themedata",
+                                                                   "colorschememapping",
+                                                                   "latentstyles",
+                                                                   "datastore",
+                                                                   "nonshppict",
+                                                                   "shp",
+                                                                   "shpinst",
+                                                                   "fldinst",
+                                                                   "comment",
+                                                                   "pntext",
+                                                                   "listtext",
+                                                                   "pn",
+                                                                   "pntxta",
+                                                                   "pntxtb",
+                                                                   "txe",
+                                                                   "xe",
+                                                                   "tc",
+                                                                   "template",
+                                                                   "generator",
+                                                                   "private",
+                                                                   "bkmkstart",
+                                                                   "bkmkend",
+                                                                   "docvar",
+                                                                   "userprops",
+                                                                   "passwordhash",
+                                                                   "ftnsep",
+                                                                   "ftnsepc",
+                                                                   "ftncn",
+                                                                   "aftnsep",
+                                                                   "aftnsepc",
+                                                                   "aftncn",
+                                                                   "title",
+                                                                   "subject",
+                                                                   "author",
+                                                                   "operator",
+                                                                   "keywords",
+                                                                   "doccomm",
+                                                                   "company",
+                                                                   "category",
+                                                                   "manager",
+                                                                   "hlinkbase",
+                                                                   "creatim",
+                                                                   "revtim",
+                                                                   "printim",
+                                                                   "buptim",
+                                                                   "pgdsctbl",
+                                                                   "background",
+                                                                   "fchars",
+                                                                   "lchars",
+                                                                   "mmathPr"};
 
 const std::unordered_map<std::string_view, wchar_t> kSpecialCharacters = {
-    {"par", L'\r'},      {"sect", L'\r'},       {"page", L'\r'},      {"line", L'\r'},       {"row", L'\r'},
-    {"nestrow", L'\r'},  {"cell", L'\t'},       {"nestcell", L'\t'},  {"tab", L'\t'},        {"emdash", 0x2014},
-    {"endash", 0x2013},  {"emspace", 0x2003},   {"enspace", 0x2002},  {"qmspace", 0x2005},   {"bullet", 0x2022},
-    {"lquote", 0x2018},  {"rquote", 0x2019},    {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"zwj", 0x200D},
-    {"zwnj", 0x200C},    {"ltrmark", 0x200E},   {"rtlmark", 0x200F}};
+    {"par", L'\r'},     {"sect", L'\r'},     {"page", L'\r'},       {"line", L'\r'},       {"row", L'\r'},
+    {"nestrow", L'\r'}, {"cell", L'\t'},     {"nestcell", L'\t'},   {"tab", L'\t'},        {"emdash", 0x2014},
+    {"endash", 0x2013}, {"emspace", 0x2003}, {"enspace", 0x2002},   {"qmspace", 0x2005},   {"bullet", 0x2022},
+    {"lquote", 0x2018}, {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"zwj", 0x200D},
+    {"zwnj", 0x200C},   {"ltrmark", 0x200E}, {"rtlmark", 0x200F}};
 
 const std::unordered_set<std::string_view> kUnderlineWords = {
-    "ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth", "ulthd", "ulthdash",
-    "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave"};
+    "ul",    "uld",      "uldash",    "uldashd",    "uldashdd",  "uldb",       "ulhwave", "ulldash", "ulth",
+    "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw",     "ulwave"};
 
 constexpr long kMaxHalfPoints = 32767;
 
 class CReader {
-public:
+  public:
     explicit CReader(std::string_view in) : m_in(in) {}
     std::vector<RichTextRun> Read();
 
-private:
+  private:
     void OpenGroup();
     void CloseGroup();
     void ControlWord();
@@ -158,8 +222,8 @@ RichCharFormat CReader::CurrentFormat() const
     } else {
         f.effects |= CFE_AUTOCOLOR;
     }
-    f.effects |= (m_state.bold ? CFE_BOLD : 0) | (m_state.italic ? CFE_ITALIC : 0) |
-                 (m_state.underline ? CFE_UNDERLINE : 0);
+    f.effects |=
+        (m_state.bold ? CFE_BOLD : 0) | (m_state.italic ? CFE_ITALIC : 0) | (m_state.underline ? CFE_UNDERLINE : 0);
     return f;
 }
 
@@ -365,8 +429,8 @@ void CReader::HandleFontTableWord(std::string_view word, bool hasParam, long par
     }
     FontDef& font = m_fonts[m_fontBeingDefined];
     static const std::unordered_map<std::string_view, BYTE> families = {
-        {"fnil", 0x00}, {"froman", 0x10}, {"fswiss", 0x20}, {"fmodern", 0x30}, {"fscript", 0x40},
-        {"fdecor", 0x50}, {"ftech", 0x00}, {"fbidi", 0x00}};
+        {"fnil", 0x00},    {"froman", 0x10}, {"fswiss", 0x20}, {"fmodern", 0x30},
+        {"fscript", 0x40}, {"fdecor", 0x50}, {"ftech", 0x00},  {"fbidi", 0x00}};
     if (word == "fcharset" && hasParam) {
         font.charSet = static_cast<BYTE>(std::clamp(param, 0L, 255L));
         font.hasCharSet = true;

@@ -27,20 +27,26 @@ FontEntry FontOf(const RichCharFormat& f)
 const char* FamilyWord(BYTE pitchAndFamily)
 {
     switch (pitchAndFamily & 0xF0) {
-    case 0x10: return "\\froman";
-    case 0x20: return "\\fswiss";
-    case 0x30: return "\\fmodern";
-    case 0x40: return "\\fscript";
-    case 0x50: return "\\fdecor";
-    default: return "\\fnil";
+    case 0x10:
+        return "\\froman";
+    case 0x20:
+        return "\\fswiss";
+    case 0x30:
+        return "\\fmodern";
+    case 0x40:
+        return "\\fscript";
+    case 0x50:
+        return "\\fdecor";
+    default:
+        return "\\fnil";
     }
 }
 
 class CWriter {
-public:
+  public:
     std::string Write(const std::vector<RichTextRun>& runs, const RichCharFormat& defaultFormat);
 
-private:
+  private:
     size_t FontIndex(const RichCharFormat& f) const;
     size_t ColorIndex(const RichCharFormat& f) const; // 0 is the automatic colour
     void AppendWord(const char* word, long param);

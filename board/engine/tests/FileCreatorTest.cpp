@@ -1,14 +1,12 @@
 #include "board/engine/FileCreators.h"
 #include "board/engine/KEXLog.h"
 #include "board/engine/KEXTools.h"
-
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -17,7 +15,7 @@ namespace {
 
 // Rendering that writes a marker file where asked, or fails on request, and remembers what it was given.
 class FakeTools : public CKEXTools {
-public:
+  public:
     bool result = true;
     bool writeFile = true;
     KEXAttributeMap placementToGive;
@@ -54,7 +52,7 @@ public:
         return Record(path);
     }
 
-private:
+  private:
     bool Record(const std::wstring& path)
     {
         paths.push_back(path);
@@ -67,7 +65,7 @@ private:
 };
 
 class RecordingDelegate : public CFileCreatorDelegate {
-public:
+  public:
     void onFileCreated(CFileCreator* creator) override
     {
         ++calls;
@@ -80,7 +78,7 @@ public:
 };
 
 class FileCreators : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         KEXDisableLogging(); // failures leave trace records; the engine keeps them off, so do the tests
@@ -106,8 +104,7 @@ protected:
     fs::path Images() const { return m_target / "images"; }
     std::wstring Name(size_t call) const { return PathToWide(WideToPath(m_tools.paths.at(call)).filename()); }
 
-    template <class Creator>
-    std::shared_ptr<Creator> Make()
+    template <class Creator> std::shared_ptr<Creator> Make()
     {
         auto c = std::make_shared<Creator>();
         c->delegate = &m_delegate;
@@ -218,8 +215,8 @@ TEST_F(FileCreators, PolygonAlwaysHandsOverItsPlacement)
     for (const wchar_t* key : {L"x", L"y", L"width", L"height"}) {
         EXPECT_EQ(m_delegate.attributes.at(key), L"") << "rendering gave none";
     }
-    m_tools.placementToGive = {{L"x", L"4.000000"}, {L"y", L"5.000000"}, {L"width", L"12.000000"},
-                               {L"height", L"13.000000"}};
+    m_tools.placementToGive = {
+        {L"x", L"4.000000"}, {L"y", L"5.000000"}, {L"width", L"12.000000"}, {L"height", L"13.000000"}};
     ASSERT_TRUE(Run(*Make<CPolygonImageCreator>()));
     EXPECT_EQ(m_delegate.attributes.at(L"x"), L"4.000000");
     EXPECT_EQ(m_delegate.attributes.at(L"height"), L"13.000000");
@@ -262,11 +259,8 @@ TEST_F(FileCreators, BackgroundSourcesAreCopiedOnlyFromInsideTheSourceFolder)
         const wchar_t* source;
         bool copied;
     } cases[] = {
-        {L"bg/pic.png", true},
-        {L"bg\\pic.png", true},
-        {L"missing.png", false},
-        {L"../secret.png", false},
-        {L"link.png", false},
+        {L"bg/pic.png", true},     {L"bg\\pic.png", true}, {L"missing.png", false},
+        {L"../secret.png", false}, {L"link.png", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.source));

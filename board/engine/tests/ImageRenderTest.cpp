@@ -1,17 +1,15 @@
 #include "board/engine/FileCreators.h"
 #include "board/engine/KEXLog.h"
 #include "board/engine/KEXToolsWin.h"
-
 #include "platform/base/FaultInjection.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
 #include "platform/gdi/Gdiplus.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cwchar>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -76,20 +74,26 @@ Picture Read(const fs::path& path)
 
 KEXAttributeMap PolygonAttributes(const std::wstring& points)
 {
-    return {{L"stroke", L"#FF0000"},     {L"stroke-opacity", L"1"}, {L"stroke-width", L"1"},
-            {L"stroke-dasharray", L""},  {L"stroke-linejoin", L""}, {L"fill", L"none"},
-            {L"fill-opacity", L""},      {L"points", points}};
+    return {{L"stroke", L"#FF0000"},   {L"stroke-opacity", L"1"}, {L"stroke-width", L"1"}, {L"stroke-dasharray", L""},
+            {L"stroke-linejoin", L""}, {L"fill", L"none"},        {L"fill-opacity", L""},  {L"points", points}};
 }
 
 KEXAttributeMap EllipseAttributes()
 {
-    return {{L"x", L"0"},          {L"y", L"0"},          {L"width", L"10"},          {L"height", L"5"},
-            {L"stroke", L"#FF0000"}, {L"stroke-opacity", L"1"}, {L"stroke-width", L"1"}, {L"stroke-dasharray", L""},
-            {L"fill", L"#0000FF"},  {L"fill-opacity", L""}};
+    return {{L"x", L"0"},
+            {L"y", L"0"},
+            {L"width", L"10"},
+            {L"height", L"5"},
+            {L"stroke", L"#FF0000"},
+            {L"stroke-opacity", L"1"},
+            {L"stroke-width", L"1"},
+            {L"stroke-dasharray", L""},
+            {L"fill", L"#0000FF"},
+            {L"fill-opacity", L""}};
 }
 
 class ImageRender : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         KEXDisableLogging(); // failures leave trace records; the engine keeps them off, so do the tests
@@ -130,8 +134,8 @@ TEST_F(ImageRender, PolygonFillStrokeAndOpacityRules)
     struct Case {
         const char* name;
         KEXAttributeMap changes;
-        ARGB inside;   // probe inside the square, away from the outline
-        ARGB outline;  // probe on the outline
+        ARGB inside;  // probe inside the square, away from the outline
+        ARGB outline; // probe on the outline
     };
     const Case cases[] = {
         {"opaque fill when fill-opacity is empty", {{L"fill", L"#00FF00"}}, kGreen, kRed},
@@ -205,7 +209,8 @@ TEST_F(ImageRender, PolygonInputThatFailsWritesNothing)
         {"no points", PolygonAttributes(L"")},
         {"missing stroke-linejoin", noJoin},
         {"pairs with a blank after the comma", PolygonAttributes(L"0, 0 10, 0 10, 10")},
-        {"a stroke too wide for any picture", [] {
+        {"a stroke too wide for any picture",
+         [] {
              auto a = PolygonAttributes(L"0,0 10,0 10,10");
              a[L"stroke-width"] = L"1e9";
              return a;
@@ -286,8 +291,8 @@ TEST_F(ImageRender, LineupStretchesEachPictureIntoItsStrip)
     WritePicture(m_dir / "b.png", 10, 10, kGreen, kGreen);
     WritePicture(m_dir / "c.png", 10, 10, kBlue, kBlue);
     const KEXAttributeMap size{{L"imageWidth", L"300"}, {L"imageHeight", L"60"}};
-    ASSERT_TRUE(m_tools.createBGLineupImage(PathOf("l.png"), size,
-                                            {PathOf("a.png"), PathOf("b.png"), PathOf("c.png")}));
+    ASSERT_TRUE(
+        m_tools.createBGLineupImage(PathOf("l.png"), size, {PathOf("a.png"), PathOf("b.png"), PathOf("c.png")}));
     const Picture p = Read(m_dir / "l.png");
     EXPECT_EQ(p.Width(), 300);
     EXPECT_EQ(p.Height(), 60);
@@ -396,7 +401,7 @@ TEST_F(ImageRender, APictureThatCannotBeWrittenIsAFailure)
 }
 
 class RenderingCreators : public ImageRender, public CFileCreatorDelegate {
-protected:
+  protected:
     void SetUp() override
     {
         ImageRender::SetUp();

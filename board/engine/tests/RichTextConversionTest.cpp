@@ -1,5 +1,4 @@
 #include "board/engine/KEXRichText.h"
-
 #include "platform/base/StrConv.h"
 #include "platform/richtext/RtfReader.h"
 
@@ -18,12 +17,15 @@ std::wstring Widened(const std::wstring& text)
 KEXAttributeMap Span(const std::wstring& text, const std::wstring& fill = L"#000000", const std::wstring& weight = L"",
                      const std::wstring& size = L"12", const std::wstring& face = L"Sans")
 {
-    return {{L"CDATA", Widened(text)}, {L"fill", fill},   {L"fontFamily", Widened(face)},
-            {L"fontSize", size},       {L"fontWeight", weight}};
+    return {{L"CDATA", Widened(text)},
+            {L"fill", fill},
+            {L"fontFamily", Widened(face)},
+            {L"fontSize", size},
+            {L"fontWeight", weight}};
 }
 
 class RichTextConversion : public testing::Test {
-protected:
+  protected:
     KEXAttributeList RoundTrip(const KEXAttributeList& spans)
     {
         const std::wstring value = KEXRichTextFromSpans(m_engine, spans, m_defaults);
@@ -65,13 +67,17 @@ TEST_F(RichTextConversion, NeighboursOfEqualFormatMergeAndDifferentOnesSplit)
         std::vector<std::wstring> weights;
     };
     const Case cases[] = {
-        {"bold pair then plain", {Span(L"ab", L"#000000", L"bold"), Span(L"c")}, {{L"ab", L"#000000"}, {L"c", L"#000000"}},
+        {"bold pair then plain",
+         {Span(L"ab", L"#000000", L"bold"), Span(L"c")},
+         {{L"ab", L"#000000"}, {L"c", L"#000000"}},
          {L"bold", L"normal"}},
         {"coloured word in the middle",
          {Span(L"one "), Span(L"two", L"#00FF00"), Span(L" three")},
          {{L"one ", L"#000000"}, {L"two", L"#00ff00"}, {L" three", L"#000000"}},
          {L"normal", L"normal", L"normal"}},
-        {"uniform text given in pieces", {Span(L"al"), Span(L"l o"), Span(L"ne")}, {{L"all one", L"#000000"}},
+        {"uniform text given in pieces",
+         {Span(L"al"), Span(L"l o"), Span(L"ne")},
+         {{L"all one", L"#000000"}},
          {L"normal"}},
     };
     for (const auto& c : cases) {
@@ -156,8 +162,8 @@ TEST_F(RichTextConversion, LineBreaksBecomeParagraphMarks)
 TEST_F(RichTextConversion, ValuesThatHoldNoRtfGiveNoSpans)
 {
     const std::wstring plainTextInBase64 = base64Encode("just text");
-    for (const std::wstring& value : {std::wstring(), std::wstring(L"%%% not base64"), std::wstring(L"Zm9vY"),
-                                     plainTextInBase64}) {
+    for (const std::wstring& value :
+         {std::wstring(), std::wstring(L"%%% not base64"), std::wstring(L"Zm9vY"), plainTextInBase64}) {
         EXPECT_TRUE(KEXRichTextToSpans(m_engine, value).empty()) << WideToUtf8(value);
     }
 }
@@ -187,8 +193,12 @@ TEST(RichTextHelpers, ColourTextsFollowTheirFixedForms)
         const wchar_t* text;
         COLORREF color;
     } cases[] = {
-        {L"#FF0000", RGB(255, 0, 0)}, {L"#00ff80", RGB(0, 255, 128)}, {L"#12#456", RGB(0, 0, 0x12)},
-        {L"none", RGB(0, 0, 0)},      {L"", RGB(0, 0, 0)},            {L"#FFFFFFFF", RGB(0, 0, 0)},
+        {L"#FF0000", RGB(255, 0, 0)},
+        {L"#00ff80", RGB(0, 255, 128)},
+        {L"#12#456", RGB(0, 0, 0x12)},
+        {L"none", RGB(0, 0, 0)},
+        {L"", RGB(0, 0, 0)},
+        {L"#FFFFFFFF", RGB(0, 0, 0)},
         {L"123456#", RGB(0x12, 0x34, 0x56)},
     };
     for (const auto& c : cases) {

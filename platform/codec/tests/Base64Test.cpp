@@ -1,7 +1,6 @@
 #include "platform/codec/Base64.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -63,11 +62,7 @@ TEST(Base64, AcceptsLineBreaksBlanksAndMissingPadding)
         const char* text;
         const char* plain;
     } cases[] = {
-        {"Zm9v\r\nYmFy", "foobar"},
-        {" Zm9v YmE= \n", "fooba"},
-        {"Zm9vYg", "foob"},
-        {"Zm8", "fo"},
-        {"\tZg=\r\n=", "f"},
+        {"Zm9v\r\nYmFy", "foobar"}, {" Zm9v YmE= \n", "fooba"}, {"Zm9vYg", "foob"}, {"Zm8", "fo"}, {"\tZg=\r\n=", "f"},
     };
     for (const auto& c : cases) {
         std::vector<unsigned char> out;

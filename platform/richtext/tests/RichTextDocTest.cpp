@@ -1,7 +1,6 @@
 #include "platform/richtext/RichTextDoc.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
 using namespace richtext;
@@ -34,12 +33,10 @@ TEST(RichTextDoc, SelectionRangesFollowTheControl)
     const struct {
         LONG start, end, wantStart, wantEnd;
     } cases[] = {
-        {0, -1, 0, 6},   // select all
-        {-1, -1, 6, 6},  // caret at the end
-        {-1, 2, 6, 6},
-        {2, 4, 2, 4},
-        {4, 2, 2, 4},    // reversed
-        {3, 99, 3, 6},   // past the end
+        {0, -1, 0, 6},                              // select all
+        {-1, -1, 6, 6},                             // caret at the end
+        {-1, 2, 6, 6},  {2, 4, 2, 4}, {4, 2, 2, 4}, // reversed
+        {3, 99, 3, 6},                              // past the end
         {99, 99, 6, 6},
     };
     for (const auto& c : cases) {
@@ -176,8 +173,7 @@ TEST(RichCharFormat, FontSizeInPixelsBecomesWholeTensOfTwips)
         int dpi;
         LONG twips;
     } cases[] = {
-        {8, 96, 120}, {11, 96, 160}, {12, 96, 180}, {9, 192, 60}, {10, 192, 70}, {8, 192, 60}, {16, 0, 240},
-        {0, 96, 0},
+        {8, 96, 120}, {11, 96, 160}, {12, 96, 180}, {9, 192, 60}, {10, 192, 70}, {8, 192, 60}, {16, 0, 240}, {0, 96, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FontSizeToTwips(c.size, c.dpi), c.twips) << c.size << " at " << c.dpi;

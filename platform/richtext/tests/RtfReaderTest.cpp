@@ -1,10 +1,10 @@
-#include "platform/richtext/RichTextDoc.h"
 #include "platform/richtext/RtfReader.h"
+
 #include "RtfTestSupport.h"
+#include "platform/richtext/RichTextDoc.h"
 #include "platform/richtext/RtfWriter.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 using namespace richtext;
@@ -39,7 +39,8 @@ std::vector<Sample> Samples()
          "{\\fonttbl{\\f0\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
          "{\\f1\\fbidi \\fswiss\\fcharset0\\fprq2{\\*\\panose 020b0604020202020204}Liberation Sans{\\*\\falt Arial};}}"
          "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;}"
-         "{\\stylesheet{\\ql \\li0\\ri0\\widctlpar\\f0\\fs24 \\snext0 Normal;}{\\*\\cs10 \\additive Default Paragraph Font;}}"
+         "{\\stylesheet{\\ql \\li0\\ri0\\widctlpar\\f0\\fs24 \\snext0 Normal;}{\\*\\cs10 \\additive Default Paragraph "
+         "Font;}}"
          "{\\*\\rsidtbl \\rsid1}{\\info{\\author Someone}{\\creatim\\yr2024\\mo1\\dy2}}"
          "{\\*\\latentstyles\\lsdstimax376{\\lsdlockedexcept \\lsdqformat1 Normal;}}"
          "\\pard\\plain \\ltrpar\\ql \\rtlch\\fcs1 \\af0\\afs24 \\ltrch\\fcs0 \\f1\\fs24\\insrsid1 Caf\\'e9 "
@@ -88,9 +89,7 @@ std::vector<Sample> Samples()
          "{\\rtf1 a\\tab b\\line c\\~d\\-e\\_f\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet"
          "\\{\\}\\\\}",
          {{L"a\tb\rc\u00a0de\u2011f\u2014\u2013\u2018\u2019\u201c\u201d\u2022{}\\"}}},
-        {"surrogate pair through two \\u",
-         "{\\rtf1\\uc1 x\\u-10179?\\u-8704?y}",
-         {{L"x\U0001F600y"}}},
+        {"surrogate pair through two \\u", "{\\rtf1\\uc1 x\\u-10179?\\u-8704?y}", {{L"x\U0001F600y"}}},
         {"hyperlink field keeps its shown text; binary picture data is stepped over",
          "{\\rtf1{\\colortbl ;\\red0\\green0\\blue255;}"
          "{\\field{\\*\\fldinst{HYPERLINK \"http://example.invalid/\"}}{\\fldrslt{\\ul\\cf1 link}}} "
@@ -103,9 +102,7 @@ std::vector<Sample> Samples()
         {"missing closing braces: what was read is kept",
          "{\\rtf1{\\fonttbl{\\f0 Sans;}}\\f0\\b open {\\i deeper",
          {{L"open ", CFE_BOLD}, {L"deeper", CFE_BOLD | CFE_ITALIC}}},
-        {"text after the document group is not part of it",
-         "{\\rtf1 inside}outside",
-         {{L"inside"}}},
+        {"text after the document group is not part of it", "{\\rtf1 inside}outside", {{L"inside"}}},
         {"undefined colour and font indices fall back to the automatic colour and default font",
          "{\\rtf1\\deff0{\\fonttbl{\\f0 Sans;}}{\\colortbl;\\red1\\green2\\blue3;}\\f7\\cf9 x}",
          {{L"x", 0, std::nullopt, 240, L"Sans"}}},
@@ -170,9 +167,15 @@ TEST(RtfReader, DamagedInputReadsIntoRunsThatWriteAndReadBackUnchanged)
                 const size_t at = random() % damaged.size();
                 const char c = alphabet[random() % alphabet.size()];
                 switch (random() % 3) {
-                case 0: damaged[at] = c; break;
-                case 1: damaged.insert(damaged.begin() + at, c); break;
-                default: damaged.resize(std::max<size_t>(at, 6)); break;
+                case 0:
+                    damaged[at] = c;
+                    break;
+                case 1:
+                    damaged.insert(damaged.begin() + at, c);
+                    break;
+                default:
+                    damaged.resize(std::max<size_t>(at, 6));
+                    break;
                 }
             }
             std::vector<RichTextRun> runs;

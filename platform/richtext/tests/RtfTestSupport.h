@@ -4,14 +4,12 @@
 #include "platform/richtext/RichCharFormat.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
 struct ExpectRun {
-    ExpectRun(std::wstring t, DWORD e = 0, std::optional<COLORREF> c = std::nullopt, LONG h = 240,
-              std::wstring f = {})
+    ExpectRun(std::wstring t, DWORD e = 0, std::optional<COLORREF> c = std::nullopt, LONG h = 240, std::wstring f = {})
         : text(std::move(t)), effects(e), color(c), height(h), face(std::move(f))
     {
     }
