@@ -1,0 +1,982 @@
+// The built-in controls: button (push, check, radio, owner-drawn), static, edit, list box, combo box, trackbar
+// and tooltip. They keep their state per window and notify their parent as the system's controls do.
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+
+#include "platform/window/CommCtrl.h"
+#include "platform/window/WindowCore.h"
+
+using namespace platform::window::detail;
+
+namespace {
+
+template <class T>
+T* Ctl(HWND h)
+{
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.mx);
+    Wnd* w = Find(h);
+    if (!w)
+        return nullptr;
+    if (!w->control)
+        w->control = std::make_unique<T>();
+    return static_cast<T*>(w->control.get());
+}
+
+DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)); }
+
+void Notify(HWND h, UINT code)
+{
+    HWND parent = GetParent(h);
+    if (parent)
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), reinterpret_cast<LPARAM>(h));
+}
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    return true;
+}
+
+bool PrefixNoCase(const std::wstring& text, const std::wstring& prefix)
+{
+    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+// ---- button -----------------------------------------------------------------------------------------------
+
+struct ButtonData : ControlData {
+    int check = BST_UNCHECKED;
+    bool pushed = false;
+    bool focus = false;
+    HANDLE image[2] = {nullptr, nullptr};
+};
+
+void ButtonClick(HWND h)
+{
+    ButtonData* b = Ctl<ButtonData>(h);
+    if (!b)
+        return;
+    const DWORD type = StyleOf(h) & BS_TYPEMASK;
+    if (type == BS_AUTOCHECKBOX) {
+        b->check = b->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+    } else if (type == BS_AUTO3STATE) {
+        b->check = (b->check + 1) % 3;
+    } else if (type == BS_AUTORADIOBUTTON) {
+        // Checking one radio button of a group clears the others, the group running from the previous WS_GROUP.
+        HWND parent = GetParent(h);
+        std::vector<HWND> kids;
+        for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            kids.push_back(c);
+        auto it = std::find(kids.begin(), kids.end(), h);
+        if (it != kids.end()) {
+            size_t first = static_cast<size_t>(it - kids.begin());
+            while (first > 0 && !(StyleOf(kids[first]) & WS_GROUP))
+                --first;
+            for (size_t i = first; i < kids.size(); ++i) {
+                if (i > first && (StyleOf(kids[i]) & WS_GROUP))
+                    break;
+                if (kids[i] != h && (StyleOf(kids[i]) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+                    SendMessageW(kids[i], BM_SETCHECK, BST_UNCHECKED, 0);
+            }
+        }
+        b->check = BST_CHECKED;
+    }
+    InvalidateRect(h, nullptr, FALSE);
+    Notify(h, BN_CLICKED);
+}
+
+LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case BM_GETCHECK:
+        return Ctl<ButtonData>(h)->check;
+    case BM_SETCHECK:
+        Ctl<ButtonData>(h)->check = static_cast<int>(wp);
+        InvalidateRect(h, nullptr, FALSE);
+        return 0;
+    case BM_GETSTATE: {
+        ButtonData* b = Ctl<ButtonData>(h);
+        return b->check | (b->pushed ? BST_PUSHED : 0) | (b->focus ? BST_FOCUS : 0);
+    }
+    case BM_SETSTATE:
+        Ctl<ButtonData>(h)->pushed = wp != 0;
+        InvalidateRect(h, nullptr, FALSE);
+        return 0;
+    case BM_SETSTYLE:
+        SetWindowLongW(h, GWL_STYLE, static_cast<LONG>((StyleOf(h) & ~0xFFFFu) | (wp & 0xFFFFu)));
+        if (lp)
+            InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case BM_CLICK:
+        if (IsWindowEnabled(h))
+            ButtonClick(h);
+        return 0;
+    case BM_SETIMAGE: {
+        ButtonData* b = Ctl<ButtonData>(h);
+        HANDLE& slot = b->image[wp == IMAGE_ICON ? 1 : 0];
+        HANDLE old = slot;
+        slot = reinterpret_cast<HANDLE>(lp);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case BM_GETIMAGE:
+        return reinterpret_cast<LRESULT>(Ctl<ButtonData>(h)->image[wp == IMAGE_ICON ? 1 : 0]);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        Ctl<ButtonData>(h)->pushed = true;
+        SetCapture(h);
+        if (GetFocus() != h)
+            SetFocus(h);
+        InvalidateRect(h, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONUP: {
+        ButtonData* b = Ctl<ButtonData>(h);
+        const bool was = b->pushed;
+        b->pushed = false;
+        if (GetCapture() == h)
+            ReleaseCapture();
+        RECT rc;
+        GetClientRect(h, &rc);
+        const POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        if (was && PtInRect(&rc, pt))
+            ButtonClick(h);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (ButtonData* b = Ctl<ButtonData>(h); b && b->pushed) {
+            b->pushed = false;
+            InvalidateRect(h, nullptr, FALSE);
+        }
+        return 0;
+    case WM_KEYUP:
+        if (wp == VK_SPACE)
+            ButtonClick(h);
+        return 0;
+    case WM_SETFOCUS:
+        Ctl<ButtonData>(h)->focus = true;
+        return 0;
+    case WM_KILLFOCUS:
+        Ctl<ButtonData>(h)->focus = false;
+        return 0;
+    case WM_GETDLGCODE: {
+        const DWORD type = StyleOf(h) & BS_TYPEMASK;
+        if (type == BS_DEFPUSHBUTTON)
+            return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        if (type == BS_PUSHBUTTON)
+            return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON)
+            return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        return DLGC_BUTTON;
+    }
+    case WM_PAINT:
+        if ((StyleOf(h) & BS_TYPEMASK) == BS_OWNERDRAW) {
+            PAINTSTRUCT ps;
+            BeginPaint(h, &ps);
+            ButtonData* b = Ctl<ButtonData>(h);
+            DRAWITEMSTRUCT dis;
+            dis.CtlType = ODT_BUTTON;
+            dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = (b->pushed ? ODS_SELECTED : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED) |
+                            (b->focus ? ODS_FOCUS : 0);
+            dis.hwndItem = h;
+            dis.hDC = ps.hdc;
+            GetClientRect(h, &dis.rcItem);
+            if (HWND parent = GetParent(h))
+                SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return DefWindowProcW(h, msg, wp, lp);
+    default:
+        return DefWindowProcW(h, msg, wp, lp);
+    }
+}
+
+// ---- static -----------------------------------------------------------------------------------------------
+
+struct StaticData : ControlData {
+    HANDLE image = nullptr;
+};
+
+LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case STM_SETIMAGE: {
+        StaticData* d = Ctl<StaticData>(h);
+        HANDLE old = d->image;
+        d->image = reinterpret_cast<HANDLE>(lp);
+        InvalidateRect(h, nullptr, TRUE);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case STM_GETIMAGE:
+        return reinterpret_cast<LRESULT>(Ctl<StaticData>(h)->image);
+    case WM_NCHITTEST:
+        // A static without SS_NOTIFY lets the mouse through to its parent.
+        return (StyleOf(h) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_LBUTTONUP:
+        if (StyleOf(h) & SS_NOTIFY)
+            Notify(h, STN_CLICKED);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        if (StyleOf(h) & SS_NOTIFY)
+            Notify(h, STN_DBLCLK);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    case WM_SETTEXT: {
+        const LRESULT r = DefWindowProcW(h, msg, wp, lp);
+        InvalidateRect(h, nullptr, TRUE);
+        return r;
+    }
+    default:
+        return DefWindowProcW(h, msg, wp, lp);
+    }
+}
+
+// ---- edit -------------------------------------------------------------------------------------------------
+
+struct EditData : ControlData {
+    int selStart = 0;
+    int selEnd = 0;
+    int limit = 0x7FFFFFFE;
+    wchar_t password = 0;
+    bool initialised = false;
+};
+
+std::wstring TextOf(HWND h)
+{
+    const int n = GetWindowTextLengthW(h);
+    std::wstring t(static_cast<size_t>(n) + 1, L'\0');
+    GetWindowTextW(h, t.data(), n + 1);
+    t.resize(static_cast<size_t>(n));
+    return t;
+}
+
+void EditReplaceSel(HWND h, const std::wstring& insert, bool notify)
+{
+    EditData* e = Ctl<EditData>(h);
+    const DWORD style = StyleOf(h);
+    std::wstring t = TextOf(h);
+    int a = std::clamp(std::min(e->selStart, e->selEnd), 0, static_cast<int>(t.size()));
+    int b = std::clamp(std::max(e->selStart, e->selEnd), 0, static_cast<int>(t.size()));
+    std::wstring ins = insert;
+    if (style & ES_UPPERCASE)
+        for (auto& c : ins)
+            c = static_cast<wchar_t>(std::towupper(c));
+    if (style & ES_LOWERCASE)
+        for (auto& c : ins)
+            c = static_cast<wchar_t>(std::towlower(c));
+    const int room = e->limit - (static_cast<int>(t.size()) - (b - a));
+    if (room < static_cast<int>(ins.size())) {
+        ins.resize(static_cast<size_t>(std::max(room, 0)));
+        if (notify)
+            Notify(h, EN_MAXTEXT);
+    }
+    t.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), ins);
+    DefWindowProcW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    e->selStart = e->selEnd = a + static_cast<int>(ins.size());
+    InvalidateRect(h, nullptr, TRUE);
+    if (notify) {
+        Notify(h, EN_UPDATE);
+        Notify(h, EN_CHANGE);
+    }
+}
+
+LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    EditData* e = Ctl<EditData>(h);
+    if (!e)
+        return DefWindowProcW(h, msg, wp, lp);
+    if (!e->initialised) {
+        e->initialised = true;
+        if (StyleOf(h) & ES_PASSWORD)
+            e->password = L'*';
+    }
+    switch (msg) {
+    case WM_SETTEXT: {
+        const LRESULT r = DefWindowProcW(h, msg, wp, lp);
+        e->selStart = e->selEnd = 0;
+        InvalidateRect(h, nullptr, TRUE);
+        Notify(h, EN_UPDATE);
+        Notify(h, EN_CHANGE);
+        return r;
+    }
+    case EM_GETSEL:
+        if (wp)
+            *reinterpret_cast<DWORD*>(wp) = static_cast<DWORD>(e->selStart);
+        if (lp)
+            *reinterpret_cast<DWORD*>(lp) = static_cast<DWORD>(e->selEnd);
+        return MAKELONG(e->selStart, e->selEnd);
+    case EM_SETSEL: {
+        const int len = GetWindowTextLengthW(h);
+        int a = static_cast<int>(static_cast<LONG>(wp)), b = static_cast<int>(lp);
+        if (a < 0) {
+            e->selStart = e->selEnd = len;  // -1 removes the selection
+            return 0;
+        }
+        if (b < 0 || b > len)
+            b = len;
+        e->selStart = std::min(a, len);
+        e->selEnd = b;
+        return 0;
+    }
+    case EM_REPLACESEL:
+        EditReplaceSel(h, lp ? reinterpret_cast<LPCWSTR>(lp) : L"", false);
+        return 0;
+    case EM_LIMITTEXT:
+        e->limit = wp ? static_cast<int>(wp) : 0x7FFFFFFE;
+        return 0;
+    case EM_GETLIMITTEXT:
+        return e->limit;
+    case EM_SETPASSWORDCHAR:
+        e->password = static_cast<wchar_t>(wp);
+        return 0;
+    case EM_GETPASSWORDCHAR:
+        return e->password;
+    case EM_SETREADONLY:
+        SetWindowLongW(h, GWL_STYLE, static_cast<LONG>(wp ? (StyleOf(h) | ES_READONLY) : (StyleOf(h) & ~ES_READONLY)));
+        return TRUE;
+    case EM_GETLINECOUNT: {
+        const std::wstring t = TextOf(h);
+        return 1 + std::count(t.begin(), t.end(), L'\n');
+    }
+    case WM_CHAR: {
+        if (StyleOf(h) & ES_READONLY)
+            return 0;
+        const wchar_t c = static_cast<wchar_t>(wp);
+        if (c == 8) {
+            if (e->selStart == e->selEnd && e->selStart > 0)
+                --e->selStart;
+            EditReplaceSel(h, L"", true);
+        } else if (c == L'\r') {
+            if ((StyleOf(h) & ES_MULTILINE) && (StyleOf(h) & ES_WANTRETURN))
+                EditReplaceSel(h, L"\r\n", true);
+        } else if (c >= 0x20) {
+            if ((StyleOf(h) & ES_NUMBER) && !(c >= L'0' && c <= L'9'))
+                return 0;
+            EditReplaceSel(h, std::wstring(1, c), true);
+        }
+        return 0;
+    }
+    case WM_GETDLGCODE: {
+        LRESULT code = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
+        if ((StyleOf(h) & ES_MULTILINE) && (StyleOf(h) & ES_WANTRETURN))
+            code |= DLGC_WANTALLKEYS;
+        return code;
+    }
+    case WM_SETFOCUS:
+        Notify(h, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        Notify(h, EN_KILLFOCUS);
+        return 0;
+    default:
+        return DefWindowProcW(h, msg, wp, lp);
+    }
+}
+
+// ---- list box and combo box -------------------------------------------------------------------------------
+
+struct ListItem {
+    std::wstring text;
+    LPARAM data = 0;
+};
+
+struct ListData : ControlData {
+    std::vector<ListItem> items;
+    int cur = -1;
+    int top = 0;
+    int itemHeight = 16;
+    bool dropped = false;
+};
+
+int ListInsert(ListData* d, int at, const std::wstring& text, bool sorted)
+{
+    if (sorted) {
+        at = 0;
+        while (at < static_cast<int>(d->items.size()) && std::wcscmp(d->items[static_cast<size_t>(at)].text.c_str(), text.c_str()) <= 0)
+            ++at;
+    }
+    if (at < 0 || at > static_cast<int>(d->items.size()))
+        at = static_cast<int>(d->items.size());
+    d->items.insert(d->items.begin() + at, ListItem{text, 0});
+    if (d->cur >= at)
+        ++d->cur;
+    return at;
+}
+
+int ListFind(const ListData* d, int start, const std::wstring& text, bool exact)
+{
+    const int n = static_cast<int>(d->items.size());
+    if (n == 0)
+        return LB_ERR;
+    if (start < -1 || start >= n)
+        start = -1;
+    for (int k = 1; k <= n; ++k) {
+        const int i = (start + k) % n;
+        const auto& t = d->items[static_cast<size_t>(i)].text;
+        if (exact ? EqualNoCase(t, text) : PrefixNoCase(t, text))
+            return i;
+    }
+    return LB_ERR;
+}
+
+// Messages shared by both lists; `base` maps LB_ and CB_ numbers onto one another.
+bool ListCommon(HWND h, ListData* d, UINT op, WPARAM wp, LPARAM lp, bool sorted, LRESULT& r)
+{
+    const int n = static_cast<int>(d->items.size());
+    const int idx = static_cast<int>(static_cast<INT_PTR>(wp));
+    switch (op) {
+    case LB_ADDSTRING:
+        r = ListInsert(d, -1, lp ? reinterpret_cast<LPCWSTR>(lp) : L"", sorted);
+        return true;
+    case LB_INSERTSTRING:
+        r = ListInsert(d, idx, lp ? reinterpret_cast<LPCWSTR>(lp) : L"", false);
+        return true;
+    case LB_DELETESTRING:
+        if (idx < 0 || idx >= n) {
+            r = LB_ERR;
+            return true;
+        }
+        d->items.erase(d->items.begin() + idx);
+        if (d->cur == idx)
+            d->cur = -1;
+        else if (d->cur > idx)
+            --d->cur;
+        r = static_cast<LRESULT>(d->items.size());
+        return true;
+    case LB_RESETCONTENT:
+        d->items.clear();
+        d->cur = -1;
+        d->top = 0;
+        r = 0;
+        return true;
+    case LB_SETCURSEL:
+        if (idx < -1 || idx >= n) {
+            d->cur = -1;
+            r = LB_ERR;
+            return true;
+        }
+        d->cur = idx;
+        r = idx;
+        return true;
+    case LB_GETCURSEL:
+        r = d->cur;
+        return true;
+    case LB_GETTEXT:
+        if (idx < 0 || idx >= n || !lp) {
+            r = LB_ERR;
+            return true;
+        }
+        std::wcscpy(reinterpret_cast<LPWSTR>(lp), d->items[static_cast<size_t>(idx)].text.c_str());
+        r = static_cast<LRESULT>(d->items[static_cast<size_t>(idx)].text.size());
+        return true;
+    case LB_GETTEXTLEN:
+        r = (idx < 0 || idx >= n) ? LB_ERR : static_cast<LRESULT>(d->items[static_cast<size_t>(idx)].text.size());
+        return true;
+    case LB_GETCOUNT:
+        r = n;
+        return true;
+    case LB_GETITEMDATA:
+        r = (idx < 0 || idx >= n) ? LB_ERR : d->items[static_cast<size_t>(idx)].data;
+        return true;
+    case LB_SETITEMDATA:
+        if (idx < 0 || idx >= n) {
+            r = LB_ERR;
+            return true;
+        }
+        d->items[static_cast<size_t>(idx)].data = lp;
+        r = TRUE;
+        return true;
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+        r = ListFind(d, idx, lp ? reinterpret_cast<LPCWSTR>(lp) : L"", op == LB_FINDSTRINGEXACT);
+        return true;
+    case LB_SELECTSTRING: {
+        const int f = ListFind(d, idx, lp ? reinterpret_cast<LPCWSTR>(lp) : L"", false);
+        if (f != LB_ERR)
+            d->cur = f;
+        r = f;
+        return true;
+    }
+    default:
+        (void)h;
+        return false;
+    }
+}
+
+void ListPaint(HWND h, ListData* d)
+{
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    const DWORD style = StyleOf(h);
+    if (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) {
+        RECT rc;
+        GetClientRect(h, &rc);
+        for (int i = d->top; i < static_cast<int>(d->items.size()); ++i) {
+            const int y = (i - d->top) * d->itemHeight;
+            if (y >= rc.bottom)
+                break;
+            DRAWITEMSTRUCT dis;
+            dis.CtlType = ODT_LISTBOX;
+            dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+            dis.itemID = static_cast<UINT>(i);
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = (i == d->cur ? ODS_SELECTED : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+            dis.hwndItem = h;
+            dis.hDC = ps.hdc;
+            dis.rcItem = RECT{0, y, rc.right, y + d->itemHeight};
+            dis.itemData = static_cast<ULONG_PTR>(d->items[static_cast<size_t>(i)].data);
+            if (HWND parent = GetParent(h))
+                SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        }
+    }
+    EndPaint(h, &ps);
+}
+
+LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    ListData* d = Ctl<ListData>(h);
+    if (!d)
+        return DefWindowProcW(h, msg, wp, lp);
+    LRESULT r = 0;
+    if (msg >= LB_ADDSTRING && msg <= LB_FINDSTRINGEXACT &&
+        ListCommon(h, d, msg, wp, lp, (StyleOf(h) & LBS_SORT) != 0, r)) {
+        if (msg != LB_GETCURSEL && msg != LB_GETTEXT && msg != LB_GETTEXTLEN && msg != LB_GETCOUNT &&
+            msg != LB_GETITEMDATA && msg != LB_FINDSTRING && msg != LB_FINDSTRINGEXACT)
+            InvalidateRect(h, nullptr, TRUE);
+        return r;
+    }
+    const int n = static_cast<int>(d->items.size());
+    switch (msg) {
+    case LB_GETTOPINDEX:
+        return d->top;
+    case LB_SETTOPINDEX:
+        if (static_cast<int>(wp) < 0 || static_cast<int>(wp) >= std::max(n, 1))
+            return LB_ERR;
+        d->top = static_cast<int>(wp);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case LB_SETITEMHEIGHT:
+        if (LOWORD(lp) == 0 || LOWORD(lp) > 255)
+            return LB_ERR;
+        d->itemHeight = LOWORD(lp);
+        return 0;
+    case LB_GETITEMHEIGHT:
+        return d->itemHeight;
+    case LB_GETITEMRECT: {
+        const int i = static_cast<int>(wp);
+        if (i < 0 || i >= n || !lp)
+            return LB_ERR;
+        RECT rc;
+        GetClientRect(h, &rc);
+        *reinterpret_cast<RECT*>(lp) = RECT{0, (i - d->top) * d->itemHeight, rc.right, (i - d->top + 1) * d->itemHeight};
+        return 1;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        if (GetFocus() != h)
+            SetFocus(h);
+        const int i = d->top + GET_Y_LPARAM(lp) / d->itemHeight;
+        if (i >= 0 && i < n) {
+            const bool changed = i != d->cur;
+            d->cur = i;
+            InvalidateRect(h, nullptr, TRUE);
+            if (StyleOf(h) & LBS_NOTIFY) {
+                if (changed || msg == WM_LBUTTONDOWN)
+                    Notify(h, LBN_SELCHANGE);
+                if (msg == WM_LBUTTONDBLCLK)
+                    Notify(h, LBN_DBLCLK);
+            }
+        }
+        return 0;
+    }
+    case WM_KEYDOWN: {
+        int i = d->cur;
+        if (wp == VK_DOWN)
+            i = std::min(n - 1, i + 1);
+        else if (wp == VK_UP)
+            i = std::max(0, i - 1);
+        else if (wp == VK_HOME)
+            i = 0;
+        else if (wp == VK_END)
+            i = n - 1;
+        else
+            return 0;
+        if (i != d->cur && i >= 0) {
+            d->cur = i;
+            InvalidateRect(h, nullptr, TRUE);
+            if (StyleOf(h) & LBS_NOTIFY)
+                Notify(h, LBN_SELCHANGE);
+        }
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+        if (StyleOf(h) & LBS_NOTIFY)
+            Notify(h, LBN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        if (StyleOf(h) & LBS_NOTIFY)
+            Notify(h, LBN_KILLFOCUS);
+        return 0;
+    case WM_PAINT:
+        ListPaint(h, d);
+        return 0;
+    default:
+        return DefWindowProcW(h, msg, wp, lp);
+    }
+}
+
+UINT ComboToList(UINT msg)
+{
+    switch (msg) {
+    case CB_ADDSTRING: return LB_ADDSTRING;
+    case CB_DELETESTRING: return LB_DELETESTRING;
+    case CB_GETCOUNT: return LB_GETCOUNT;
+    case CB_GETCURSEL: return LB_GETCURSEL;
+    case CB_GETLBTEXT: return LB_GETTEXT;
+    case CB_GETLBTEXTLEN: return LB_GETTEXTLEN;
+    case CB_INSERTSTRING: return LB_INSERTSTRING;
+    case CB_RESETCONTENT: return LB_RESETCONTENT;
+    case CB_FINDSTRING: return LB_FINDSTRING;
+    case CB_SELECTSTRING: return LB_SELECTSTRING;
+    case CB_SETCURSEL: return LB_SETCURSEL;
+    case CB_GETITEMDATA: return LB_GETITEMDATA;
+    case CB_SETITEMDATA: return LB_SETITEMDATA;
+    case CB_FINDSTRINGEXACT: return LB_FINDSTRINGEXACT;
+    default: return 0;
+    }
+}
+
+void ComboSyncText(HWND h, ListData* d)
+{
+    const std::wstring t = d->cur >= 0 ? d->items[static_cast<size_t>(d->cur)].text : L"";
+    DefWindowProcW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+}
+
+LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    ListData* d = Ctl<ListData>(h);
+    if (!d)
+        return DefWindowProcW(h, msg, wp, lp);
+    if (const UINT op = ComboToList(msg)) {
+        LRESULT r = 0;
+        ListCommon(h, d, op, wp, lp, (StyleOf(h) & CBS_SORT) != 0, r);
+        if (op == LB_SETCURSEL || op == LB_SELECTSTRING || op == LB_RESETCONTENT || op == LB_DELETESTRING)
+            ComboSyncText(h, d);
+        return r;
+    }
+    switch (msg) {
+    case CB_SHOWDROPDOWN:
+        if (d->dropped != (wp != 0)) {
+            d->dropped = wp != 0;
+            Notify(h, d->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+        }
+        return TRUE;
+    case CB_GETDROPPEDSTATE:
+        return d->dropped ? TRUE : FALSE;
+    case WM_KEYDOWN: {
+        const int n = static_cast<int>(d->items.size());
+        int i = d->cur;
+        if (wp == VK_DOWN)
+            i = std::min(n - 1, i + 1);
+        else if (wp == VK_UP)
+            i = std::max(0, i - 1);
+        else
+            return 0;
+        if (i != d->cur && i >= 0) {
+            d->cur = i;
+            ComboSyncText(h, d);
+            Notify(h, CBN_SELCHANGE);
+        }
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    default:
+        return DefWindowProcW(h, msg, wp, lp);
+    }
+}
+
+// ---- trackbar ---------------------------------------------------------------------------------------------
+
+struct TrackData : ControlData {
+    int min = 0;
+    int max = 100;
+    int pos = 0;
+    int page = 20;
+    int line = 1;
+};
+
+void TrackNotify(HWND h, TrackData* t, int code)
+{
+    HWND parent = GetParent(h);
+    if (!parent)
+        return;
+    const UINT msg = (StyleOf(h) & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+    SendMessageW(parent, msg, MAKEWPARAM(code, code == TB_THUMBPOSITION || code == TB_THUMBTRACK ? t->pos : 0),
+                 reinterpret_cast<LPARAM>(h));
+}
+
+LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    TrackData* t = Ctl<TrackData>(h);
+    if (!t)
+        return DefWindowProcW(h, msg, wp, lp);
+    auto clampPos = [&] { t->pos = std::clamp(t->pos, t->min, std::max(t->min, t->max)); };
+    switch (msg) {
+    case TBM_GETPOS: return t->pos;
+    case TBM_GETRANGEMIN: return t->min;
+    case TBM_GETRANGEMAX: return t->max;
+    case TBM_SETPOS:
+        t->pos = static_cast<int>(lp);
+        clampPos();
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case TBM_SETRANGE:
+        t->min = static_cast<short>(LOWORD(lp));
+        t->max = static_cast<short>(HIWORD(lp));
+        clampPos();
+        return 0;
+    case TBM_SETRANGEMIN:
+        t->min = static_cast<int>(lp);
+        clampPos();
+        return 0;
+    case TBM_SETRANGEMAX:
+        t->max = static_cast<int>(lp);
+        clampPos();
+        return 0;
+    case TBM_SETPAGESIZE: {
+        const int old = t->page;
+        t->page = static_cast<int>(lp);
+        return old;
+    }
+    case TBM_GETPAGESIZE: return t->page;
+    case TBM_SETLINESIZE: {
+        const int old = t->line;
+        t->line = static_cast<int>(lp);
+        return old;
+    }
+    case TBM_GETLINESIZE: return t->line;
+    case WM_KEYDOWN: {
+        int code;
+        switch (wp) {
+        case VK_LEFT:
+        case VK_UP: t->pos -= t->line; code = TB_LINEUP; break;
+        case VK_RIGHT:
+        case VK_DOWN: t->pos += t->line; code = TB_LINEDOWN; break;
+        case VK_PRIOR: t->pos -= t->page; code = TB_PAGEUP; break;
+        case VK_NEXT: t->pos += t->page; code = TB_PAGEDOWN; break;
+        case VK_HOME: t->pos = t->min; code = TB_TOP; break;
+        case VK_END: t->pos = t->max; code = TB_BOTTOM; break;
+        default: return 0;
+        }
+        clampPos();
+        TrackNotify(h, t, code);
+        TrackNotify(h, t, TB_ENDTRACK);
+        return 0;
+    }
+    case WM_LBUTTONDOWN: {
+        // The thumb jumps to the clicked place; the channel leaves 8 pixels at either end.
+        RECT rc;
+        GetClientRect(h, &rc);
+        const bool vert = (StyleOf(h) & TBS_VERT) != 0;
+        const int length = (vert ? rc.bottom : rc.right) - 16;
+        const int at = (vert ? GET_Y_LPARAM(lp) : GET_X_LPARAM(lp)) - 8;
+        if (length > 0)
+            t->pos = t->min + static_cast<int>((static_cast<long long>(at) * (t->max - t->min) + length / 2) / length);
+        clampPos();
+        if (GetFocus() != h)
+            SetFocus(h);
+        TrackNotify(h, t, TB_THUMBPOSITION);
+        TrackNotify(h, t, TB_ENDTRACK);
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    default:
+        return DefWindowProcW(h, msg, wp, lp);
+    }
+}
+
+// ---- tooltip ----------------------------------------------------------------------------------------------
+
+struct Tool {
+    UINT flags = 0;
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    RECT rect;
+    std::wstring text;
+    bool callback = false;
+};
+
+struct TipData : ControlData {
+    std::vector<Tool> tools;
+    bool active = true;
+    int maxWidth = -1;
+    int relayed = 0;
+    int tracking = -1;  // index of the tool shown by TTM_TRACKACTIVATE
+};
+
+int FindTool(TipData* d, const TOOLINFOW* ti)
+{
+    if (!ti)
+        return -1;
+    for (size_t i = 0; i < d->tools.size(); ++i)
+        if (d->tools[i].hwnd == ti->hwnd && d->tools[i].id == ti->uId)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TipShowText(HWND h, TipData* d, int index)
+{
+    const std::wstring t = index >= 0 ? d->tools[static_cast<size_t>(index)].text : L"";
+    DefWindowProcW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+}
+
+LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    TipData* d = Ctl<TipData>(h);
+    if (!d)
+        return DefWindowProcW(h, msg, wp, lp);
+    auto* ti = reinterpret_cast<TOOLINFOW*>(lp);
+    switch (msg) {
+    case TTM_ADDTOOLW: {
+        if (!ti)
+            return FALSE;
+        Tool t;
+        t.flags = ti->uFlags;
+        t.hwnd = ti->hwnd;
+        t.id = ti->uId;
+        t.rect = ti->rect;
+        t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
+        if (!t.callback && ti->lpszText && !IS_INTRESOURCE(ti->lpszText))
+            t.text = ti->lpszText;
+        const int existing = FindTool(d, ti);
+        if (existing >= 0)
+            d->tools[static_cast<size_t>(existing)] = t;
+        else
+            d->tools.push_back(t);
+        return TRUE;
+    }
+    case TTM_DELTOOLW: {
+        const int i = FindTool(d, ti);
+        if (i >= 0) {
+            d->tools.erase(d->tools.begin() + i);
+            if (d->tracking == i)
+                d->tracking = -1;
+            else if (d->tracking > i)
+                --d->tracking;
+        }
+        return 0;
+    }
+    case TTM_NEWTOOLRECTW: {
+        const int i = FindTool(d, ti);
+        if (i >= 0)
+            d->tools[static_cast<size_t>(i)].rect = ti->rect;
+        return 0;
+    }
+    case TTM_UPDATETIPTEXTW:
+    case TTM_SETTOOLINFOW: {
+        const int i = FindTool(d, ti);
+        if (i >= 0 && ti->lpszText && ti->lpszText != LPSTR_TEXTCALLBACKW && !IS_INTRESOURCE(ti->lpszText)) {
+            d->tools[static_cast<size_t>(i)].text = ti->lpszText;
+            if (msg == TTM_SETTOOLINFOW)
+                d->tools[static_cast<size_t>(i)].flags = ti->uFlags;
+            if (d->tracking == i)
+                TipShowText(h, d, i);
+        }
+        return 0;
+    }
+    case TTM_GETTOOLCOUNT:
+        return static_cast<LRESULT>(d->tools.size());
+    case TTM_GETTEXTW: {
+        const int i = FindTool(d, ti);
+        if (i < 0 || !ti->lpszText)
+            return 0;
+        const std::wstring& t = d->tools[static_cast<size_t>(i)].text;
+        const size_t cap = wp ? static_cast<size_t>(wp) : 80;
+        const size_t n = std::min(cap - 1, t.size());
+        std::wmemcpy(ti->lpszText, t.data(), n);
+        ti->lpszText[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case TTM_GETTOOLINFOW: {
+        const int i = FindTool(d, ti);
+        if (i < 0)
+            return FALSE;
+        ti->uFlags = d->tools[static_cast<size_t>(i)].flags;
+        ti->rect = d->tools[static_cast<size_t>(i)].rect;
+        return TRUE;
+    }
+    case TTM_ACTIVATE:
+        d->active = wp != 0;
+        if (!d->active)
+            ShowWindow(h, SW_HIDE);
+        return 0;
+    case TTM_TRACKACTIVATE: {
+        const int i = FindTool(d, ti);
+        if (wp && i >= 0 && d->active) {
+            d->tracking = i;
+            TipShowText(h, d, i);
+            SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        } else if (!wp) {
+            d->tracking = -1;
+            ShowWindow(h, SW_HIDE);
+        }
+        return 0;
+    }
+    case TTM_TRACKPOSITION:
+        SetWindowPos(h, nullptr, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    case TTM_SETMAXTIPWIDTH: {
+        const int old = d->maxWidth;
+        d->maxWidth = static_cast<int>(lp);
+        return old;
+    }
+    case TTM_GETMAXTIPWIDTH:
+        return d->maxWidth;
+    case TTM_RELAYEVENT:
+        ++d->relayed;
+        return 0;
+    case TTM_POP:
+        ShowWindow(h, SW_HIDE);
+        return 0;
+    case TTM_UPDATE:
+    case TTM_SETDELAYTIME:
+        return 0;
+    case WM_NCHITTEST:
+        return HTTRANSPARENT;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    default:
+        return DefWindowProcW(h, msg, wp, lp);
+    }
+}
+
+}  // namespace
+
+namespace platform::window::detail {
+
+void RegisterControlClassesLocked()
+{
+    AddBuiltinClassLocked(L"Button", ButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_PARENTDC);
+    AddBuiltinClassLocked(L"Static", StaticProc, CS_DBLCLKS | CS_PARENTDC);
+    AddBuiltinClassLocked(L"Edit", EditProc, CS_DBLCLKS | CS_PARENTDC);
+    AddBuiltinClassLocked(L"ListBox", ListBoxProc, CS_DBLCLKS | CS_PARENTDC);
+    AddBuiltinClassLocked(L"ComboBox", ComboBoxProc, CS_DBLCLKS | CS_PARENTDC);
+    AddBuiltinClassLocked(L"msctls_trackbar32", TrackbarProc, CS_DBLCLKS);
+    AddBuiltinClassLocked(L"tooltips_class32", TooltipProc, CS_DBLCLKS | CS_SAVEBITS);
+}
+
+}  // namespace platform::window::detail
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) { return icc ? TRUE : FALSE; }

@@ -1,0 +1,56 @@
+// Dialog templates described in code (the program's dialog resources), and the dialog manager around them.
+// Sizes and positions are in dialog units; the base units are those of "MS Shell Dlg" 8 at 96 dpi, 6 x 13 pixels,
+// scaled with the screen dpi.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/window/WinUser.h"
+
+
+namespace platform::window {
+
+struct DialogItemDesc {
+    std::wstring className;  // "Button", "Static", "Edit", "ListBox", "ComboBox", "msctls_trackbar32", ...
+    std::wstring text;
+    int id = 0;
+    DWORD style = WS_VISIBLE;
+    DWORD exStyle = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+};
+
+struct DialogTemplateDesc {
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    DWORD exStyle = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+    std::wstring caption;
+    std::wstring fontName = L"MS Shell Dlg";
+    WORD fontSize = 8;
+    std::vector<DialogItemDesc> items;
+};
+
+// The program's dialog resources, by id. Registering an id again replaces it.
+void RegisterDialogTemplate(UINT id, const DialogTemplateDesc& desc);
+bool FindDialogTemplate(UINT id, DialogTemplateDesc& out);
+
+// Called after the dialog window and its controls exist, before WM_INITDIALOG (the class library attaches here).
+using DialogCreatedHook = std::function<void(HWND dialog)>;
+
+// Creates a dialog (hidden unless the template has WS_VISIBLE) and sends it WM_INITDIALOG with `init`.
+HWND CreateDialogFromTemplate(const DialogTemplateDesc& desc, HWND parent, DLGPROC proc, LPARAM init,
+                              const DialogCreatedHook& created = {});
+// Runs the modal loop of an existing dialog until EndDialog: the owner is disabled meanwhile, every message is
+// offered to `preTranslate` (true = handled) and then to the dialog manager. Returns the EndDialog result.
+INT_PTR RunModalDialog(HWND dialog, const std::function<bool(MSG&)>& preTranslate = {});
+// Whether EndDialog was called for the dialog, and with which result.
+bool IsDialogEnded(HWND dialog, INT_PTR* result = nullptr);
+
+}  // namespace platform::window
+
+HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM init);
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM init);
+LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL MapDialogRect(HWND dialog, LPRECT rect);
+LONG GetDialogBaseUnits();

@@ -1,0 +1,539 @@
+// Layered windows, window surfaces and DCs, and the compositor of the virtual screen.
+#include "platform/window/Screen.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/VirtualScreen.h"
+#include "platform/window/Display.h"
+#include "platform/window/WindowCore.h"
+
+namespace platform::window::detail {
+namespace {
+
+struct Surface {
+    HBITMAP bitmap = nullptr;
+    uint32_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+struct ScreenState {
+    std::mutex mx;
+    std::vector<uint32_t> pixels;
+    RECT bounds;
+    uint32_t desktop = 0xFF000000;
+    std::unordered_map<uintptr_t, Surface> surfaces;  // per top-level window: its whole window rectangle
+};
+
+ScreenState& Scr()
+{
+    static ScreenState* s = new ScreenState;
+    return *s;
+}
+
+// Blend one premultiplied BGRA pixel over another: d = s + d * (255 - sa) / 255, each channel rounded.
+inline uint32_t Over(uint32_t src, uint32_t dst)
+{
+    const uint32_t sa = src >> 24;
+    if (sa == 255)
+        return src;
+    if (sa == 0 && (src & 0xFFFFFF) == 0)
+        return dst;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t s = (src >> shift) & 0xFF;
+        const uint32_t d = (dst >> shift) & 0xFF;
+        const uint32_t v = std::min<uint32_t>(255, s + (d * (255 - sa) + 127) / 255);
+        out |= v << shift;
+    }
+    return out;
+}
+
+inline uint32_t Scale(uint32_t px, uint32_t alpha)
+{
+    if (alpha == 255)
+        return px;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= (((px >> shift) & 0xFF) * alpha + 127) / 255 << shift;
+    return out;
+}
+
+Surface* SurfaceLocked(HWND root, const RECT& wr)
+{
+    auto& sc = Scr();
+    const int w = std::max<LONG>(1, wr.right - wr.left), h = std::max<LONG>(1, wr.bottom - wr.top);
+    Surface& sf = sc.surfaces[reinterpret_cast<uintptr_t>(root)];
+    if (sf.bitmap && sf.width == w && sf.height == h)
+        return &sf;
+    // Room for three colour masks after the header: the drawing layer reads them whatever the compression.
+    struct {
+        BITMAPINFO info;
+        RGBQUAD more[2];
+    } bix{};
+    BITMAPINFO& bi = bix.info;
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bm)
+        return nullptr;
+    // A fresh surface shows the dialog face colour until the window draws.
+    std::fill(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + static_cast<size_t>(w) * h, 0xFFF0F0F0u);
+    // A resized window keeps what it had drawn in the part that is still inside.
+    if (sf.bitmap) {
+        for (int y = 0; y < std::min(h, sf.height); ++y)
+            std::memcpy(static_cast<uint32_t*>(bits) + static_cast<size_t>(y) * w,
+                        sf.bits + static_cast<size_t>(y) * sf.width, sizeof(uint32_t) * std::min(w, sf.width));
+        DeleteObject(sf.bitmap);
+    }
+    sf.bitmap = bm;
+    sf.bits = static_cast<uint32_t*>(bits);
+    sf.width = w;
+    sf.height = h;
+    return &sf;
+}
+
+HDC ProvideWindowDc(HWND hwnd, bool client)
+{
+    HWND root;
+    RECT rootRect, target;
+    {
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mx);
+        Wnd* w = Find(hwnd);
+        if (!w)
+            return nullptr;
+        root = RootLocked(hwnd);
+        rootRect = ScreenRectLocked(*Find(root));
+        target = client ? ClientScreenRectLocked(*w) : ScreenRectLocked(*w);
+    }
+    HBITMAP bm;
+    {
+        std::lock_guard<std::mutex> lock(Scr().mx);
+        Surface* sf = SurfaceLocked(root, rootRect);
+        if (!sf)
+            return nullptr;
+        bm = sf->bitmap;
+    }
+    const POINT origin{target.left - rootRect.left, target.top - rootRect.top};
+    RECT clip{origin.x, origin.y, origin.x + (target.right - target.left), origin.y + (target.bottom - target.top)};
+    return platform::gdi::CreateDcOnBitmap(bm, origin, &clip);
+}
+
+HDC WindowDcProvider(HWND hwnd) { return ProvideWindowDc(hwnd, true); }
+
+int WindowDcReleaser(HWND, HDC hdc)
+{
+    DeleteDC(hdc);
+    ScreenChanged();
+    return 1;
+}
+
+// The drawing layer's screen follows the primary display.
+void SyncScreenCaps()
+{
+    platform::gdi::ScreenCaps caps;
+    const RECT p = platform::display::PrimaryRect();
+    caps.width = std::max<LONG>(1, p.right - p.left);
+    caps.height = std::max<LONG>(1, p.bottom - p.top);
+    caps.dpiX = caps.dpiY = platform::display::ScreenDpi();
+    caps.bitsPerPixel = platform::display::ScreenBitsPerPixel();
+    const auto cur = platform::gdi::GetScreenCaps();
+    if (cur.width != caps.width || cur.height != caps.height || cur.dpiX != caps.dpiX ||
+        cur.bitsPerPixel != caps.bitsPerPixel)
+        platform::gdi::SetScreenCaps(caps);
+}
+
+}  // namespace
+
+void InstallGdiHooks()
+{
+    static bool done = [] {
+        platform::gdi::SetWindowDcHooks(&WindowDcProvider, &WindowDcReleaser);
+        return true;
+    }();
+    (void)done;
+    SyncScreenCaps();
+}
+
+namespace {
+std::atomic<bool> g_dirty{true};
+}  // namespace
+
+void ScreenChanged() { g_dirty = true; }
+
+bool ScreenDirty() { return g_dirty.load(); }
+
+void DropSurface(HWND h)
+{
+    std::lock_guard<std::mutex> lock(Scr().mx);
+    auto it = Scr().surfaces.find(reinterpret_cast<uintptr_t>(h));
+    if (it == Scr().surfaces.end())
+        return;
+    if (it->second.bitmap)
+        DeleteObject(it->second.bitmap);
+    Scr().surfaces.erase(it);
+}
+
+}  // namespace platform::window::detail
+
+using namespace platform::window::detail;
+
+namespace platform::screen {
+
+void ComposeIfChanged()
+{
+    if (platform::window::detail::ScreenDirty())
+        Compose();
+}
+
+void Compose()
+{
+    platform::window::detail::g_dirty = false;
+    InstallGdiHooks();
+    const RECT vb = platform::display::VirtualScreenRect();
+    struct Item {
+        HWND h;
+        RECT rc;
+        bool layer;
+        std::vector<uint32_t> px;
+        int pw, ph;
+        BYTE alpha;
+        bool perPixel;
+        bool keyed;
+        COLORREF key;
+    };
+    std::vector<Item> items;
+    {
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mx);
+        for (auto it = s.top.rbegin(); it != s.top.rend(); ++it) {
+            Wnd* w = Find(*it);
+            if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE))
+                continue;
+            Item item{w->h, w->rc, false, {}, 0, 0, 255, false, false, 0};
+            if (w->exStyle & WS_EX_LAYERED) {
+                if (w->hasLayer) {
+                    item.layer = true;
+                    item.px = w->layer;
+                    item.pw = w->layerW;
+                    item.ph = w->layerH;
+                    item.alpha = w->layerAlpha;
+                    item.perPixel = w->layerPerPixel;
+                    item.keyed = w->layerKeyed;
+                    item.key = w->layerKey;
+                } else if (w->lwaSet) {
+                    item.alpha = (w->lwaFlags & LWA_ALPHA) ? w->lwaAlpha : 255;
+                    item.keyed = (w->lwaFlags & LWA_COLORKEY) != 0;
+                    item.key = w->lwaKey;
+                } else {
+                    continue;  // a layered window shows nothing until it gets content
+                }
+            }
+            items.push_back(std::move(item));
+        }
+    }
+    auto& sc = Scr();
+    std::lock_guard<std::mutex> lock(sc.mx);
+    sc.bounds = vb;
+    const int W = vb.right - vb.left, H = vb.bottom - vb.top;
+    sc.pixels.assign(static_cast<size_t>(std::max(W, 0)) * static_cast<size_t>(std::max(H, 0)), sc.desktop);
+    for (auto& it : items) {
+        const uint32_t* src;
+        int sw, sh;
+        uint32_t fill = 0;
+        if (it.layer) {
+            src = it.px.data();
+            sw = it.pw;
+            sh = it.ph;
+        } else {
+            auto f = sc.surfaces.find(reinterpret_cast<uintptr_t>(it.h));
+            sw = it.rc.right - it.rc.left;
+            sh = it.rc.bottom - it.rc.top;
+            if (f != sc.surfaces.end() && f->second.bits) {
+                GdiFlush();
+                src = f->second.bits;
+                sw = std::min(sw, f->second.width);
+                sh = std::min(sh, f->second.height);
+            } else {
+                src = nullptr;  // never drawn: shows the dialog face colour
+                const COLORREF c = GetSysColor(COLOR_BTNFACE);
+                fill = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+            }
+        }
+        for (int y = 0; y < sh; ++y) {
+            const int sy = it.rc.top + y - vb.top;
+            if (sy < 0 || sy >= H)
+                continue;
+            for (int x = 0; x < sw; ++x) {
+                const int sx = it.rc.left + x - vb.left;
+                if (sx < 0 || sx >= W)
+                    continue;
+                uint32_t px = src ? src[static_cast<size_t>(y) * sw + x] : fill;
+                if (it.keyed) {
+                    const COLORREF c = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+                    if (c == it.key)
+                        continue;
+                }
+                if (!it.perPixel)
+                    px |= 0xFF000000u;  // without AC_SRC_ALPHA the source counts as opaque
+                px = Scale(px, it.alpha);
+                uint32_t& d = sc.pixels[static_cast<size_t>(sy) * W + sx];
+                d = Over(px, d);
+            }
+        }
+    }
+    // Hand the primary display's part to the drawing layer's screen bitmap.
+    HBITMAP screen = platform::gdi::GetScreenBitmap();
+    DIBSECTION ds;
+    if (screen && GetObjectW(screen, sizeof(ds), &ds) == sizeof(ds) && ds.dsBm.bmBits && ds.dsBm.bmBitsPixel == 32) {
+        const RECT p = platform::display::PrimaryRect();
+        const bool topDown = ds.dsBmih.biHeight < 0;
+        GdiFlush();
+        for (int y = 0; y < ds.dsBm.bmHeight; ++y) {
+            const int sy = p.top + y - vb.top;
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(ds.dsBm.bmBits) +
+                                                    static_cast<ptrdiff_t>(topDown ? y : ds.dsBm.bmHeight - 1 - y) *
+                                                        ds.dsBm.bmWidthBytes);
+            const int x0 = std::max(0, vb.left - p.left);
+            const int x1 = std::min<int>(ds.dsBm.bmWidth, vb.right - p.left);
+            if (sy < 0 || sy >= H || x0 >= x1) {
+                std::fill_n(row, ds.dsBm.bmWidth, 0xFF000000u);
+                continue;
+            }
+            std::fill_n(row, x0, 0xFF000000u);
+            std::memcpy(row + x0, &sc.pixels[static_cast<size_t>(sy) * W + (p.left + x0 - vb.left)],
+                        sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
+            std::fill_n(row + x1, ds.dsBm.bmWidth - x1, 0xFF000000u);
+        }
+    }
+}
+
+RECT Bounds() { return platform::display::VirtualScreenRect(); }
+
+uint32_t GetPixel(int x, int y)
+{
+    ComposeIfChanged();
+    auto& sc = Scr();
+    std::lock_guard<std::mutex> lock(sc.mx);
+    const RECT& b = sc.bounds;
+    const POINT pt{x, y};
+    if (!PtInRect(&b, pt))
+        return 0;
+    const int W = b.right - b.left;
+    return sc.pixels[static_cast<size_t>(y - b.top) * W + (x - b.left)];
+}
+
+bool WritePng(const std::filesystem::path& file)
+{
+    ComposeIfChanged();
+    std::vector<uint8_t> rgba;
+    int W, H;
+    {
+        auto& sc = Scr();
+        std::lock_guard<std::mutex> lock(sc.mx);
+        W = sc.bounds.right - sc.bounds.left;
+        H = sc.bounds.bottom - sc.bounds.top;
+        if (W <= 0 || H <= 0 || sc.pixels.size() != static_cast<size_t>(W) * H)
+            return false;
+        rgba.resize(sc.pixels.size() * 4);
+        for (size_t i = 0; i < sc.pixels.size(); ++i) {
+            const uint32_t p = sc.pixels[i];
+            const uint32_t a = p >> 24;
+            auto un = [&](uint32_t c) { return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
+            rgba[i * 4 + 0] = static_cast<uint8_t>(un((p >> 16) & 0xFF));
+            rgba[i * 4 + 1] = static_cast<uint8_t>(un((p >> 8) & 0xFF));
+            rgba[i * 4 + 2] = static_cast<uint8_t>(un(p & 0xFF));
+            rgba[i * 4 + 3] = static_cast<uint8_t>(a);
+        }
+    }
+    CAtomicFile out(file);
+    FILE* f = std::fopen(out.TempPath().c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(W), static_cast<png_uint_32>(H), 8, PNG_COLOR_TYPE_RGBA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < H; ++y)
+            png_write_row(png, rgba.data() + static_cast<size_t>(y) * W * 4);
+        png_write_end(png, info);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    ok = (std::fclose(f) == 0) && ok;
+    return ok && out.Commit();
+}
+
+void SetDesktopColor(COLORREF c)
+{
+    {
+        std::lock_guard<std::mutex> lock(Scr().mx);
+        Scr().desktop = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+    ScreenChanged();
+}
+
+}  // namespace platform::screen
+
+// ---- layered windows --------------------------------------------------------------------------------------
+
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* pptDst, SIZE* psize, HDC hdcSrc, POINT* pptSrc, COLORREF crKey,
+                         BLENDFUNCTION* pblend, DWORD flags)
+{
+    auto& s = S();
+    {
+        std::lock_guard<std::mutex> lock(s.mx);
+        Wnd* w = Find(hwnd);
+        // The system refuses windows that are not layered or that use SetLayeredWindowAttributes.
+        if (!w || !(w->exStyle & WS_EX_LAYERED) || w->lwaSet)
+            return FALSE;
+    }
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    const POINT dst = pptDst ? *pptDst : POINT{wr.left, wr.top};
+    const SIZE size = psize ? *psize : SIZE{wr.right - wr.left, wr.bottom - wr.top};
+    if (size.cx < 0 || size.cy < 0)
+        return FALSE;
+    std::vector<uint32_t> px(static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy), 0);
+    if (hdcSrc) {
+        HBITMAP bm = static_cast<HBITMAP>(GetCurrentObject(hdcSrc, OBJ_BITMAP));
+        DIBSECTION ds;
+        if (!bm || GetObjectW(bm, sizeof(ds), &ds) != sizeof(ds) || !ds.dsBm.bmBits || ds.dsBm.bmBitsPixel != 32)
+            return FALSE;
+        GdiFlush();
+        const POINT src = pptSrc ? *pptSrc : POINT{0, 0};
+        const bool topDown = ds.dsBmih.biHeight < 0;
+        for (int y = 0; y < size.cy; ++y) {
+            const int sy = src.y + y;
+            if (sy < 0 || sy >= ds.dsBm.bmHeight)
+                continue;
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(ds.dsBm.bmBits) +
+                static_cast<ptrdiff_t>(topDown ? sy : ds.dsBm.bmHeight - 1 - sy) * ds.dsBm.bmWidthBytes);
+            for (int x = 0; x < size.cx; ++x) {
+                const int sx = src.x + x;
+                if (sx >= 0 && sx < ds.dsBm.bmWidth)
+                    px[static_cast<size_t>(y) * size.cx + x] = row[sx];
+            }
+        }
+    } else if (psize) {
+        return FALSE;  // a new size needs new content
+    }
+    {
+        std::lock_guard<std::mutex> lock(s.mx);
+        Wnd* w = Find(hwnd);
+        if (!w)
+            return FALSE;
+        if (hdcSrc) {
+            w->layer = std::move(px);
+            w->layerW = size.cx;
+            w->layerH = size.cy;
+        }
+        w->hasLayer = w->hasLayer || hdcSrc;
+        w->layerAlpha = pblend ? pblend->SourceConstantAlpha : 255;
+        w->layerPerPixel = (flags & ULW_ALPHA) && pblend && (pblend->AlphaFormat & AC_SRC_ALPHA);
+        w->layerKeyed = (flags & ULW_COLORKEY) != 0;
+        w->layerKey = crKey;
+        if (flags & ULW_OPAQUE) {
+            w->layerPerPixel = false;
+            w->layerAlpha = 255;
+        }
+        // The window takes the layer's size at the destination point.
+        w->rc = RECT{dst.x, dst.y, dst.x + w->layerW, dst.y + w->layerH};
+    }
+    ScreenChanged();
+    return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE alpha, DWORD flags)
+{
+    {
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mx);
+        Wnd* w = Find(hwnd);
+        if (!w || !(w->exStyle & WS_EX_LAYERED))
+            return FALSE;
+        w->lwaSet = true;
+        w->hasLayer = false;
+        w->layer.clear();
+        w->lwaFlags = flags;
+        w->lwaAlpha = alpha;
+        w->lwaKey = crKey;
+    }
+    ScreenChanged();
+    return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* crKey, BYTE* alpha, DWORD* flags)
+{
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.mx);
+    Wnd* w = Find(hwnd);
+    if (!w || !w->lwaSet)
+        return FALSE;
+    if (crKey)
+        *crKey = w->lwaKey;
+    if (alpha)
+        *alpha = w->lwaAlpha;
+    if (flags)
+        *flags = w->lwaFlags;
+    return TRUE;
+}
+
+// ---- painting through DCs ---------------------------------------------------------------------------------
+
+HDC GetWindowDC(HWND hwnd)
+{
+    InstallGdiHooks();
+    return platform::window::detail::ProvideWindowDc(hwnd, false);
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
+{
+    if (!ps)
+        return nullptr;
+    InstallGdiHooks();
+    bool erase;
+    RECT rc;
+    {
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mx);
+        Wnd* w = Find(hwnd);
+        if (!w)
+            return nullptr;
+        erase = w->eraseBk;
+        rc = w->invalid ? w->invalidRc : RECT{};
+        w->invalid = false;
+        w->eraseBk = false;
+        w->invalidRc = RECT{};
+    }
+    ps->hdc = GetDC(hwnd);
+    ps->rcPaint = rc;
+    ps->fErase = FALSE;
+    if (erase && ps->hdc)
+        ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
+    return ps->hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
+{
+    if (ps && ps->hdc)
+        ReleaseDC(hwnd, ps->hdc);
+    return TRUE;
+}

@@ -1,0 +1,223 @@
+// Dialog templates, the built-in controls, message boxes and popup menus.
+#include "platform/window/CommCtrl.h"
+#include "platform/window/DialogTemplate.h"
+#include "platform/window/Menu.h"
+#include "platform/window/tests/TestWindow.h"
+
+using namespace slwtest;
+using platform::window::DialogItemDesc;
+using platform::window::DialogTemplateDesc;
+using platform::window::testing::PumpMessages;
+
+namespace {
+
+std::vector<std::pair<int, int>>& Commands()
+{
+    static std::vector<std::pair<int, int>> v;
+    return v;
+}
+
+INT_PTR RecordingProc(HWND, UINT msg, WPARAM wp, LPARAM)
+{
+    if (msg == WM_INITDIALOG)
+        return TRUE;
+    if (msg == WM_COMMAND) {
+        Commands().emplace_back(LOWORD(wp), HIWORD(wp));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+class DialogsTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        Commands().clear();
+    }
+    HWND MakeDialog()
+    {
+        DialogTemplateDesc d;
+        d.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+        d.cx = 200;
+        d.cy = 120;
+        d.caption = L"Controls";
+        d.items = {
+            {L"Button", L"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 10, 10, 50, 14},
+            {L"Button", L"Check", 1001, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 10, 30, 50, 10},
+            {L"Button", L"One", 1002, WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, 0, 70, 10, 50, 10},
+            {L"Button", L"Two", 1003, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 70, 25, 50, 10},
+            {L"ListBox", L"", 1028, WS_VISIBLE | LBS_NOTIFY | LBS_HASSTRINGS, 0, 130, 10, 60, 60},
+            {L"Edit", L"", 1022, WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 0, 10, 50, 100, 12},
+            {L"msctls_trackbar32", L"", 1040, WS_VISIBLE, 0, 10, 70, 100, 15},
+        };
+        HWND dlg = platform::window::CreateDialogFromTemplate(d, nullptr, RecordingProc, 0);
+        made_.push_back(dlg);
+        return dlg;
+    }
+    POINT CenterOf(HWND h)
+    {
+        RECT r;
+        GetWindowRect(h, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    void ClickOn(HWND h)
+    {
+        const POINT p = CenterOf(h);
+        platform::window::testing::Click(p.x, p.y);
+        PumpMessages();
+    }
+};
+
+TEST_F(DialogsTest, TemplateSizesAreInDialogUnits)
+{
+    HWND dlg = MakeDialog();
+    RECT cr;
+    GetClientRect(dlg, &cr);
+    EXPECT_EQ(cr.right, 300);   // 200 units * 6 / 4
+    EXPECT_EQ(cr.bottom, 195);  // 120 units * 13 / 8
+    RECT item;
+    GetWindowRect(GetDlgItem(dlg, IDOK), &item);
+    EXPECT_EQ(item.right - item.left, 75);
+    EXPECT_EQ(item.bottom - item.top, 23);  // 14 * 13 / 8 = 22.75
+}
+
+TEST_F(DialogsTest, ButtonsCheckBoxesAndRadioGroupsNotifyTheirParent)
+{
+    HWND dlg = MakeDialog();
+    ClickOn(GetDlgItem(dlg, IDOK));
+    ClickOn(GetDlgItem(dlg, 1001));
+    EXPECT_EQ(SendDlgItemMessageW(dlg, 1001, BM_GETCHECK, 0, 0), BST_CHECKED);
+    ClickOn(GetDlgItem(dlg, 1002));
+    ClickOn(GetDlgItem(dlg, 1003));
+    EXPECT_EQ(SendDlgItemMessageW(dlg, 1002, BM_GETCHECK, 0, 0), BST_UNCHECKED) << "one radio of a group at a time";
+    EXPECT_EQ(SendDlgItemMessageW(dlg, 1003, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{
+                              {IDOK, BN_CLICKED}, {1001, BN_CLICKED}, {1002, BN_CLICKED}, {1003, BN_CLICKED}}));
+
+    // A press that is released outside the button is no click.
+    Commands().clear();
+    const POINT p = CenterOf(GetDlgItem(dlg, IDOK));
+    platform::window::testing::MouseDown(platform::window::testing::Button::Left, p.x, p.y);
+    platform::window::testing::MouseUp(platform::window::testing::Button::Left, p.x + 200, p.y);
+    PumpMessages();
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(DialogsTest, ListBoxEditAndTrackbar)
+{
+    HWND dlg = MakeDialog();
+    HWND list = GetDlgItem(dlg, 1028);
+    for (const wchar_t* s : {L"Red", L"Green", L"Blue"})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    EXPECT_EQ(SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"green")), 1);
+    EXPECT_EQ(SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"Gre")), LB_ERR);
+    RECT r;
+    GetWindowRect(list, &r);
+    platform::window::testing::Click(r.left + 5, r.top + 16 * 2 + 3);  // third row
+    PumpMessages();
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(Commands().back(), (std::pair<int, int>{1028, LBN_SELCHANGE}));
+
+    HWND edit = GetDlgItem(dlg, 1022);
+    SetFocus(edit);
+    for (wchar_t c : std::wstring(L"secret"))
+        platform::window::testing::TypeChar(c);
+    platform::window::testing::TypeChar(8);
+    PumpMessages();
+    wchar_t buf[32];
+    GetWindowTextW(edit, buf, 32);
+    EXPECT_STREQ(buf, L"secre");
+    EXPECT_EQ(SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0), L'*');
+
+    HWND track = GetDlgItem(dlg, 1040);
+    SendMessageW(track, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
+    SendMessageW(track, TBM_SETPOS, TRUE, 20);
+    EXPECT_EQ(SendMessageW(track, TBM_GETPOS, 0, 0), 10) << "the position stays in the range";
+}
+
+TEST_F(DialogsTest, EscapeAndReturnGoThroughTheDialogManager)
+{
+    HWND dlg = MakeDialog();
+    SetFocus(GetDlgItem(dlg, 1001));
+    platform::window::testing::KeyDown(VK_ESCAPE);
+    platform::window::testing::KeyDown(VK_RETURN);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (!IsDialogMessageW(dlg, &msg))
+            DispatchMessageW(&msg);
+    EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{IDCANCEL, 0}, {IDOK, 0}}));
+}
+
+TEST_F(DialogsTest, TooltipKeepsItsToolsAndTracksThem)
+{
+    HWND owner = Make({0, 0, 100, 100});
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, owner,
+                               nullptr, nullptr, nullptr);
+    made_.push_back(tip);
+    TOOLINFOW ti;
+    ti.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+    ti.hwnd = owner;
+    ti.uId = 7;
+    ti.lpszText = const_cast<LPWSTR>(L"Pen");
+    EXPECT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    SendMessageW(tip, TTM_TRACKPOSITION, 0, MAKELPARAM(40, 50));
+    SendMessageW(tip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_TRUE(IsWindowVisible(tip));
+    wchar_t text[16];
+    GetWindowTextW(tip, text, 16);
+    EXPECT_STREQ(text, L"Pen");
+    ti.lpszText = const_cast<LPWSTR>(L"Marker");
+    SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+    GetWindowTextW(tip, text, 16);
+    EXPECT_STREQ(text, L"Marker");
+    SendMessageW(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_FALSE(IsWindowVisible(tip));
+}
+
+TEST_F(DialogsTest, MessageBoxReportsWhatItShowedAndTakesTheScriptedAnswer)
+{
+    HWND owner = Make({0, 0, 200, 100});
+    platform::window::testing::PushMessageBoxAnswer(IDNO);
+    EXPECT_EQ(MessageBoxW(owner, L"Save changes?", L"Board", MB_YESNOCANCEL | MB_ICONWARNING), IDNO);
+    EXPECT_EQ(MessageBoxW(nullptr, L"Done", L"Board", MB_OK), IDOK) << "without a script the default button answers";
+    const auto log = platform::window::testing::MessageBoxLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].owner, owner);
+    EXPECT_EQ(log[0].caption, L"Board");
+    EXPECT_EQ(log[0].text, L"Save changes?");
+    ASSERT_EQ(log[0].buttons.size(), 3u);
+    EXPECT_EQ(log[0].buttons[0], (std::pair<int, std::wstring>{IDYES, L"&Yes"}));
+    EXPECT_EQ(log[0].result, IDNO);
+    EXPECT_EQ(log[1].owner, nullptr);
+    EXPECT_TRUE(IsWindowEnabled(owner)) << "the owner is enabled again";
+    EXPECT_FALSE(IsWindow(log[0].box));
+}
+
+TEST_F(DialogsTest, PopupMenuChoiceIsScriptedAndDisabledItemsCannotBePicked)
+{
+    HWND owner = Make({0, 0, 200, 100});
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 32862, L"Pen");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING | MF_GRAYED, 32863, L"Eraser");
+    platform::window::testing::PushMenuChoice(32862);
+    EXPECT_TRUE(TrackPopupMenu(menu, TPM_RIGHTBUTTON, 10, 20, 0, owner, nullptr));
+    PumpMessages();
+    platform::window::testing::PushMenuChoice(32863);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 10, 20, 0, owner, nullptr), 0);
+    std::vector<WPARAM> commands;
+    for (const auto& s : Taken())
+        if (s.hwnd == owner && s.msg == WM_COMMAND)
+            commands.push_back(s.wParam);
+    EXPECT_EQ(commands, (std::vector<WPARAM>{32862}));
+    const auto log = platform::window::testing::MenuLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].items.size(), 3u);
+    EXPECT_EQ(log[0].items[2].second, L"Eraser");
+    DestroyMenu(menu);
+    EXPECT_FALSE(IsMenu(menu));
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Layered windows composited into the virtual screen, and hit testing through their pixels.
+#include <cstring>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/window/Screen.h"
+#include "platform/window/tests/TestWindow.h"
+
+using namespace slwtest;
+
+namespace {
+
+// A 32-bit top-down DIB section in a memory DC, filled with one premultiplied BGRA value.
+struct Layer {
+    HDC dc = nullptr;
+    HBITMAP bm = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    int w = 0, h = 0;
+    Layer(int width, int height, uint32_t fill) : w(width), h(height)
+    {
+        // Room for three colour masks after the header: the drawing layer reads them whatever the compression.
+    struct {
+        BITMAPINFO info;
+        RGBQUAD more[2];
+    } bix{};
+    BITMAPINFO& bi = bix.info;
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* p = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        old = SelectObject(dc, bm);
+        for (int i = 0; i < w * h; ++i)
+            bits[i] = fill;
+    }
+    ~Layer()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bm);
+        DeleteDC(dc);
+    }
+    void Push(HWND hwnd, POINT at, BYTE constantAlpha = 255)
+    {
+        POINT src{0, 0};
+        SIZE size{w, h};
+        BLENDFUNCTION bf;
+        bf.BlendOp = AC_SRC_OVER;
+        bf.SourceConstantAlpha = constantAlpha;
+        bf.AlphaFormat = AC_SRC_ALPHA;
+        ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, &at, &size, dc, &src, 0, &bf, ULW_ALPHA));
+    }
+};
+
+class LayeredTest : public WindowTest {};
+
+TEST_F(LayeredTest, TwoLayeredWindowsCompositeWithPerPixelAndConstantAlpha)
+{
+    platform::screen::SetDesktopColor(RGB(0, 0, 0));
+    HWND below = Make({0, 0, 1, 1}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED);
+    HWND above = Make({0, 0, 1, 1}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_TOPMOST);
+    Layer red(40, 40, 0x80800000);   // half-transparent red, premultiplied
+    Layer blue(40, 40, 0xFF0000FF);  // opaque blue
+    red.Push(below, {100, 100});
+    blue.Push(above, {120, 120}, 128);  // shown at constant alpha 128
+    RECT r;
+    GetWindowRect(above, &r);
+    EXPECT_EQ(r.right - r.left, 40) << "the window takes the layer's size";
+
+    struct Probe {
+        int x, y;
+        uint32_t expected;
+    };
+    const Probe probes[] = {
+        {50, 50, 0xFF000000},    // desktop only
+        {105, 105, 0xFF800000},  // red over black: r = 128, a = 128 + 255 * 127 / 255
+        // blue scaled by 128 / 255: (255 * 128 + 127) / 255 = 128 in alpha and blue
+        {150, 150, 0xFF000080},
+        // blue (a 128) over red-over-black: r = 128 * 127 / 255 = 63.75 -> 64, b = 128
+        {125, 125, 0xFF400080},
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ(platform::screen::GetPixel(p.x, p.y), p.expected) << p.x << "," << p.y;
+
+    ShowWindow(above, SW_HIDE);
+    EXPECT_EQ(platform::screen::GetPixel(125, 125), 0xFF800000u) << "hiding recomposes the screen";
+
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "slw_screen_test";
+    std::filesystem::create_directories(dir);
+    const auto png = dir / "screen.png";
+    ASSERT_TRUE(platform::screen::WritePng(png));
+    FILE* f = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char sig[8] = {};
+    EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
+    std::fclose(f);
+    EXPECT_EQ(std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8), 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(LayeredTest, WindowFromPointSkipsFullyClearPixelsButNotAlmostClearOnes)
+{
+    HWND back = Make({0, 0, 300, 300});
+    HWND panel = Make({0, 0, 1, 1}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_TOPMOST);
+    Layer face(2, 1, 0);
+    face.bits[0] = 0x00000000;  // alpha 0: clicks go through
+    face.bits[1] = 0x01010101;  // alpha 1: invisible to the eye, still takes clicks
+    face.Push(panel, {10, 10});
+    EXPECT_EQ(WindowFromPoint(POINT{10, 10}), back);
+    EXPECT_EQ(WindowFromPoint(POINT{11, 10}), panel);
+    EXPECT_EQ(WindowFromPoint(POINT{12, 10}), back) << "outside the layer";
+
+    SetWindowLongW(panel, GWL_EXSTYLE, GetWindowLongW(panel, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+    EXPECT_EQ(WindowFromPoint(POINT{11, 10}), back) << "a transparent layered window lets every click through";
+}
+
+TEST_F(LayeredTest, UpdateLayeredWindowRefusesOrdinaryAndAttributeWindows)
+{
+    HWND plain = Make({0, 0, 10, 10});
+    HWND attrs = Make({0, 0, 10, 10}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED);
+    Layer face(2, 2, 0xFFFFFFFF);
+    POINT src{0, 0}, at{0, 0};
+    SIZE size{2, 2};
+    BLENDFUNCTION bf;
+    bf.AlphaFormat = AC_SRC_ALPHA;
+    EXPECT_FALSE(UpdateLayeredWindow(plain, nullptr, &at, &size, face.dc, &src, 0, &bf, ULW_ALPHA));
+    ASSERT_TRUE(SetLayeredWindowAttributes(attrs, RGB(0, 255, 0), 230, LWA_COLORKEY | LWA_ALPHA));
+    EXPECT_FALSE(UpdateLayeredWindow(attrs, nullptr, &at, &size, face.dc, &src, 0, &bf, ULW_ALPHA));
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(attrs, &key, &alpha, &flags));
+    EXPECT_EQ(key, RGB(0, 255, 0));
+    EXPECT_EQ(alpha, 230);
+}
+
+TEST_F(LayeredTest, WindowDcDrawsIntoTheWindowOnTheScreen)
+{
+    HWND h = Make({50, 60, 150, 160});
+    HDC dc = GetDC(h);
+    ASSERT_NE(dc, nullptr);
+    RECT fill{0, 0, 10, 10};
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &fill, brush);
+    DeleteObject(brush);
+    ReleaseDC(h, dc);
+    EXPECT_EQ(platform::screen::GetPixel(55, 65), 0xFF0000FFu);
+    EXPECT_EQ(platform::screen::GetPixel(65, 75) & 0xFFFFFF, 0xF0F0F0u) << "the rest keeps the dialog face";
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Window geometry, z-order, capture, activation and hit testing.
+#include "platform/window/tests/TestWindow.h"
+
+using namespace slwtest;
+using platform::window::testing::PumpMessages;
+
+namespace {
+
+class WindowsTest : public WindowTest {
+protected:
+    std::vector<HWND> ZOrder(const std::vector<HWND>& among)
+    {
+        std::vector<HWND> out;
+        for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+            if (std::find(among.begin(), among.end(), h) != among.end())
+                out.push_back(h);
+        return out;
+    }
+};
+
+TEST_F(WindowsTest, ZOrderOfOwnedAndTopmostWindowsFollowsEachSetWindowPos)
+{
+    HWND a = Make({0, 0, 50, 50});
+    HWND b = Make({0, 0, 50, 50}, WS_POPUP | WS_VISIBLE, 0, a);  // owned by a
+    HWND c = Make({0, 0, 50, 50});
+    const std::vector<HWND> all{a, b, c};
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    struct Step {
+        HWND hwnd;
+        HWND after;
+        std::vector<HWND> expected;
+        std::vector<bool> topmost;  // of a, b, c
+    };
+    const std::vector<Step> steps = {
+        {a, HWND_TOP, {b, a, c}, {false, false, false}},       // the owner brings its owned window along
+        {c, HWND_TOPMOST, {c, b, a}, {false, false, true}},    // c enters the topmost band
+        {a, HWND_TOP, {c, b, a}, {false, false, true}},        // the top of the normal band is below it
+        {b, HWND_BOTTOM, {c, b, a}, {false, false, true}},     // an owned window never goes below its owner
+        {a, HWND_TOPMOST, {b, a, c}, {true, true, true}},      // owned windows become topmost with their owner
+        {c, HWND_NOTOPMOST, {b, a, c}, {true, true, false}},   // c leaves the band: top of the normal band
+        {a, HWND_NOTOPMOST, {b, a, c}, {false, false, false}},
+        {c, HWND_TOP, {c, b, a}, {false, false, false}},
+        {c, a, {b, a, c}, {false, false, false}},              // inserted after a
+        {a, HWND_BOTTOM, {c, b, a}, {false, false, false}},
+    };
+    int n = 0;
+    for (const auto& s : steps) {
+        SetWindowPos(s.hwnd, s.after, 0, 0, 0, 0, keep);
+        EXPECT_EQ(ZOrder(all), s.expected) << "step " << n;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ((GetWindowLongW(all[i], GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, s.topmost[i])
+                << "step " << n << " window " << i;
+        ++n;
+    }
+}
+
+TEST_F(WindowsTest, ClientAndScreenMappingIncludesFramesAndMirroredParents)
+{
+    HWND top = Make({100, 50, 400, 350}, WS_POPUP | WS_VISIBLE | WS_CAPTION);
+    RECT cr;
+    GetClientRect(top, &cr);
+    EXPECT_EQ(cr.right, 300 - 6);
+    EXPECT_EQ(cr.bottom, 300 - 3 - 26);
+    POINT p{0, 0};
+    ClientToScreen(top, &p);
+    EXPECT_EQ(p.x, 103);
+    EXPECT_EQ(p.y, 76);
+    HWND child = Make({10, 20, 60, 40}, WS_CHILD | WS_VISIBLE, 0, top);
+    RECT wr;
+    GetWindowRect(child, &wr);
+    EXPECT_EQ(wr.left, 113);
+    EXPECT_EQ(wr.top, 96);
+
+    HWND rtl = Make({0, 0, 200, 100}, WS_POPUP | WS_VISIBLE, WS_EX_LAYOUTRTL);
+    HWND mirrored = Make({10, 0, 50, 20}, WS_CHILD | WS_VISIBLE, 0, rtl);
+    GetWindowRect(mirrored, &wr);
+    EXPECT_EQ(wr.left, 150) << "client x counts from the right edge of a mirrored parent";
+    EXPECT_EQ(wr.right, 190);
+    POINT q{190, 5};
+    ScreenToClient(rtl, &q);
+    EXPECT_EQ(q.x, 10);
+}
+
+TEST_F(WindowsTest, CaptureTakesTheMouseUntilReleased)
+{
+    HWND left = Make({0, 0, 100, 100});
+    HWND right = Make({100, 0, 200, 100});
+    PumpMessages();
+    ClearLog();
+    SetCapture(left);
+    platform::window::testing::MouseMove(150, 20);
+    PumpMessages();
+    auto seen = Taken();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().hwnd, left);
+    EXPECT_EQ(seen.back().msg, static_cast<UINT>(WM_MOUSEMOVE));
+    EXPECT_EQ(GET_X_LPARAM(seen.back().lParam), 150) << "coordinates are in the capturing window's client area";
+
+    SetCapture(right);  // the old capturer is told who took it
+    seen = Taken();
+    EXPECT_EQ(seen.back().hwnd, left);
+    EXPECT_EQ(seen.back().msg, static_cast<UINT>(WM_CAPTURECHANGED));
+    EXPECT_EQ(reinterpret_cast<HWND>(seen.back().lParam), right);
+
+    ReleaseCapture();
+    EXPECT_EQ(GetCapture(), nullptr);
+    ClearLog();
+    platform::window::testing::MouseMove(50, 20);
+    PumpMessages();
+    seen = Taken();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().hwnd, left);
+    EXPECT_EQ(MessagesOf(right), (std::vector<UINT>{}));
+}
+
+TEST_F(WindowsTest, ClickActivatesUnlessTheWindowRefusesActivation)
+{
+    HWND a = Make({0, 0, 100, 100});
+    HWND panel = Make({200, 0, 300, 100}, WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE);
+    EXPECT_EQ(GetActiveWindow(), a);
+    platform::window::testing::Click(250, 50);
+    PumpMessages();
+    EXPECT_EQ(GetActiveWindow(), a) << "a WS_EX_NOACTIVATE panel takes clicks without activation";
+    EXPECT_FALSE(MessagesOf(panel).empty());
+
+    HWND foreign = platform::window::testing::CreateForeignWindow(L"ForeignApp", L"", {400, 0, 500, 100});
+    platform::window::testing::ActivateForeignApplication(foreign);
+    EXPECT_EQ(GetActiveWindow(), nullptr) << "another application is active";
+    EXPECT_EQ(GetForegroundWindow(), foreign);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(foreign, &pid);
+    EXPECT_NE(pid, GetCurrentProcessId());
+    DestroyWindow(foreign);
+}
+
+TEST_F(WindowsTest, CursorShowCountIsASignedCounter)
+{
+    int count = 0;
+    while ((count = ShowCursor(FALSE)) >= -10) {
+    }
+    EXPECT_EQ(count, -11);
+    while ((count = ShowCursor(TRUE)) < 0) {
+    }
+    EXPECT_EQ(count, 0);
+    SetCursorPos(12, 34);
+    POINT p;
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 12);
+    EXPECT_EQ(p.y, 34);
+}
+
+TEST_F(WindowsTest, PropertiesSearchAndEnumeration)
+{
+    HWND a = Make({0, 0, 10, 10}, WS_POPUP | WS_VISIBLE, 0, nullptr, L"Alpha");
+    EXPECT_TRUE(SetPropW(a, L"MicrosoftTabletPenServiceProperty", reinterpret_cast<HANDLE>(0x10019)));
+    EXPECT_EQ(GetPropW(a, L"MicrosoftTabletPenServiceProperty"), reinterpret_cast<HANDLE>(0x10019));
+    EXPECT_EQ(RemovePropW(a, L"MicrosoftTabletPenServiceProperty"), reinterpret_cast<HANDLE>(0x10019));
+    EXPECT_EQ(GetPropW(a, L"MicrosoftTabletPenServiceProperty"), nullptr);
+    EXPECT_EQ(FindWindowW(L"SlwTestWindow", L"Alpha"), a);
+    EXPECT_EQ(FindWindowW(L"SlwTestWindow", L"Beta"), nullptr);
+    wchar_t name[64];
+    EXPECT_EQ(GetClassNameW(a, name, 64), 13);
+    EXPECT_STREQ(name, L"SlwTestWindow");
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    EXPECT_NE(std::find(found.begin(), found.end(), a), found.end());
+}
+
+TEST_F(WindowsTest, HidingTheActiveWindowActivatesItsOwner)
+{
+    HWND owner = Make({0, 0, 100, 100});
+    HWND popup = Make({10, 10, 50, 50}, WS_POPUP | WS_VISIBLE, 0, owner);
+    EXPECT_EQ(GetActiveWindow(), popup);
+    EXPECT_EQ(GetLastActivePopup(owner), popup);
+    ShowWindow(popup, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(GetLastActivePopup(owner), owner) << "a hidden popup is not the last active one";
+    EXPECT_FALSE(IsWindowVisible(popup));
+    DestroyWindow(owner);
+    EXPECT_FALSE(IsWindow(popup)) << "owned windows are destroyed with their owner";
+}
+
+TEST_F(WindowsTest, PaintComesFromTheInvalidRegionAndUpdateWindowPaintsAtOnce)
+{
+    HWND h = Make({0, 0, 100, 100});
+    PumpMessages();
+    ClearLog();
+    InvalidateRect(h, nullptr, TRUE);
+    RECT r{10, 10, 20, 20};
+    InvalidateRect(h, &r, FALSE);
+    UpdateWindow(h);
+    EXPECT_EQ(MessagesOf(h), (std::vector<UINT>{WM_PAINT}));
+    PumpMessages();
+    EXPECT_EQ(MessagesOf(h), (std::vector<UINT>{WM_PAINT})) << "painting validated the window";
+    ShowWindow(h, SW_HIDE);
+    ClearLog();
+    InvalidateRect(h, nullptr, TRUE);
+    PumpMessages();
+    EXPECT_TRUE(MessagesOf(h).empty()) << "hidden windows get no WM_PAINT";
+}
+
+}  // namespace
