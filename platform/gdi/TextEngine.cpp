@@ -186,3 +186,11 @@ void SetTextWithMnemonics(PangoLayout* layout, const std::wstring& text, bool un
 }
 
 }  // namespace platform::gdi::text
+
+// fontconfig keeps its configuration and match caches for the life of the process, partly reachable only from
+// pango's font-loading thread; the leak checker of sanitizer builds would report them at every exit. Only
+// allocations made inside fontconfig are excused.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
