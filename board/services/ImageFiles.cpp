@@ -1,0 +1,190 @@
+#include "board/services/ImageFiles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/StrConv.h"
+#include "platform/gdi/LastError.h"
+#include "platform/gdi/Resources.h"
+#include "platform/gdi/Stream.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+bool SameTextNoCase(const wchar_t* a, const wchar_t* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b)))
+            return false;
+    return *a == *b;
+}
+
+struct StreamRelease {
+    void operator()(IStream* s) const
+    {
+        if (s)
+            s->Release();
+    }
+};
+using StreamPtr = std::unique_ptr<IStream, StreamRelease>;
+
+}  // namespace
+
+BOOL LoadImageFileToDib(LPCWSTR path, CDIB& dib, BOOL fit, int width, int height, int* hasAlpha)
+{
+    IStream* raw = nullptr;
+    if (!path || FAILED(SHCreateStreamOnFileW(path, STGM_READ, &raw)))
+        return FALSE;
+    StreamPtr stream(raw);
+    std::unique_ptr<Image> image(Image::FromStream(stream.get()));
+    if (!image || image->GetLastStatus() != Ok)
+        return FALSE;
+    const bool argb = image->GetPixelFormat() == PixelFormat32bppARGB;
+    if (argb && hasAlpha)
+        *hasAlpha = 1;
+    const int w = static_cast<int>(image->GetWidth());
+    const int h = static_cast<int>(image->GetHeight());
+    int tw = width, th = height;
+    if (fit) {
+        tw = w;
+        th = h;
+        if (w > width || h > height) {
+            const float s = std::min(static_cast<float>(width) / w, static_cast<float>(height) / h);
+            tw = static_cast<int>(w * s + 0.5f);
+            th = static_cast<int>(h * s + 0.5f);
+        }
+    }
+    // A very thin picture still gets at least one pixel each way.
+    tw = std::max(tw, 1);
+    th = std::max(th, 1);
+    if (dib.m_hBitmap)
+        dib.Release();
+    dib.Create(tw, th, 32);
+
+    if (argb) {
+        // The alpha bytes reach the target unchanged by way of a copy of the straight pixels and a plain stretch.
+        stream->Seek(0, STREAM_SEEK_SET, nullptr);
+        std::unique_ptr<Bitmap> second(Bitmap::FromStream(stream.get()));
+        CDIB temp;
+        temp.Create(w, h, 32);
+        BitmapData data;
+        Rect all(0, 0, w, h);
+        if (second && second->GetLastStatus() == Ok && temp.m_pBits &&
+            second->LockBits(&all, ImageLockModeRead | ImageLockModeWrite, PixelFormat32bppARGB, &data) == Ok) {
+            for (int y = 0; y < h; ++y)
+                std::memcpy(temp.m_pBits + static_cast<size_t>(y) * w * 4,
+                            static_cast<const BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride,
+                            static_cast<size_t>(w) * 4);
+            second->UnlockBits(&data);
+        }
+        SetStretchBltMode(dib.m_hDC, COLORONCOLOR);
+        StretchBlt(dib.m_hDC, 0, 0, tw, th, temp.m_hDC, 0, 0, w, h, SRCCOPY);
+    } else {
+        Graphics g(dib.m_hDC);
+        g.DrawImage(image.get(), Rect(0, 0, tw, th), 0, 0, w, h, UnitPixel);
+    }
+    return TRUE;
+}
+
+int SaveDibWithEncoder(LPCWSTR path, const CLSID& encoder, CDIB& dib, BOOL withAlpha)
+{
+    if (!path || !dib.m_pBits || dib.m_nWidth <= 0 || dib.m_nHeight <= 0)
+        return kSaveImageFailed;
+    std::unique_ptr<Bitmap> bmp;
+    if (withAlpha) {
+        bmp = std::make_unique<Bitmap>(dib.m_nWidth, dib.m_nHeight, PixelFormat32bppARGB);
+        BitmapData data;
+        Rect all(0, 0, dib.m_nWidth, dib.m_nHeight);
+        if (bmp->LockBits(&all, ImageLockModeRead | ImageLockModeWrite, PixelFormat32bppARGB, &data) != Ok)
+            return kSaveImageFailed;
+        // First memory row to the top row, whatever the orientation.
+        const size_t rowBytes = std::min<size_t>(static_cast<size_t>(dib.m_nWidth) * 4,
+                                                 static_cast<size_t>(dib.m_nBitCount / 8) * dib.m_nWidth);
+        for (int y = 0; y < dib.m_nHeight; ++y)
+            std::memcpy(static_cast<BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride,
+                        dib.m_pBits + static_cast<size_t>(y) * rowBytes, rowBytes);
+        bmp->UnlockBits(&data);
+    } else {
+        Bitmap* made = nullptr;
+        if (GdipCreateBitmapFromGdiDib(dib.GetBitmapInfo(), dib.m_pBits, &made) != Ok)
+            return kSaveImageFailed;
+        bmp.reset(made);
+    }
+
+    std::unique_ptr<CAtomicFile> file;
+    try {
+        file = std::make_unique<CAtomicFile>(WideToPath(path));
+    } catch (const std::runtime_error&) {
+        return kSaveImageFailed;
+    }
+    const Status s = bmp->Save(PathToWide(file->TempPath()).c_str(), &encoder, nullptr);
+    if (s == Ok)
+        return file->Commit() ? kSaveImageOk : kSaveImageFailed;
+    const bool diskFull = s == Win32Error && platform::gdi::GetLastError() == ERROR_DISK_FULL;
+    // Only the temporary goes; the file the user had stays as it was.
+    file->Abandon();
+    return diskFull ? kSaveImageDiskFull : kSaveImageFailed;
+}
+
+int SaveDibAsImage(LPCWSTR path, LPCWSTR mimeType, CDIB& dib, BOOL withAlpha)
+{
+    CLSID clsid;
+    if (!GetEncoderClsid(mimeType, &clsid))
+        return kSaveImageFailed;
+    return SaveDibWithEncoder(path, clsid, dib, withAlpha);
+}
+
+BOOL GetEncoderClsid(LPCWSTR mimeType, CLSID* clsid)
+{
+    if (!mimeType || !clsid)
+        return FALSE;
+    UINT count = 0, size = 0;
+    if (GetImageEncodersSize(&count, &size) != Ok || size == 0)
+        return FALSE;
+    std::vector<BYTE> buffer;
+    try {
+        buffer.resize(size);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    auto* list = reinterpret_cast<ImageCodecInfo*>(buffer.data());
+    if (GetImageEncoders(count, size, list) != Ok)
+        return FALSE;
+    for (UINT i = 0; i < count; ++i) {
+        if (SameTextNoCase(list[i].MimeType, mimeType)) {
+            *clsid = list[i].Clsid;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL LoadPngResource(int id, Bitmap** bitmap)
+{
+    if (!bitmap)
+        return FALSE;
+    std::vector<uint8_t> bytes;
+    if (!platform::gdi::LoadResourceData(L"PNG", id, bytes) || bytes.empty())
+        return FALSE;
+    // The bitmap decodes from a private copy and keeps nothing of it.
+    StreamPtr stream(SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size())));
+    if (!stream)
+        return FALSE;
+    Bitmap* bmp = Bitmap::FromStream(stream.get());
+    *bitmap = bmp;
+    if (!bmp)
+        return FALSE;
+    if (bmp->GetLastStatus() != Ok) {
+        delete bmp;
+        *bitmap = nullptr;
+        return FALSE;
+    }
+    return TRUE;
+}
