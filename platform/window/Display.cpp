@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/window/WinUser.h"
+#include "platform/window/WindowCore.h"
 
 namespace platform::display {
 namespace {
@@ -106,6 +107,7 @@ void SetDisplays(const std::vector<DisplayDesc>& displays, bool notify)
     {
         std::lock_guard<std::mutex> lock(g_mx);
         Displays() = displays;
+        // At most one primary display, and only one that shows the desktop.
         bool anyPrimary = false;
         for (auto& d : Displays()) {
             if (d.primary && HasMonitor(d) && !anyPrimary)
@@ -114,6 +116,9 @@ void SetDisplays(const std::vector<DisplayDesc>& displays, bool notify)
                 d.primary = false;
         }
     }
+    // The drawing layer's screen DC reports the new primary display (size, dpi, depth).
+    platform::window::detail::InstallGdiHooks();
+    platform::window::detail::ScreenChanged();
     if (notify) {
         const int bpp = ScreenBitsPerPixel();
         const RECT p = PrimaryRect();

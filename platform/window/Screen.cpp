@@ -110,7 +110,12 @@ HDC ProvideWindowDc(HWND hwnd, bool client)
     RECT rootRect, target;
     {
         auto& s = S();
-        std::lock_guard<std::mutex> lock(s.mx);
+        std::unique_lock<std::mutex> lock(s.mx);
+        if (hwnd && hwnd == s.desktop) {
+            // The desktop window's DC is the screen's.
+            lock.unlock();
+            return GetDC(nullptr);
+        }
         Wnd* w = Find(hwnd);
         if (!w)
             return nullptr;
@@ -133,8 +138,10 @@ HDC ProvideWindowDc(HWND hwnd, bool client)
 
 HDC WindowDcProvider(HWND hwnd) { return ProvideWindowDc(hwnd, true); }
 
-int WindowDcReleaser(HWND, HDC hdc)
+int WindowDcReleaser(HWND hwnd, HDC hdc)
 {
+    if (hwnd && hwnd == GetDesktopWindow())
+        return ReleaseDC(nullptr, hdc);
     DeleteDC(hdc);
     ScreenChanged();
     return 1;
