@@ -1,18 +1,17 @@
 #include "board/document/SLWContentXml.h"
 
-#include <sys/utsname.h>
+#include "platform/base/SafePath.h"
+#include "platform/base/StrConv.h"
+#include "platform/codec/Base64.h"
 
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
 #include <filesystem>
+#include <sys/utsname.h>
 #include <system_error>
 #include <vector>
-
-#include "platform/base/SafePath.h"
-#include "platform/base/StrConv.h"
-#include "platform/codec/Base64.h"
 
 namespace fs = std::filesystem;
 
@@ -26,12 +25,18 @@ struct ElementName {
 
 // Names are compared in lower case; the types written map onto these (3 -> ellipse, 5 -> rectangle).
 const ElementName kElements[] = {
-    {L"slw", XML_ELEMENT_ROOT, 0},          {L"slw:page", XML_ELEMENT_PAGE, 0},
-    {L"slw:polyline", XML_ELEMENT_OBJECT, 1}, {L"slw:line", XML_ELEMENT_OBJECT, 2},
-    {L"slw:ellipse", XML_ELEMENT_OBJECT, 4},  {L"slw:rectangle", XML_ELEMENT_OBJECT, 6},
-    {L"slw:triangle", XML_ELEMENT_OBJECT, 7}, {L"slw:image", XML_ELEMENT_OBJECT, 8},
-    {L"slw:g", XML_ELEMENT_OBJECT, 12},       {L"slw:text", XML_ELEMENT_OBJECT, 14},
-    {L"slw:video", XML_ELEMENT_OBJECT, 19},   {L"slw:link", XML_ELEMENT_OBJECT, 20},
+    {L"slw", XML_ELEMENT_ROOT, 0},
+    {L"slw:page", XML_ELEMENT_PAGE, 0},
+    {L"slw:polyline", XML_ELEMENT_OBJECT, 1},
+    {L"slw:line", XML_ELEMENT_OBJECT, 2},
+    {L"slw:ellipse", XML_ELEMENT_OBJECT, 4},
+    {L"slw:rectangle", XML_ELEMENT_OBJECT, 6},
+    {L"slw:triangle", XML_ELEMENT_OBJECT, 7},
+    {L"slw:image", XML_ELEMENT_OBJECT, 8},
+    {L"slw:g", XML_ELEMENT_OBJECT, 12},
+    {L"slw:text", XML_ELEMENT_OBJECT, 14},
+    {L"slw:video", XML_ELEMENT_OBJECT, 19},
+    {L"slw:link", XML_ELEMENT_OBJECT, 20},
 };
 
 const wchar_t* ObjectElementName(int type)
@@ -64,7 +69,10 @@ const wchar_t* ObjectElementName(int type)
     }
 }
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
 
 // Whole decimal digits after an optional sign; a lone sign reads 0. Saturates instead of overflowing.
 double ReadWhole(const std::wstring& s)
@@ -76,7 +84,7 @@ double ReadWhole(const std::wstring& s)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 int CombineResults(int combined, int step)
 {
@@ -200,8 +208,7 @@ CString GetOSDescription()
         int major = 0, minor = 0, build = 0;
         std::sscanf(u.release, "%d.%d.%d", &major, &minor, &build);
         CString detail;
-        detail.Format(L" %dbitOS Version:%d.%d(%d) %s", static_cast<int>(sizeof(void*) * 8), major, minor, build,
-                      L"");
+        detail.Format(L" %dbitOS Version:%d.%d(%d) %s", static_cast<int>(sizeof(void*) * 8), major, minor, build, L"");
         os += detail;
     }
     return os;
@@ -210,7 +217,7 @@ CString GetOSDescription()
 CString GetCurrentDateTimeText()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     if (!localtime_r(&now, &local))
         return CString();
     wchar_t buf[128];
@@ -220,7 +227,10 @@ CString GetCurrentDateTimeText()
 
 CSLWContentXml::CSLWContentXml() = default;
 
-CSLWContentXml::~CSLWContentXml() { Release(); }
+CSLWContentXml::~CSLWContentXml()
+{
+    Release();
+}
 
 void CSLWContentXml::Release()
 {
@@ -229,12 +239,18 @@ void CSLWContentXml::Release()
     m_pDoc.reset();
 }
 
-CString CSLWContentXml::GetContentPath() const { return m_strDataFolder + L"/content.xml"; }
+CString CSLWContentXml::GetContentPath() const
+{
+    return m_strDataFolder + L"/content.xml";
+}
 
-CString CSLWContentXml::GetImagesPath() const { return m_strDataFolder + L"/images"; }
+CString CSLWContentXml::GetImagesPath() const
+{
+    return m_strDataFolder + L"/images";
+}
 
-int CSLWContentXml::Open(const CString& documentPath, const CString& workFolder, const CString& dataFolder,
-                         int mode, const wchar_t* mimeType, int width, int height, int screen)
+int CSLWContentXml::Open(const CString& documentPath, const CString& workFolder, const CString& dataFolder, int mode,
+                         const wchar_t* mimeType, int width, int height, int screen)
 {
     m_strDocumentPath = documentPath;
     m_strWorkFolder = workFolder;
@@ -479,8 +495,7 @@ BOOL CSLWContentXml::SetColorAttribute(IXMLDOMElement* element, const wchar_t* n
     return SetAttribute(element, name, FormatColorText(color));
 }
 
-BOOL CSLWContentXml::GetColorAttribute(IXMLDOMElement* element, const wchar_t* name, int& isNone,
-                                       Gdiplus::ARGB& color)
+BOOL CSLWContentXml::GetColorAttribute(IXMLDOMElement* element, const wchar_t* name, int& isNone, Gdiplus::ARGB& color)
 {
     CString text;
     if (!GetAttribute(element, name, text))

@@ -7,12 +7,12 @@
 // Steps combine by the worst-of rule (CombineResults).
 #pragma once
 
-#include <memory>
-
-#include "platform/base/Collections.h"
 #include "platform/base/CString.h"
+#include "platform/base/Collections.h"
 #include "platform/base/GdiplusTypes.h"
 #include "platform/xml/XmlDom.h"
+
+#include <memory>
 
 class CSLWImageData;
 
@@ -34,8 +34,8 @@ enum {
 };
 
 struct CImageFileInfo {
-    CSLWImageData* m_pData = nullptr;  // not owned: the picture the file holds
-    CString m_strPath;                 // relative to the data folder, as written into the document
+    CSLWImageData* m_pData = nullptr; // not owned: the picture the file holds
+    CString m_strPath;                // relative to the data folder, as written into the document
     int m_bAlpha = 0;
 };
 
@@ -43,7 +43,10 @@ struct CImageFileInfo {
 // value wins.
 int CombineResults(int combined, int step);
 // True when a sequence of steps must stop after this combined result.
-inline bool StopsSequence(int combined) { return combined < 0 || combined == XML_READ_SKIPPED; }
+inline bool StopsSequence(int combined)
+{
+    return combined < 0 || combined == XML_READ_SKIPPED;
+}
 
 // The six-decimal number text: "-"?, integer part, ".", six truncated decimal places.
 CString FormatNumberText(float value);
@@ -65,7 +68,7 @@ CString GetOSDescription();
 CString GetCurrentDateTimeText();
 
 class CSLWContentXml {
-public:
+  public:
     static constexpr const wchar_t* kNamespace = L"http://www.w3.org/2001/XMLSchema-instance";
     static constexpr const wchar_t* kApplication = L"Slatewise Ver.5.20";
     static constexpr const wchar_t* kFileType = L"slw-data";
@@ -122,7 +125,7 @@ public:
     CString m_strMimeType;
     CArray<CImageFileInfo> m_imageFiles;
 
-private:
+  private:
     std::shared_ptr<MSXML2::XmlDocument> m_pDoc;
     bool m_pRoot = false;
     IXMLDOMElement m_root;
