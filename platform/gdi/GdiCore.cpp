@@ -164,12 +164,6 @@ void DestroyDc(DcObject* dc)
     delete dc;
 }
 
-// Logical rectangle of a DC -> bitmap pixels.
-RECT ToDevice(const DcObject* dc, int x, int y, int cx, int cy)
-{
-    return RECT{x + dc->OffsetX(), y + dc->OffsetY(), x + dc->OffsetX() + cx, y + dc->OffsetY() + cy};
-}
-
 }  // namespace
 
 BitmapObject::~BitmapObject()
