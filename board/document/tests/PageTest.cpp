@@ -1,10 +1,12 @@
 // Pages: look-ups, z-order moves, grouping, ungrouping, deleting and duplicating, each with its exact undo records.
 #include "board/document/SLWGroup.h"
+#include "board/document/SLWImage.h"
 #include "board/document/SLWPage.h"
 #include "board/document/SLWPageList.h"
 #include "board/document/SLWRectangle.h"
 #include "board/document/tests/PageTestUtil.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -292,6 +294,78 @@ TEST(PageDuplicate, SetSelectionInfiniteTouchesOnlyTheSelection)
     EXPECT_EQ(page.GetGraphic(0)->m_bInfinite, 1);
     EXPECT_EQ(page.GetGraphic(1)->m_bInfinite, 0);
     EXPECT_EQ(page.GetGraphic(2)->m_bInfinite, 1);
+}
+
+TEST(PagePictures, BitmapsAreOnlyEverShrunkAndMadeOpaque)
+{
+    const struct {
+        int w, h, expectW, expectH;
+    } cases[] = {{4000, 1000, 1920, 480}, {1000, 1500, 720, 1080}, {800, 600, 800, 600}};
+    CSLWPage page;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.w);
+        CDIB source;
+        source.Create(c.w, c.h, 32);
+        ASSERT_NE(source.m_pBits, nullptr);
+        reinterpret_cast<DWORD*>(source.m_pBits)[0] = 0x00123456; // transparent in the source
+        const int before = page.GetGraphicCount();
+        CSLWImage* image = page.AddImageFromDIB(source, 1920, 1080);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(page.GetGraphicCount(), before + 1);
+        EXPECT_EQ(page.GetGraphic(before), image);
+        EXPECT_EQ(image->m_nId, page.m_nLastId);
+        ASSERT_NE(image->m_pData, nullptr);
+        const CDIB* dib = image->m_pData->m_pDib;
+        ASSERT_NE(dib, nullptr);
+        EXPECT_EQ(dib->m_nWidth, c.expectW);
+        EXPECT_EQ(dib->m_nHeight, c.expectH);
+        const DWORD* px = reinterpret_cast<const DWORD*>(dib->m_pBits);
+        bool opaque = true;
+        for (int i = 0; i < c.expectW * c.expectH && opaque; ++i)
+            opaque = (px[i] >> 24) == 0xFF;
+        EXPECT_TRUE(opaque);
+    }
+    // A bitmap without pixels still gives a picture object, with an empty holder.
+    CDIB empty;
+    CSLWImage* image = page.AddImageFromDIB(empty, 1920, 1080);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->m_pData, nullptr);
+    EXPECT_EQ(image->m_pData->m_pDib, nullptr);
+}
+
+TEST(PagePictures, BackgroundPictureIsACopyAtThePageSize)
+{
+    CSLWPageList list;
+    list.m_pages.Add(new CSLWPage());
+    list.m_nCurrent = 0;
+    CSLWPage* page = list.GetPage(0);
+    CDIB none;
+    page->SetBackgroundImage(none, 100, 50, TRUE, 2);
+    EXPECT_EQ(page->m_nBackType, 0);
+    EXPECT_EQ(page->m_nBackColumns, -1);
+
+    CDIB source;
+    source.Create(20, 10, 32);
+    std::fill_n(reinterpret_cast<DWORD*>(source.m_pBits), 200, 0xFF3366CCu);
+    page->SetBackgroundImage(source, 100, 50, TRUE, 2);
+    EXPECT_EQ(page->m_nBackType, 16);
+    EXPECT_EQ(page->m_nBackColumns, 2);
+    ASSERT_EQ(page->m_dibBack.m_nWidth, 100);
+    EXPECT_EQ(page->m_dibBack.m_nHeight, 50);
+    EXPECT_EQ(reinterpret_cast<DWORD*>(page->m_dibBack.m_pBits)[60 * 50 + 3], 0xFF3366CCu);
+
+    // A copied page gets its own copy of the picture, split the same way.
+    ASSERT_EQ(list.DuplicateCurrentPage(), 1);
+    CSLWPage* copy = list.GetPage(1);
+    EXPECT_EQ(copy->m_nBackType, 16);
+    EXPECT_EQ(copy->m_nBackColumns, 2);
+    EXPECT_NE(copy->m_dibBack.m_pBits, page->m_dibBack.m_pBits);
+    EXPECT_EQ(copy->m_dibBack.m_nWidth, 100);
+
+    page->SetBackgroundImage(source, 40, 30, FALSE, 2);
+    EXPECT_EQ(page->m_nBackType, 17);
+    EXPECT_EQ(page->m_nBackColumns, -1);
+    EXPECT_EQ(page->m_dibBack.m_nWidth, 40);
 }
 
 TEST(PageList, DuplicateCurrentPageCopiesEverythingButTheHistory)

@@ -2,6 +2,7 @@
 #include "board/document/PageListUndoCanvas.h"
 #include "board/document/SLWGroup.h"
 #include "board/document/SLWRectangle.h"
+#include "board/document/SLWText.h"
 #include "board/document/tests/PageTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,20 @@ TEST_F(UndoTest, ChangedRecordsRestoreTheEarlierStateOfTheSameKind)
     page->AddUndoRecord(TRUE, UNDO_CHANGED, 2, page->GetGraphic(2), &other, TRUE, TRUE);
     canvas.Undo();
     EXPECT_EQ(page->GetGraphic(2)->m_nStrokeWidth, 6);
+}
+
+TEST_F(UndoTest, TextBoxesThatComeBackAreLaidOutAgain)
+{
+    CSLWText* text = new CSLWText();
+    text->m_points = text->m_committed = {Gdiplus::PointF(0, 0), Gdiplus::PointF(50, 20)};
+    page->AddGraphic(text, FALSE); // id 6
+    page->DeleteGraphic(&batch, 6, TRUE);
+    canvas.CommitUndoRecords(batch);
+    canvas.Undo();
+    EXPECT_EQ(layouts, (std::vector<int>{60})); // id 6, mode 0
+    canvas.Redo();
+    canvas.Undo();
+    EXPECT_EQ(layouts, (std::vector<int>{60, 60}));
 }
 
 TEST_F(UndoTest, FailedRecordsAndBadIndexesAreSteppedOver)
