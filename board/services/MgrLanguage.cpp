@@ -5,6 +5,7 @@
 #include "platform/base/StrConv.h"
 #include "platform/system/Ini.h"
 
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -15,14 +16,6 @@ namespace {
 constexpr DWORD kValueChars = 1000;
 // Passed as the default of each [MESSAGE] key: getting it back means the key is absent.
 constexpr const wchar_t* kAbsentSentinel = L"jDse*^3:{";
-
-// Font creation values of the system (weight normal, TrueType only, default clipping and quality, Swiss family
-// with default pitch).
-constexpr int kWeightNormal = 400;
-constexpr BYTE kOutTrueTypeOnly = 7;
-constexpr BYTE kClipDefault = 0;
-constexpr BYTE kQualityDefault = 0;
-constexpr BYTE kSwissDefaultPitch = 0x20;
 
 bool IsKnownCharset(int charset)
 {
@@ -42,30 +35,47 @@ BOOL CLanguageFont::CreateFont(int height, int width, int escapement, int orient
                                BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
                                BYTE quality, BYTE pitchAndFamily, LPCWSTR faceName)
 {
-    m_created = true;
-    m_height = height;
-    m_width = width;
-    m_escapement = escapement;
-    m_orientation = orientation;
-    m_weight = weight;
-    m_italic = italic;
-    m_underline = underline;
-    m_strikeOut = strikeOut;
-    m_charSet = charSet;
-    m_outPrecision = outPrecision;
-    m_clipPrecision = clipPrecision;
-    m_quality = quality;
-    m_pitchAndFamily = pitchAndFamily;
-    // A face name field holds 31 characters and its terminator.
-    m_faceName = CString(faceName).Left(31);
+    DeleteObject();
+    HFONT font = ::CreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                               outPrecision, clipPrecision, quality, pitchAndFamily, faceName);
+    if (!font)
+        return FALSE;
+    m_font = font;
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = orientation;
+    lf.lfWeight = weight;
+    lf.lfItalic = italic;
+    lf.lfUnderline = underline;
+    lf.lfStrikeOut = strikeOut;
+    lf.lfCharSet = charSet;
+    lf.lfOutPrecision = outPrecision;
+    lf.lfClipPrecision = clipPrecision;
+    lf.lfQuality = quality;
+    lf.lfPitchAndFamily = pitchAndFamily;
+    if (faceName)
+        std::wcsncpy(lf.lfFaceName, faceName, LF_FACESIZE - 1);
+    m_logFont = lf;
     return TRUE;
 }
 
 BOOL CLanguageFont::DeleteObject()
 {
-    if (!m_created)
+    if (!m_font)
         return FALSE;
-    *this = CLanguageFont();
+    ::DeleteObject(m_font);
+    m_font = nullptr;
+    m_logFont = LOGFONTW{};
+    return TRUE;
+}
+
+BOOL CLanguageFont::GetLogFont(LOGFONTW* logFont) const
+{
+    if (!m_font || !logFont)
+        return FALSE;
+    *logFont = m_logFont;
     return TRUE;
 }
 
@@ -163,9 +173,8 @@ BOOL CMgrLanguage::Lookup(TextId id, CString& text) const
 void CMgrLanguage::CreateUiFont()
 {
     // Made once by whichever loader succeeds; a second load replaces it rather than leaking it.
-    UiFont.DeleteObject();
-    UiFont.CreateFont(FontSize, 0, 0, 0, kWeightNormal, FALSE, FALSE, FALSE, static_cast<BYTE>(Charset),
-                      kOutTrueTypeOnly, kClipDefault, kQualityDefault, kSwissDefaultPitch, FaceName);
+    UiFont.CreateFont(FontSize, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, static_cast<BYTE>(Charset), OUT_TT_ONLY_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS | DEFAULT_PITCH, FaceName);
 }
 
 CString GetLangText(const CMgrLanguage& language, TextId id)

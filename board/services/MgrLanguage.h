@@ -6,47 +6,32 @@
 #include "board/services/TextId.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
+#include "platform/gdi/Gdi.h"
 
 #include <map>
 
-// The user-interface font as it was asked for: the arguments of the font creation, kept until the drawing layer
-// makes the font object from them.
+// The user-interface font, owned: created from the arguments of the system's font creation, deleted with the
+// object. Dialogs and controls take its handle.
 class CLanguageFont {
   public:
+    CLanguageFont() = default;
+    ~CLanguageFont() { DeleteObject(); }
+    CLanguageFont(const CLanguageFont&) = delete;
+    CLanguageFont& operator=(const CLanguageFont&) = delete;
+
+    // Replaces a font made before. FALSE when the drawing layer refuses the font.
     BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
                     BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
                     BYTE pitchAndFamily, LPCWSTR faceName);
     BOOL DeleteObject();
-    bool IsCreated() const { return m_created; }
-
-    int Height() const { return m_height; }
-    int Weight() const { return m_weight; }
-    BYTE CharSet() const { return m_charSet; }
-    BYTE OutPrecision() const { return m_outPrecision; }
-    BYTE ClipPrecision() const { return m_clipPrecision; }
-    BYTE Quality() const { return m_quality; }
-    BYTE PitchAndFamily() const { return m_pitchAndFamily; }
-    BOOL Italic() const { return m_italic; }
-    BOOL Underline() const { return m_underline; }
-    BOOL StrikeOut() const { return m_strikeOut; }
-    const CString& FaceName() const { return m_faceName; }
+    HFONT GetSafeHandle() const { return m_font; }
+    operator HFONT() const { return m_font; }
+    // The description the font was made from; FALSE while there is no font.
+    BOOL GetLogFont(LOGFONTW* logFont) const;
 
   private:
-    bool m_created = false;
-    int m_height = 0;
-    int m_width = 0;
-    int m_escapement = 0;
-    int m_orientation = 0;
-    int m_weight = 0;
-    BYTE m_italic = 0;
-    BYTE m_underline = 0;
-    BYTE m_strikeOut = 0;
-    BYTE m_charSet = 0;
-    BYTE m_outPrecision = 0;
-    BYTE m_clipPrecision = 0;
-    BYTE m_quality = 0;
-    BYTE m_pitchAndFamily = 0;
-    CString m_faceName;
+    HFONT m_font = nullptr;
+    LOGFONTW m_logFont{};
 };
 
 class CMgrLanguage {

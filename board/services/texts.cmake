@@ -2,13 +2,14 @@
 add_library(slw_services_texts STATIC
     ${CMAKE_CURRENT_LIST_DIR}/BuiltInTexts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileDialogFilter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FontList.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LanguageFileWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MediaPlayerVersion.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MgrLanguage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NumberedFileName.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ObjectClipboardFormat.cpp
 )
-target_link_libraries(slw_services_texts PUBLIC slw_system slw_platform_base)
+target_link_libraries(slw_services_texts PUBLIC slw_system slw_gdi slw_platform_base)
 target_link_libraries(slw_services INTERFACE slw_services_texts)
 
 # The English language file is made from the built-in table at build time and shipped beside the program's other

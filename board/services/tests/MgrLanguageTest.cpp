@@ -28,6 +28,13 @@ CString ThroughFile(CString text)
     return text;
 }
 
+LOGFONTW UiFontOf(const CMgrLanguage& language)
+{
+    LOGFONTW lf{};
+    EXPECT_TRUE(language.UiFont.GetLogFont(&lf));
+    return lf;
+}
+
 class LanguageFile : public testing::Test {
   protected:
     BOOL Load(const std::wstring& content, bool utf16 = true)
@@ -53,17 +60,20 @@ TEST_F(LanguageFile, SettingsAndTextsOfAFullFile)
     EXPECT_EQ(Text(205), L"Ja");
     EXPECT_EQ(Text(517), L"Slatewise \u00C4\u00DF");
 
-    const CLanguageFont& font = m_language.UiFont;
-    ASSERT_TRUE(font.IsCreated());
-    EXPECT_EQ(font.Height(), 12);
-    EXPECT_EQ(font.Weight(), 400);
-    EXPECT_EQ(font.CharSet(), 0);
-    EXPECT_EQ(font.OutPrecision(), 7);
-    EXPECT_EQ(font.ClipPrecision(), 0);
-    EXPECT_EQ(font.Quality(), 0);
-    EXPECT_EQ(font.PitchAndFamily(), 0x20);
-    EXPECT_FALSE(font.Italic());
-    EXPECT_EQ(font.FaceName(), L"Noto Sans");
+    ASSERT_NE(m_language.UiFont.GetSafeHandle(), nullptr);
+    const LOGFONTW font = UiFontOf(m_language);
+    EXPECT_EQ(font.lfHeight, 12);
+    EXPECT_EQ(font.lfWidth, 0);
+    EXPECT_EQ(font.lfWeight, 400);
+    EXPECT_EQ(font.lfItalic, 0);
+    EXPECT_EQ(font.lfUnderline, 0);
+    EXPECT_EQ(font.lfStrikeOut, 0);
+    EXPECT_EQ(font.lfCharSet, 0);
+    EXPECT_EQ(font.lfOutPrecision, 7);
+    EXPECT_EQ(font.lfClipPrecision, 0);
+    EXPECT_EQ(font.lfQuality, 0);
+    EXPECT_EQ(font.lfPitchAndFamily, 0x20);
+    EXPECT_STREQ(font.lfFaceName, L"Noto Sans");
 }
 
 TEST_F(LanguageFile, DefaultsOfTheSystemSection)
@@ -93,7 +103,7 @@ TEST_F(LanguageFile, AFileWithoutTextsFailsAndTheBuiltInTableTakesOver)
 {
     EXPECT_FALSE(Load(L"[SYSTEM]\nLanguage=Leer\nfont=Tahoma\nsize=11\nRTL=TRUE\n[MESSAGE]\n600=ignored\n"));
     EXPECT_TRUE(m_language.Texts.empty());
-    EXPECT_FALSE(m_language.UiFont.IsCreated());
+    EXPECT_EQ(m_language.UiFont.GetSafeHandle(), nullptr);
     EXPECT_EQ(m_language.LanguageName, L"Leer") << "the system section was read all the same";
     EXPECT_TRUE(m_language.RightToLeft);
 
@@ -104,8 +114,9 @@ TEST_F(LanguageFile, AFileWithoutTextsFailsAndTheBuiltInTableTakesOver)
     EXPECT_EQ(m_language.Charset, 0);
     EXPECT_FALSE(m_language.RightToLeft);
     EXPECT_EQ(m_language.Texts.size(), 446u);
-    EXPECT_EQ(m_language.UiFont.Height(), 14);
-    EXPECT_EQ(m_language.UiFont.FaceName(), L"Microsoft Sans Serif");
+    ASSERT_NE(m_language.UiFont.GetSafeHandle(), nullptr);
+    EXPECT_EQ(UiFontOf(m_language).lfHeight, 14);
+    EXPECT_STREQ(UiFontOf(m_language).lfFaceName, L"Microsoft Sans Serif");
 }
 
 TEST_F(LanguageFile, AMissingFileChangesNothing)
@@ -171,7 +182,7 @@ TEST_F(LanguageFile, OnlyTheFourKnownCharsetsAreKept)
             m_dir.WriteUtf16("cs.ini", std::wstring(L"[SYSTEM]\r\ncharset=") + value + L"\r\n[MESSAGE]\r\n1=x\r\n");
         ASSERT_TRUE(language.LoadLanguageFileFromPath(PathToWide(path)));
         EXPECT_EQ(language.Charset, charset);
-        EXPECT_EQ(language.UiFont.CharSet(), charset);
+        EXPECT_EQ(UiFontOf(language).lfCharSet, charset);
     }
 }
 
@@ -180,7 +191,7 @@ TEST_F(LanguageFile, SizeAdjustmentAppliesToFilesOnly)
     m_language.FontSizeAdjustment = 1;
     ASSERT_TRUE(Load(L"[SYSTEM]\nsize=12\n[MESSAGE]\n1=x\n"));
     EXPECT_EQ(m_language.FontSize, 13);
-    EXPECT_EQ(m_language.UiFont.Height(), 13);
+    EXPECT_EQ(UiFontOf(m_language).lfHeight, 13);
     m_language.LoadDefaultTexts();
     EXPECT_EQ(m_language.FontSize, 14);
 }

@@ -3,6 +3,7 @@ slw_add_test(services_texts_tests LABEL texts
         ${CMAKE_CURRENT_LIST_DIR}/BuiltInTextsTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/MgrLanguageTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileDialogFilterTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/FontListTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/SystemHelpersTest.cpp
     LIBS slw_services_texts)
 # The tests run from the folder the language files are built into, as the program does: its languages folder is
