@@ -14,6 +14,8 @@
 
 class CSLWGroup;
 class CSLWImage;
+class CSLWContentXml;
+struct IXMLDOMElement;
 
 class CSLWPage {
   public:
@@ -64,6 +66,16 @@ class CSLWPage {
                               CSLWGroup* parent, CSLWGraphic* before);
     static BOOL RemoveFromGroup(CSLWPage* page, CUndoBatch& batch, int id, int index, CSLWGroup* group,
                                 CSLWGroup* parent, CSLWGraphic* before);
+
+    // Native document XML: the page element with its background and objects. A failing document object model
+    // call ends the page with a failure result (-5 writing, -2 reading) instead of escaping.
+    int WriteXml(CSLWContentXml* document, int width, int height, int columns, CDIB* backgroundOverride);
+    int ReadXml(CSLWContentXml* document, IXMLDOMElement* element, int width, int height, int columns,
+                GraphicRenderCallback callback, void* context);
+    int WriteBackground(CSLWContentXml* document, IXMLDOMElement* element, CDIB* backgroundOverride, int width,
+                        int height, int divisor);
+    int ReadBackgroundImages(CSLWContentXml* document, IXMLDOMElement* element, int width, int height, int columns);
+    int ReadBackground(CSLWContentXml* document, IXMLDOMElement* element, int width, int height, int columns);
 
     CArray<CSLWGraphic*, CSLWGraphic*> m_graphics;
     CUndoManager m_undo;

@@ -1,0 +1,3 @@
+slw_add_test(document_pagexml_tests LABEL docxml
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/PageBackgroundXmlTest.cpp
+    LIBS slw_document_pages slw_document_docxml)
