@@ -1,7 +1,7 @@
 #include "board/services/FileDialogFilter.h"
 
-#include "TextsTestSupport.h"
 #include "board/services/MgrLanguage.h"
+#include "platform/system/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <string>

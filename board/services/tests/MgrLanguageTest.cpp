@@ -1,8 +1,8 @@
 #include "board/services/MgrLanguage.h"
 
-#include "TextsTestSupport.h"
 #include "board/services/BuiltInTexts.h"
 #include "board/services/LanguageFileWriter.h"
+#include "platform/system/tests/TempFolder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -43,6 +43,12 @@ class LanguageFile : public testing::Test {
         return m_language.LoadLanguageFileFromPath(PathToWide(path));
     }
     CString Text(TextId id) const { return GetLangText(m_language, id); }
+    // A file with one line in its system section and one text.
+    BOOL LoadSystemLine(CMgrLanguage& language, const std::wstring& line)
+    {
+        const auto path = m_dir.WriteUtf16("system.ini", L"[SYSTEM]\r\n" + line + L"\r\n[MESSAGE]\r\n1=x\r\n");
+        return language.LoadLanguageFileFromPath(PathToWide(path));
+    }
 
     TempFolder m_dir;
     CMgrLanguage m_language;
@@ -162,9 +168,7 @@ TEST_F(LanguageFile, RightToLeftOnlyForTheExactWord)
     for (const auto& [line, rtl] : cases) {
         SCOPED_TRACE(WideToUtf8(line));
         CMgrLanguage language;
-        const auto path =
-            m_dir.WriteUtf16("rtl.ini", std::wstring(L"[SYSTEM]\r\n") + line + L"\r\n[MESSAGE]\r\n1=x\r\n");
-        ASSERT_TRUE(language.LoadLanguageFileFromPath(PathToWide(path)));
+        ASSERT_TRUE(LoadSystemLine(language, line));
         EXPECT_EQ(language.RightToLeft, rtl);
     }
 }
@@ -178,9 +182,7 @@ TEST_F(LanguageFile, OnlyTheFourKnownCharsetsAreKept)
     for (const auto& [value, charset] : cases) {
         SCOPED_TRACE(WideToUtf8(value));
         CMgrLanguage language;
-        const auto path =
-            m_dir.WriteUtf16("cs.ini", std::wstring(L"[SYSTEM]\r\ncharset=") + value + L"\r\n[MESSAGE]\r\n1=x\r\n");
-        ASSERT_TRUE(language.LoadLanguageFileFromPath(PathToWide(path)));
+        ASSERT_TRUE(LoadSystemLine(language, std::wstring(L"charset=") + value));
         EXPECT_EQ(language.Charset, charset);
         EXPECT_EQ(UiFontOf(language).lfCharSet, charset);
     }

@@ -1,9 +1,9 @@
-#include "TextsTestSupport.h"
 #include "board/services/FileTypeConstants.h"
 #include "board/services/MediaPlayerVersion.h"
 #include "board/services/NumberedFileName.h"
 #include "board/services/ObjectClipboardFormat.h"
 #include "platform/system/Clipboard.h"
+#include "platform/system/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <string>
