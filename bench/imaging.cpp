@@ -2,16 +2,15 @@
 // Bézier paths with a round-capped, round-joined pen, anti-aliased, on a 1920 x 1080 page. The layer draws through
 // GraphicsPath and Graphics::DrawPath on the DC of a DIB section, as the canvas does; the reference makes the same
 // cairo calls on a surface of its own. The ratio of the two times is the layer's overhead.
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Gdiplus.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo.h>
-
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include "platform/gdi/Gdi.h"
-#include "platform/gdi/Gdiplus.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ void BM_LayerStrokes(benchmark::State& state)
     BITMAPINFO bmi{};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bmi.bmiHeader.biWidth = kWidth;
-    bmi.bmiHeader.biHeight = kHeight;  // bottom-up, like the canvas layers
+    bmi.bmiHeader.biHeight = kHeight; // bottom-up, like the canvas layers
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
@@ -116,6 +115,6 @@ void BM_CairoStrokes(benchmark::State& state)
 BENCHMARK(BM_CairoStrokes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LayerStrokes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

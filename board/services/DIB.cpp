@@ -4,27 +4,21 @@
 #include <cstring>
 
 CDIB::CDIB()
-    : m_pBits(nullptr),
-      m_hBitmap(nullptr),
-      m_hOldBitmap(nullptr),
-      m_bmi(),
-      m_hDC(nullptr),
-      m_nWidth(0),
-      m_nHeight(0),
-      m_nBitCount(0),
-      m_nPitch(0),
-      m_nLastRow(0),
-      m_nBytesPerPixel(0)
+    : m_pBits(nullptr), m_hBitmap(nullptr), m_hOldBitmap(nullptr), m_bmi(), m_hDC(nullptr), m_nWidth(0), m_nHeight(0),
+      m_nBitCount(0), m_nPitch(0), m_nLastRow(0), m_nBytesPerPixel(0)
 {
 }
 
-CDIB::~CDIB() { Release(); }
+CDIB::~CDIB()
+{
+    Release();
+}
 
 void CDIB::Create(int width, int height, int bitCount)
 {
     Release();
     HDC screen = GetDC(nullptr);
-    std::memset(&m_bmi, 0, sizeof(m_bmi));
+    m_bmi = BITMAPINFO256();
     BITMAPINFOHEADER& h = m_bmi.bmiHeader;
     h.biSize = sizeof(BITMAPINFOHEADER);
     h.biWidth = width;

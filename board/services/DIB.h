@@ -11,7 +11,7 @@ struct BITMAPINFO256 {
 };
 
 class CDIB {
-public:
+  public:
     CDIB();
     ~CDIB();
     CDIB(const CDIB&) = delete;

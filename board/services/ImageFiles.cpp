@@ -1,5 +1,11 @@
 #include "board/services/ImageFiles.h"
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/StrConv.h"
+#include "platform/gdi/LastError.h"
+#include "platform/gdi/Resources.h"
+#include "platform/gdi/Stream.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
@@ -7,12 +13,6 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-#include "platform/base/AtomicFile.h"
-#include "platform/base/StrConv.h"
-#include "platform/gdi/LastError.h"
-#include "platform/gdi/Resources.h"
-#include "platform/gdi/Stream.h"
 
 using namespace Gdiplus;
 
@@ -35,7 +35,7 @@ struct StreamRelease {
 };
 using StreamPtr = std::unique_ptr<IStream, StreamRelease>;
 
-}  // namespace
+} // namespace
 
 BOOL LoadImageFileToDib(LPCWSTR path, CDIB& dib, BOOL fit, int width, int height, int* hasAlpha)
 {

@@ -1,8 +1,8 @@
 #include "platform/gdi/AfxGdi.h"
 
-#include <cwchar>
-
 #include "platform/gdi/detail/GdiCore.h"
+
+#include <cwchar>
 
 BOOL CGdiObject::Attach(HGDIOBJ obj)
 {
@@ -109,8 +109,7 @@ HDC CDC::Detach()
     return h;
 }
 
-template <class T>
-T* CDC::Wrap(HGDIOBJ old)
+template <class T> T* CDC::Wrap(HGDIOBJ old)
 {
     if (!old)
         return nullptr;
@@ -122,12 +121,18 @@ T* CDC::Wrap(HGDIOBJ old)
     return out;
 }
 
-CPen* CDC::SelectObject(CPen* pen) { return pen ? Wrap<CPen>(::SelectObject(m_hDC, pen->m_hObject)) : nullptr; }
+CPen* CDC::SelectObject(CPen* pen)
+{
+    return pen ? Wrap<CPen>(::SelectObject(m_hDC, pen->m_hObject)) : nullptr;
+}
 CBrush* CDC::SelectObject(CBrush* brush)
 {
     return brush ? Wrap<CBrush>(::SelectObject(m_hDC, brush->m_hObject)) : nullptr;
 }
-CFont* CDC::SelectObject(CFont* font) { return font ? Wrap<CFont>(::SelectObject(m_hDC, font->m_hObject)) : nullptr; }
+CFont* CDC::SelectObject(CFont* font)
+{
+    return font ? Wrap<CFont>(::SelectObject(m_hDC, font->m_hObject)) : nullptr;
+}
 CBitmap* CDC::SelectObject(CBitmap* bitmap)
 {
     return bitmap ? Wrap<CBitmap>(::SelectObject(m_hDC, bitmap->m_hObject)) : nullptr;

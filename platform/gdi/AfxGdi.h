@@ -2,13 +2,13 @@
 // CPaintDC and CClientDC (which need windows) derive from CDC in the window layer.
 #pragma once
 
+#include "platform/gdi/Gdi.h"
+
 #include <memory>
 #include <vector>
 
-#include "platform/gdi/Gdi.h"
-
 class CGdiObject {
-public:
+  public:
     CGdiObject() = default;
     virtual ~CGdiObject() { DeleteObject(); }
     CGdiObject(const CGdiObject&) = delete;
@@ -24,13 +24,13 @@ public:
 
     HGDIOBJ m_hObject = nullptr;
 
-protected:
+  protected:
     friend class CDC;
     bool m_borrowed = false;
 };
 
 class CPen : public CGdiObject {
-public:
+  public:
     CPen() = default;
     CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
     BOOL CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
@@ -38,7 +38,7 @@ public:
 };
 
 class CBrush : public CGdiObject {
-public:
+  public:
     CBrush() = default;
     explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
     BOOL CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
@@ -49,7 +49,7 @@ public:
 class CDC;
 
 class CFont : public CGdiObject {
-public:
+  public:
     BOOL CreateFontIndirect(const LOGFONTW* lf) { return Attach(::CreateFontIndirectW(lf)); }
     BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
                     BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
@@ -66,7 +66,7 @@ public:
 };
 
 class CBitmap : public CGdiObject {
-public:
+  public:
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits)
     {
@@ -77,7 +77,7 @@ public:
 };
 
 class CRgn : public CGdiObject {
-public:
+  public:
     BOOL CreateRectRgn(int l, int t, int r, int b) { return Attach(::CreateRectRgn(l, t, r, b)); }
     BOOL CreateRectRgnIndirect(const RECT* rc) { return Attach(::CreateRectRgnIndirect(rc)); }
     BOOL CreateEllipticRgn(int l, int t, int r, int b) { return Attach(::CreateEllipticRgn(l, t, r, b)); }
@@ -91,7 +91,7 @@ public:
 };
 
 class CDC {
-public:
+  public:
     CDC() = default;
     virtual ~CDC();
     CDC(const CDC&) = delete;
@@ -120,7 +120,10 @@ public:
     POINT SetViewportOrg(int x, int y);
     int SelectClipRgn(CRgn* rgn) { return ::SelectClipRgn(m_hDC, rgn ? static_cast<HRGN>(*rgn) : nullptr); }
     int IntersectClipRect(int l, int t, int r, int b) { return ::IntersectClipRect(m_hDC, l, t, r, b); }
-    int IntersectClipRect(const RECT* rc) { return ::IntersectClipRect(m_hDC, rc->left, rc->top, rc->right, rc->bottom); }
+    int IntersectClipRect(const RECT* rc)
+    {
+        return ::IntersectClipRect(m_hDC, rc->left, rc->top, rc->right, rc->bottom);
+    }
 
     BOOL BitBlt(int x, int y, int w, int h, CDC* src, int xs, int ys, DWORD rop)
     {
@@ -134,11 +137,17 @@ public:
     COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
     COLORREF SetPixel(int x, int y, COLORREF c) { return ::SetPixel(m_hDC, x, y, c); }
 
-    void FillRect(const RECT* rc, CBrush* brush) { ::FillRect(m_hDC, rc, brush ? static_cast<HBRUSH>(*brush) : nullptr); }
+    void FillRect(const RECT* rc, CBrush* brush)
+    {
+        ::FillRect(m_hDC, rc, brush ? static_cast<HBRUSH>(*brush) : nullptr);
+    }
     // Fills with a colour by way of the background colour, which it leaves set, as the class library does.
     void FillSolidRect(const RECT* rc, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
-    void FrameRect(const RECT* rc, CBrush* brush) { ::FrameRect(m_hDC, rc, brush ? static_cast<HBRUSH>(*brush) : nullptr); }
+    void FrameRect(const RECT* rc, CBrush* brush)
+    {
+        ::FrameRect(m_hDC, rc, brush ? static_cast<HBRUSH>(*brush) : nullptr);
+    }
     void DrawFocusRect(const RECT* rc) { ::DrawFocusRect(m_hDC, rc); }
     BOOL Rectangle(int l, int t, int r, int b) { return ::Rectangle(m_hDC, l, t, r, b); }
     BOOL Rectangle(const RECT* rc) { return ::Rectangle(m_hDC, rc->left, rc->top, rc->right, rc->bottom); }
@@ -155,19 +164,21 @@ public:
     COLORREF SetBkColor(COLORREF c) { return ::SetBkColor(m_hDC, c); }
     COLORREF GetBkColor() const { return ::GetBkColor(m_hDC); }
     int SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }
-    int DrawText(LPCWSTR text, int count, LPRECT rc, UINT format) { return ::DrawTextW(m_hDC, text, count, rc, format); }
+    int DrawText(LPCWSTR text, int count, LPRECT rc, UINT format)
+    {
+        return ::DrawTextW(m_hDC, text, count, rc, format);
+    }
     BOOL TextOut(int x, int y, LPCWSTR text, int count) { return ::TextOutW(m_hDC, x, y, text, count); }
     SIZE GetTextExtent(LPCWSTR text, int count) const;
     BOOL GetTextMetrics(TEXTMETRICW* tm) const { return ::GetTextMetricsW(m_hDC, tm); }
 
     HDC m_hDC = nullptr;
 
-protected:
+  protected:
     // Whether DeleteDC (and the destructor) may delete m_hDC: only for a DC this object created.
     bool m_ownsDC = false;
 
-private:
-    template <class T>
-    T* Wrap(HGDIOBJ old);
+  private:
+    template <class T> T* Wrap(HGDIOBJ old);
     std::vector<std::unique_ptr<CGdiObject>> m_temps;
 };

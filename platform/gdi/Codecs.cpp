@@ -5,17 +5,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
 #include <jpeglib.h>
-#include <png.h>
 #include <new>
+#include <png.h>
 
 namespace platform::gdi::codec {
 namespace {
 
-bool SizeOk(long long w, long long h) { return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= kMaxPixels; }
+bool SizeOk(long long w, long long h)
+{
+    return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= kMaxPixels;
+}
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Le32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -148,7 +153,7 @@ uint32_t Channel(uint32_t v, const MaskBits& m)
     return o & 0xFF;
 }
 
-}  // namespace
+} // namespace
 
 bool DecodePng(const uint8_t* data, size_t size, Picture& out)
 {
@@ -178,7 +183,10 @@ bool DecodePng(const uint8_t* data, size_t size, Picture& out)
     return true;
 }
 
-bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out) { return JpegDecodeInto(data, size, out); }
+bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out)
+{
+    return JpegDecodeInto(data, size, out);
+}
 
 bool DecodeBmp(const uint8_t* data, size_t size, Picture& out)
 {
@@ -223,7 +231,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out)
         return false;
     const bool fields = compression == 3 || compression == 6;
     if (compression != 0 && !fields)
-        return false;  // run-length and embedded formats are not read
+        return false; // run-length and embedded formats are not read
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
         return false;
     if (fields && bitCount != 16 && bitCount != 32)
@@ -373,12 +381,12 @@ bool Encode(Format format, const Picture& pic, bool withAlpha, int quality, std:
         Put32(out, offBits);
         Put32(out, hdr);
         Put32(out, static_cast<uint32_t>(pic.width));
-        Put32(out, static_cast<uint32_t>(pic.height));  // bottom-up, as most readers expect
+        Put32(out, static_cast<uint32_t>(pic.height)); // bottom-up, as most readers expect
         Put16(out, 1);
         Put16(out, static_cast<uint16_t>(bpp));
         Put32(out, withAlpha ? 3 : 0);
         Put32(out, imageSize);
-        Put32(out, 3780);  // 96 dpi in pixels per metre
+        Put32(out, 3780); // 96 dpi in pixels per metre
         Put32(out, 3780);
         Put32(out, 0);
         Put32(out, 0);
@@ -387,13 +395,13 @@ bool Encode(Format format, const Picture& pic, bool withAlpha, int quality, std:
             Put32(out, 0x0000FF00);
             Put32(out, 0x000000FF);
             Put32(out, 0xFF000000);
-            Put32(out, 0x73524742);  // 'sRGB'
+            Put32(out, 0x73524742); // 'sRGB'
             for (int i = 0; i < 9 + 3; ++i)
-                Put32(out, 0);  // endpoints and gamma
-            Put32(out, 4);      // intent: perceptual
-            Put32(out, 0);      // profile data
-            Put32(out, 0);      // profile size
-            Put32(out, 0);      // reserved
+                Put32(out, 0); // endpoints and gamma
+            Put32(out, 4);     // intent: perceptual
+            Put32(out, 0);     // profile data
+            Put32(out, 0);     // profile size
+            Put32(out, 0);     // reserved
         }
         for (int y = pic.height - 1; y >= 0; --y) {
             const uint32_t* row = &pic.pixels[static_cast<size_t>(y) * pic.width];
@@ -414,4 +422,4 @@ bool Encode(Format format, const Picture& pic, bool withAlpha, int quality, std:
     return false;
 }
 
-}  // namespace platform::gdi::codec
+} // namespace platform::gdi::codec

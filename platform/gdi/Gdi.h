@@ -421,7 +421,10 @@ HGDIOBJ GetStockObject(int index);
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
 DWORD GetObjectType(HGDIOBJ obj);
 int GetObjectW(HGDIOBJ obj, int size, LPVOID out);
-inline int GetObject(HGDIOBJ obj, int size, LPVOID out) { return GetObjectW(obj, size, out); }
+inline int GetObject(HGDIOBJ obj, int size, LPVOID out)
+{
+    return GetObjectW(obj, size, out);
+}
 
 // Bitmaps.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
@@ -431,13 +434,13 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITM
 
 // Blits.
 BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop);
-BOOL StretchBlt(HDC dst, int xDest, int yDest, int wDest, int hDest, HDC src, int xSrc, int ySrc, int wSrc,
-                int hSrc, DWORD rop);
+BOOL StretchBlt(HDC dst, int xDest, int yDest, int wDest, int hDest, HDC src, int xSrc, int ySrc, int wSrc, int hSrc,
+                DWORD rop);
 int SetStretchBltMode(HDC hdc, int mode);
 int GetStretchBltMode(HDC hdc);
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT previous);
-BOOL AlphaBlend(HDC dst, int xDest, int yDest, int wDest, int hDest, HDC src, int xSrc, int ySrc, int wSrc,
-                int hSrc, BLENDFUNCTION blend);
+BOOL AlphaBlend(HDC dst, int xDest, int yDest, int wDest, int hDest, HDC src, int xSrc, int ySrc, int wSrc, int hSrc,
+                BLENDFUNCTION blend);
 COLORREF GetPixel(HDC hdc, int x, int y);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 
@@ -461,9 +464,9 @@ BOOL Polygon(HDC hdc, const POINT* pts, int count);
 BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state);
 
 // Text.
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                  DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName);
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCWSTR faceName);
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 inline HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                         DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
@@ -472,7 +475,10 @@ inline HFONT CreateFont(int height, int width, int escapement, int orientation, 
     return CreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
                        outPrecision, clipPrecision, quality, pitchAndFamily, faceName);
 }
-inline HFONT CreateFontIndirect(const LOGFONTW* font) { return CreateFontIndirectW(font); }
+inline HFONT CreateFontIndirect(const LOGFONTW* font)
+{
+    return CreateFontIndirectW(font);
+}
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF GetTextColor(HDC hdc);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
@@ -485,14 +491,20 @@ inline int DrawText(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
     return DrawTextW(hdc, text, count, rc, format);
 }
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count);
-inline BOOL TextOut(HDC hdc, int x, int y, LPCWSTR text, int count) { return TextOutW(hdc, x, y, text, count); }
+inline BOOL TextOut(HDC hdc, int x, int y, LPCWSTR text, int count)
+{
+    return TextOutW(hdc, x, y, text, count);
+}
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size);
 inline BOOL GetTextExtentPoint32(HDC hdc, LPCWSTR text, int count, LPSIZE size)
 {
     return GetTextExtentPoint32W(hdc, text, count, size);
 }
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
-inline BOOL GetTextMetrics(HDC hdc, TEXTMETRICW* metrics) { return GetTextMetricsW(hdc, metrics); }
+inline BOOL GetTextMetrics(HDC hdc, TEXTMETRICW* metrics)
+{
+    return GetTextMetricsW(hdc, metrics);
+}
 int GetTextFaceW(HDC hdc, int count, LPWSTR face);
 // Calls `proc` once per installed scalable face (filtered by lfFaceName when it is not empty) until it
 // returns 0; returns the last value the callback returned.

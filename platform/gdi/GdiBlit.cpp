@@ -1,20 +1,19 @@
 // Block transfers between DCs: plain copies, stretches with the two stretch modes the product uses, per-pixel
 // alpha composition, and pixel access. All work on the bitmaps' memory directly, so bytes (alpha included)
 // move exactly as the system moves them.
+#include "platform/gdi/detail/GdiCore.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
-
-#include "platform/gdi/detail/GdiCore.h"
 
 using namespace platform::gdi::detail;
 
 namespace {
 
 // Calls fn(rect) for every piece of `area` (bitmap pixels) inside the DC's clip.
-template <class Fn>
-void ForEachClipped(DcObject* dc, const RECT& area, Fn fn)
+template <class Fn> void ForEachClipped(DcObject* dc, const RECT& area, Fn fn)
 {
     cairo_region_t* clip = dc->EffectiveClip();
     cairo_rectangle_int_t a{area.left, area.top, area.right - area.left, area.bottom - area.top};
@@ -73,7 +72,10 @@ SourcePixels Snapshot(BitmapObject* b, RECT r)
     return s;
 }
 
-uint32_t ColorRefToPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+uint32_t ColorRefToPixel(COLORREF c)
+{
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
 
 // One axis of a stretch: for each destination pixel, the source pixels it takes and their weights.
 struct Tap {
@@ -81,8 +83,8 @@ struct Tap {
     float weight;
 };
 struct AxisMap {
-    int destStart = 0;                    // first destination pixel of the mapped span
-    std::vector<int> first;               // per destination pixel: offset into taps
+    int destStart = 0;      // first destination pixel of the mapped span
+    std::vector<int> first; // per destination pixel: offset into taps
     std::vector<Tap> taps;
 };
 
@@ -127,7 +129,10 @@ AxisMap BuildAxis(int d, int dl, int s, int sl, bool area, int srcLimit)
     return m;
 }
 
-bool SourceRop(DWORD rop) { return rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT; }
+bool SourceRop(DWORD rop)
+{
+    return rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT;
+}
 
 uint32_t ApplyRop(DWORD rop, uint32_t src, uint32_t dst)
 {
@@ -143,7 +148,7 @@ uint32_t ApplyRop(DWORD rop, uint32_t src, uint32_t dst)
     }
 }
 
-}  // namespace
+} // namespace
 
 BOOL BitBlt(HDC hdcDst, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD ropIn)
 {
@@ -198,8 +203,8 @@ BOOL BitBlt(HDC hdcDst, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1
             if (xFrom >= xTo)
                 continue;
             if (fast) {
-                std::memcpy(db->Row(yy) + xFrom * 4, &snap.px[static_cast<size_t>(syy - snap.y0) * snap.w +
-                                                                (sx + (xFrom - dx) - snap.x0)],
+                std::memcpy(db->Row(yy) + xFrom * 4,
+                            &snap.px[static_cast<size_t>(syy - snap.y0) * snap.w + (sx + (xFrom - dx) - snap.x0)],
                             static_cast<size_t>(xTo - xFrom) * 4);
                 continue;
             }
@@ -337,7 +342,8 @@ BOOL AlphaBlend(HDC hdcDst, int xDest, int yDest, int wDest, int hDest, HDC hdcS
         for (int yy = r.top; yy < r.bottom; ++yy) {
             const int iy = my.taps[my.first[yy - my.destStart]].index;
             for (int xx = r.left; xx < r.right; ++xx) {
-                const uint32_t s = snap.px[static_cast<size_t>(iy) * snap.w + mx.taps[mx.first[xx - mx.destStart]].index];
+                const uint32_t s =
+                    snap.px[static_cast<size_t>(iy) * snap.w + mx.taps[mx.first[xx - mx.destStart]].index];
                 const uint32_t d = db->ReadPixel(xx, yy);
                 uint32_t out = 0;
                 if (perPixel) {

@@ -23,9 +23,15 @@ std::unordered_set<DcObject*>& Dcs()
 
 const cairo_user_data_key_t kMemoryKey{};
 
-void ReleaseMemoryHolder(void* p) { delete static_cast<PixelMemory*>(p); }
+void ReleaseMemoryHolder(void* p)
+{
+    delete static_cast<PixelMemory*>(p);
+}
 
-int DibStride(int width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
+int DibStride(int width, int bitCount)
+{
+    return ((width * bitCount + 31) / 32) * 4;
+}
 
 // Channel layout of a 16-bit pixel from its colour masks.
 struct MaskChannel {
@@ -164,7 +170,7 @@ void DestroyDc(DcObject* dc)
     delete dc;
 }
 
-}  // namespace
+} // namespace
 
 BitmapObject::~BitmapObject()
 {
@@ -246,9 +252,9 @@ void BitmapObject::WritePixel(int x, int y, uint32_t argb)
         row[x * 3 + 2] = (argb >> 16) & 0xFF;
         break;
     case 16: {
-        uint16_t v = static_cast<uint16_t>(Pack((argb >> 16) & 0xFF, Channel(masks[0])) |
-                                           Pack((argb >> 8) & 0xFF, Channel(masks[1])) |
-                                           Pack(argb & 0xFF, Channel(masks[2])));
+        uint16_t v =
+            static_cast<uint16_t>(Pack((argb >> 16) & 0xFF, Channel(masks[0])) |
+                                  Pack((argb >> 8) & 0xFF, Channel(masks[1])) | Pack(argb & 0xFF, Channel(masks[2])));
         std::memcpy(row + x * 2, &v, 2);
         break;
     }
@@ -303,7 +309,10 @@ BitmapObject* NewBitmap(int width, int height, int bitCount, bool topDown, DWORD
 }
 
 RegionObject::RegionObject() : GdiObject(ObjKind::Region), region(cairo_region_create()) {}
-RegionObject::~RegionObject() { cairo_region_destroy(region); }
+RegionObject::~RegionObject()
+{
+    cairo_region_destroy(region);
+}
 
 cairo_region_t* DcObject::EffectiveClip() const
 {
@@ -344,18 +353,32 @@ GdiObject* ToObject(HGDIOBJ obj)
     return o;
 }
 
-template <class T>
-static T* ToKind(HGDIOBJ obj, ObjKind kind)
+template <class T> static T* ToKind(HGDIOBJ obj, ObjKind kind)
 {
     GdiObject* o = ToObject(obj);
     return o && o->kind == kind ? static_cast<T*>(o) : nullptr;
 }
 
-BitmapObject* ToBitmap(HGDIOBJ obj) { return ToKind<BitmapObject>(obj, ObjKind::Bitmap); }
-PenObject* ToPen(HGDIOBJ obj) { return ToKind<PenObject>(obj, ObjKind::Pen); }
-BrushObject* ToBrush(HGDIOBJ obj) { return ToKind<BrushObject>(obj, ObjKind::Brush); }
-FontObject* ToFont(HGDIOBJ obj) { return ToKind<FontObject>(obj, ObjKind::Font); }
-RegionObject* ToRegion(HGDIOBJ obj) { return ToKind<RegionObject>(obj, ObjKind::Region); }
+BitmapObject* ToBitmap(HGDIOBJ obj)
+{
+    return ToKind<BitmapObject>(obj, ObjKind::Bitmap);
+}
+PenObject* ToPen(HGDIOBJ obj)
+{
+    return ToKind<PenObject>(obj, ObjKind::Pen);
+}
+BrushObject* ToBrush(HGDIOBJ obj)
+{
+    return ToKind<BrushObject>(obj, ObjKind::Brush);
+}
+FontObject* ToFont(HGDIOBJ obj)
+{
+    return ToKind<FontObject>(obj, ObjKind::Font);
+}
+RegionObject* ToRegion(HGDIOBJ obj)
+{
+    return ToKind<RegionObject>(obj, ObjKind::Region);
+}
 
 HGDIOBJ Register(GdiObject* obj)
 {
@@ -505,7 +528,7 @@ bool GetDcTarget(HDC hdc, DcTarget& out)
     return true;
 }
 
-}  // namespace platform::gdi::detail
+} // namespace platform::gdi::detail
 
 using namespace platform::gdi::detail;
 
@@ -540,7 +563,10 @@ ScreenCaps GetScreenCaps()
     return Caps();
 }
 
-HBITMAP GetScreenBitmap() { return reinterpret_cast<HBITMAP>(ScreenBitmap()); }
+HBITMAP GetScreenBitmap()
+{
+    return reinterpret_cast<HBITMAP>(ScreenBitmap());
+}
 
 void SetWindowDcHooks(WindowDcProvider provider, WindowDcReleaser releaser)
 {
@@ -560,7 +586,7 @@ HDC CreateDcOnBitmap(HBITMAP bitmap, POINT origin, const RECT* clip)
     return RegisterDc(dc);
 }
 
-}  // namespace platform::gdi
+} // namespace platform::gdi
 
 // ---- Device contexts ----------------------------------------------------------------------------------------
 
@@ -635,7 +661,7 @@ BOOL RestoreDC(HDC hdc, int savedDc)
         restored.bitmap->selectedInto = dc;
     }
     ReleaseState(dc->s);
-    dc->s = restored;  // the saved entry's hold passes to the current state
+    dc->s = restored; // the saved entry's hold passes to the current state
     for (int i = index + 1; i < n; ++i)
         ReleaseState(dc->saved[i]);
     dc->saved.resize(index);
@@ -739,7 +765,10 @@ BOOL GetWindowOrgEx(HDC hdc, LPPOINT origin)
     return TRUE;
 }
 
-BOOL GdiFlush() { return TRUE; }
+BOOL GdiFlush()
+{
+    return TRUE;
+}
 
 // ---- Objects --------------------------------------------------------------------------------------------------
 
@@ -788,8 +817,9 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj)
         auto* r = static_cast<RegionObject*>(o);
         SelectClipRgn(hdc, reinterpret_cast<HRGN>(r));
         const int n = cairo_region_num_rectangles(r->region);
-        return reinterpret_cast<HGDIOBJ>(static_cast<LONG_PTR>(n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION
-                                                                                            : COMPLEXREGION));
+        return reinterpret_cast<HGDIOBJ>(static_cast<LONG_PTR>(n == 0   ? NULLREGION
+                                                               : n == 1 ? SIMPLEREGION
+                                                                        : COMPLEXREGION));
     }
     }
     return nullptr;

@@ -1,13 +1,13 @@
 // Pens, brushes, the simple shapes and regions of the device-context interface. Shapes are rasterised aliased
 // into a coverage mask and written the way the system's raster drawing writes a 32-bit bitmap: colour bytes set,
 // alpha byte cleared.
+#include "platform/gdi/detail/GdiCore.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
-
-#include "platform/gdi/detail/GdiCore.h"
 
 using namespace platform::gdi::detail;
 
@@ -43,7 +43,9 @@ void CompositeMaskGdi(DcObject* dc, cairo_surface_t* mask, int maskX, int maskY,
                     out = (sr << 16) | (sg << 8) | sb;
                 } else {
                     const uint32_t d = b->ReadPixel(x, y);
-                    auto mix = [&](uint32_t s, int shift) { return (s * cov + ((d >> shift) & 0xFF) * (255 - cov) + 127) / 255; };
+                    auto mix = [&](uint32_t s, int shift) {
+                        return (s * cov + ((d >> shift) & 0xFF) * (255 - cov) + 127) / 255;
+                    };
                     out = (mix(sr, 16) << 16) | (mix(sg, 8) << 8) | mix(sb, 0);
                 }
                 b->WritePixel(x, y, out);
@@ -86,7 +88,7 @@ void FillDeviceRectGdi(DcObject* dc, const RECT& rc, COLORREF color)
     b->MarkDirty();
 }
 
-}  // namespace platform::gdi::detail
+} // namespace platform::gdi::detail
 
 namespace {
 
@@ -100,8 +102,14 @@ COLORREF BrushColor(const DcObject* dc, const BrushObject* br)
     return br->dcBrush ? dc->s.dcBrushColor : br->color;
 }
 
-bool HasPen(const DcObject* dc) { return dc->s.pen && dc->s.pen->style != PS_NULL; }
-bool HasBrush(const BrushObject* br) { return br && br->style != BS_NULL; }
+bool HasPen(const DcObject* dc)
+{
+    return dc->s.pen && dc->s.pen->style != PS_NULL;
+}
+bool HasBrush(const BrushObject* br)
+{
+    return br && br->style != BS_NULL;
+}
 
 struct StrokeStyle {
     double width = 1;
@@ -260,7 +268,7 @@ void EllipseBox(cairo_t* cr, double l, double t, double r, double b)
     cairo_restore(cr);
 }
 
-}  // namespace
+} // namespace
 
 HPEN CreatePen(int style, int width, COLORREF color)
 {
@@ -410,9 +418,12 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
     if (HasPen(dc)) {
         StrokeStyle st = PenStyle(dc->s.pen);
         const double inset = st.width / 2;
-        PaintPath(dc, [&](cairo_t* cr) {
-            cairo_rectangle(cr, left + inset, top + inset, right - left - st.width, bottom - top - st.width);
-        }, true, st, CAIRO_FILL_RULE_WINDING, PenColor(dc));
+        PaintPath(
+            dc,
+            [&](cairo_t* cr) {
+                cairo_rectangle(cr, left + inset, top + inset, right - left - st.width, bottom - top - st.width);
+            },
+            true, st, CAIRO_FILL_RULE_WINDING, PenColor(dc));
     }
     return TRUE;
 }
@@ -426,8 +437,9 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
     if (HasPen(dc)) {
         StrokeStyle st = PenStyle(dc->s.pen);
         const double in = st.width / 2;
-        PaintPath(dc, [&](cairo_t* cr) { EllipseBox(cr, left + in, top + in, right - in, bottom - in); }, true, st,
-                  CAIRO_FILL_RULE_WINDING, PenColor(dc));
+        PaintPath(
+            dc, [&](cairo_t* cr) { EllipseBox(cr, left + in, top + in, right - in, bottom - in); }, true, st,
+            CAIRO_FILL_RULE_WINDING, PenColor(dc));
     }
     return TRUE;
 }
@@ -453,10 +465,13 @@ BOOL LineTo(HDC hdc, int x, int y)
     if (!HasPen(dc))
         return TRUE;
     // Through pixel centres; a 1-wide line leaves out its last pixel, as the system's lines do.
-    PaintPath(dc, [&](cairo_t* cr) {
-        cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
-        cairo_line_to(cr, x + 0.5, y + 0.5);
-    }, true, PenStyle(dc->s.pen), CAIRO_FILL_RULE_WINDING, PenColor(dc));
+    PaintPath(
+        dc,
+        [&](cairo_t* cr) {
+            cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
+            cairo_line_to(cr, x + 0.5, y + 0.5);
+        },
+        true, PenStyle(dc->s.pen), CAIRO_FILL_RULE_WINDING, PenColor(dc));
     return TRUE;
 }
 
@@ -467,11 +482,14 @@ BOOL Polyline(HDC hdc, const POINT* pts, int count)
         return FALSE;
     if (!HasPen(dc))
         return TRUE;
-    PaintPath(dc, [&](cairo_t* cr) {
-        cairo_move_to(cr, pts[0].x + 0.5, pts[0].y + 0.5);
-        for (int i = 1; i < count; ++i)
-            cairo_line_to(cr, pts[i].x + 0.5, pts[i].y + 0.5);
-    }, true, PenStyle(dc->s.pen), CAIRO_FILL_RULE_WINDING, PenColor(dc));
+    PaintPath(
+        dc,
+        [&](cairo_t* cr) {
+            cairo_move_to(cr, pts[0].x + 0.5, pts[0].y + 0.5);
+            for (int i = 1; i < count; ++i)
+                cairo_line_to(cr, pts[i].x + 0.5, pts[i].y + 0.5);
+        },
+        true, PenStyle(dc->s.pen), CAIRO_FILL_RULE_WINDING, PenColor(dc));
     return TRUE;
 }
 
@@ -507,36 +525,46 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state)
     const COLORREF mark = inactive ? RGB(160, 160, 160) : RGB(0, 0, 0);
     StrokeStyle one;
     if (state & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE | DFCS_BUTTONRADIOMASK)) {
-        PaintPath(dc, [&](cairo_t* cr) { EllipseBox(cr, l, t, l + size, t + size); }, false, one,
-                  CAIRO_FILL_RULE_WINDING, face);
-        PaintPath(dc, [&](cairo_t* cr) { EllipseBox(cr, l + 0.5, t + 0.5, l + size - 0.5, t + size - 0.5); }, true,
-                  one, CAIRO_FILL_RULE_WINDING, frame);
+        PaintPath(
+            dc, [&](cairo_t* cr) { EllipseBox(cr, l, t, l + size, t + size); }, false, one, CAIRO_FILL_RULE_WINDING,
+            face);
+        PaintPath(
+            dc, [&](cairo_t* cr) { EllipseBox(cr, l + 0.5, t + 0.5, l + size - 0.5, t + size - 0.5); }, true, one,
+            CAIRO_FILL_RULE_WINDING, frame);
         if (state & DFCS_CHECKED) {
             const double in = size * 0.3;
-            PaintPath(dc, [&](cairo_t* cr) { EllipseBox(cr, l + in, t + in, l + size - in, t + size - in); }, false,
-                      one, CAIRO_FILL_RULE_WINDING, mark);
+            PaintPath(
+                dc, [&](cairo_t* cr) { EllipseBox(cr, l + in, t + in, l + size - in, t + size - in); }, false, one,
+                CAIRO_FILL_RULE_WINDING, mark);
         }
         return TRUE;
     }
     if (state & DFCS_BUTTONPUSH) {
         FillDeviceRectGdi(dc, LogicalToDevice(dc, *rc), RGB(225, 225, 225));
-        PaintPath(dc, [&](cairo_t* cr) {
-            cairo_rectangle(cr, rc->left + 0.5, rc->top + 0.5, rc->right - rc->left - 1, rc->bottom - rc->top - 1);
-        }, true, one, CAIRO_FILL_RULE_WINDING, frame);
+        PaintPath(
+            dc,
+            [&](cairo_t* cr) {
+                cairo_rectangle(cr, rc->left + 0.5, rc->top + 0.5, rc->right - rc->left - 1, rc->bottom - rc->top - 1);
+            },
+            true, one, CAIRO_FILL_RULE_WINDING, frame);
         return TRUE;
     }
     // Check box.
     FillDeviceRectGdi(dc, LogicalToDevice(dc, RECT{l, t, l + size, t + size}), face);
-    PaintPath(dc, [&](cairo_t* cr) { cairo_rectangle(cr, l + 0.5, t + 0.5, size - 1, size - 1); }, true, one,
-              CAIRO_FILL_RULE_WINDING, frame);
+    PaintPath(
+        dc, [&](cairo_t* cr) { cairo_rectangle(cr, l + 0.5, t + 0.5, size - 1, size - 1); }, true, one,
+        CAIRO_FILL_RULE_WINDING, frame);
     if (state & DFCS_CHECKED) {
         StrokeStyle tick;
         tick.width = std::max(1.0, size / 7.0);
-        PaintPath(dc, [&](cairo_t* cr) {
-            cairo_move_to(cr, l + size * 0.22, t + size * 0.5);
-            cairo_line_to(cr, l + size * 0.42, t + size * 0.72);
-            cairo_line_to(cr, l + size * 0.78, t + size * 0.28);
-        }, true, tick, CAIRO_FILL_RULE_WINDING, mark);
+        PaintPath(
+            dc,
+            [&](cairo_t* cr) {
+                cairo_move_to(cr, l + size * 0.22, t + size * 0.5);
+                cairo_line_to(cr, l + size * 0.42, t + size * 0.72);
+                cairo_line_to(cr, l + size * 0.78, t + size * 0.28);
+            },
+            true, tick, CAIRO_FILL_RULE_WINDING, mark);
     }
     return TRUE;
 }
@@ -551,7 +579,7 @@ int Complexity(const cairo_region_t* r)
     return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-}  // namespace
+} // namespace
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {

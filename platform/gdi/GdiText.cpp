@@ -1,19 +1,22 @@
 // Fonts and text of the device-context interface, laid out by pango and written like the other raster drawing.
+#include "platform/base/StrConv.h"
+#include "platform/gdi/detail/GdiCore.h"
+#include "platform/gdi/detail/TextEngine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <string>
-
-#include "platform/base/StrConv.h"
-#include "platform/gdi/detail/GdiCore.h"
-#include "platform/gdi/detail/TextEngine.h"
 
 using namespace platform::gdi::detail;
 namespace text = platform::gdi::text;
 
 namespace {
 
-std::wstring FaceOf(const LOGFONTW& lf) { return std::wstring(lf.lfFaceName, wcsnlen(lf.lfFaceName, LF_FACESIZE)); }
+std::wstring FaceOf(const LOGFONTW& lf)
+{
+    return std::wstring(lf.lfFaceName, wcsnlen(lf.lfFaceName, LF_FACESIZE));
+}
 
 // The em size in pixels of a logical font: a negative height is the character (em) height, a positive one the
 // cell height (em plus internal leading).
@@ -68,7 +71,8 @@ void Layout(TextBox& box, PangoLayout* layout, const LOGFONTW& lf, const std::ws
         pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
     std::wstring s = str;
     if (format & DT_SINGLELINE)
-        std::replace_if(s.begin(), s.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
+        std::replace_if(
+            s.begin(), s.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
     else
         s.erase(std::remove(s.begin(), s.end(), L'\r'), s.end());
     if (format & DT_NOPREFIX) {
@@ -91,7 +95,7 @@ void Layout(TextBox& box, PangoLayout* layout, const LOGFONTW& lf, const std::ws
             pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
         else if (format & DT_PATH_ELLIPSIS)
             pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE);
-        const PangoAlignment a = (format & DT_CENTER) ? PANGO_ALIGN_CENTER
+        const PangoAlignment a = (format & DT_CENTER)  ? PANGO_ALIGN_CENTER
                                  : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
                                                        : PANGO_ALIGN_LEFT;
         pango_layout_set_alignment(layout, a);
@@ -111,7 +115,10 @@ std::wstring TextOf(LPCWSTR text, int count)
     return std::wstring(text, static_cast<size_t>(count));
 }
 
-bool Antialiased(const LOGFONTW& lf) { return lf.lfQuality != NONANTIALIASED_QUALITY; }
+bool Antialiased(const LOGFONTW& lf)
+{
+    return lf.lfQuality != NONANTIALIASED_QUALITY;
+}
 
 // Renders a layout at (x, y) (logical units) in the DC's text colour, with an opaque background when asked.
 void Render(DcObject* dc, PangoLayout* layout, int x, int y, int w, int h, const RECT* clipLogical)
@@ -149,7 +156,7 @@ PangoLayout* NewLayout(const LOGFONTW& lf)
     return layout;
 }
 
-}  // namespace
+} // namespace
 
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
@@ -357,7 +364,7 @@ int EnumFontFamiliesExW(HDC hdc, LOGFONTW* filter, FONTENUMPROCW proc, LPARAM lP
     int last = 1;
     for (const std::wstring& family : text::InstalledFamilies()) {
         if (family.size() >= LF_FACESIZE)
-            continue;  // a face name must fit the logical font
+            continue; // a face name must fit the logical font
         if (!wanted.empty() && text::FindFamily(wanted) != family)
             continue;
         ENUMLOGFONTEXW elf;

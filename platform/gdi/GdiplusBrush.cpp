@@ -12,7 +12,8 @@ TextureBrush::TextureBrush(Image* image, WrapMode wrapMode) : Brush(BrushTypeTex
     m_image.reset(image->Clone());
 }
 
-TextureBrush::TextureBrush(Image* image, WrapMode wrapMode, const RectF& r) : Brush(BrushTypeTextureFill), m_wrap(wrapMode)
+TextureBrush::TextureBrush(Image* image, WrapMode wrapMode, const RectF& r)
+    : Brush(BrushTypeTextureFill), m_wrap(wrapMode)
 {
     auto* bmp = dynamic_cast<Bitmap*>(image);
     if (!bmp || !GdiplusAccess::Data(image)) {
@@ -40,7 +41,10 @@ TextureBrush::TextureBrush(const TextureBrush& o)
 {
 }
 
-Image* TextureBrush::GetImage() const { return m_image ? m_image->Clone() : nullptr; }
+Image* TextureBrush::GetImage() const
+{
+    return m_image ? m_image->Clone() : nullptr;
+}
 
 Status TextureBrush::SetTransform(const Matrix* matrix)
 {
@@ -71,8 +75,17 @@ Status TextureBrush::MultiplyTransform(const Matrix* matrix, MatrixOrder order)
     return m_transform.Multiply(matrix, order);
 }
 
-Status TextureBrush::TranslateTransform(REAL dx, REAL dy, MatrixOrder order) { return m_transform.Translate(dx, dy, order); }
-Status TextureBrush::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) { return m_transform.Scale(sx, sy, order); }
-Status TextureBrush::RotateTransform(REAL angle, MatrixOrder order) { return m_transform.Rotate(angle, order); }
+Status TextureBrush::TranslateTransform(REAL dx, REAL dy, MatrixOrder order)
+{
+    return m_transform.Translate(dx, dy, order);
+}
+Status TextureBrush::ScaleTransform(REAL sx, REAL sy, MatrixOrder order)
+{
+    return m_transform.Scale(sx, sy, order);
+}
+Status TextureBrush::RotateTransform(REAL angle, MatrixOrder order)
+{
+    return m_transform.Rotate(angle, order);
+}
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

@@ -1,16 +1,16 @@
 // Brushes: solid colour, hatch pattern and picture texture.
 #pragma once
 
-#include <memory>
-
 #include "platform/gdi/GdiplusEnums.h"
+
+#include <memory>
 
 namespace Gdiplus {
 
 class Image;
 
 class Brush {
-public:
+  public:
     virtual ~Brush() = default;
     virtual Brush* Clone() const = 0;
     BrushType GetType() const { return m_type; }
@@ -21,7 +21,7 @@ public:
         return s;
     }
 
-protected:
+  protected:
     explicit Brush(BrushType type) : m_type(type) {}
     Brush(const Brush&) = default;
     Status SetStatus(Status s) const
@@ -31,13 +31,13 @@ protected:
         return s;
     }
 
-private:
+  private:
     BrushType m_type;
     mutable Status m_lastStatus = Ok;
 };
 
 class SolidBrush : public Brush {
-public:
+  public:
     explicit SolidBrush(const Color& color) : Brush(BrushTypeSolidColor), m_color(color) {}
     Brush* Clone() const override { return new SolidBrush(*this); }
     Status GetColor(Color* color) const
@@ -53,12 +53,12 @@ public:
         return Ok;
     }
 
-private:
+  private:
     Color m_color;
 };
 
 class HatchBrush : public Brush {
-public:
+  public:
     HatchBrush(HatchStyle style, const Color& foreColor, const Color& backColor = Color())
         : Brush(BrushTypeHatchFill), m_style(style), m_fore(foreColor), m_back(backColor)
     {
@@ -82,7 +82,7 @@ public:
         return Ok;
     }
 
-private:
+  private:
     HatchStyle m_style;
     Color m_fore;
     Color m_back;
@@ -91,7 +91,7 @@ private:
 // Fills with a picture repeated from the world origin (or placed by the brush's own transform). The brush
 // keeps its own copy of the picture, so the image may be deleted after the brush is made.
 class TextureBrush : public Brush {
-public:
+  public:
     explicit TextureBrush(Image* image, WrapMode wrapMode = WrapModeTile);
     TextureBrush(Image* image, WrapMode wrapMode, const RectF& srcRect);
     TextureBrush(Image* image, WrapMode wrapMode, REAL x, REAL y, REAL w, REAL h);
@@ -115,11 +115,11 @@ public:
     Status ScaleTransform(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
     Status RotateTransform(REAL angle, MatrixOrder order = MatrixOrderPrepend);
 
-private:
+  private:
     friend class GdiplusAccess;
     std::unique_ptr<Image> m_image;
     WrapMode m_wrap;
     Matrix m_transform;
 };
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

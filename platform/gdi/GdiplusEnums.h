@@ -225,8 +225,14 @@ enum ImageType { ImageTypeUnknown = 0, ImageTypeBitmap = 1, ImageTypeMetafile = 
 enum ImageLockMode { ImageLockModeRead = 0x0001, ImageLockModeWrite = 0x0002, ImageLockModeUserInputBuf = 0x0004 };
 
 typedef INT PixelFormat;
-inline constexpr UINT GetPixelFormatSize(PixelFormat format) { return (format >> 8) & 0xff; }
-inline constexpr BOOL IsAlphaPixelFormat(PixelFormat format) { return (format & PixelFormatAlpha) != 0; }
+inline constexpr UINT GetPixelFormatSize(PixelFormat format)
+{
+    return (format >> 8) & 0xff;
+}
+inline constexpr BOOL IsAlphaPixelFormat(PixelFormat format)
+{
+    return (format & PixelFormatAlpha) != 0;
+}
 
 struct BitmapData {
     UINT Width = 0;
@@ -299,4 +305,4 @@ struct GdiplusStartupOutput {
 Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output);
 void GdiplusShutdown(ULONG_PTR token);
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

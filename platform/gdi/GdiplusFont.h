@@ -2,10 +2,10 @@
 // reported as missing by its family, while a font made from it still draws with the closest installed face.
 #pragma once
 
-#include <string>
-
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiplusEnums.h"
+
+#include <string>
 
 typedef WORD LANGID;
 
@@ -15,7 +15,7 @@ class Graphics;
 class FontCollection;
 
 class FontFamily {
-public:
+  public:
     FontFamily();
     explicit FontFamily(const WCHAR* name, const FontCollection* collection = nullptr);
     FontFamily(const FontFamily&) = default;
@@ -44,14 +44,14 @@ public:
 
     const std::wstring& Name() const { return m_name; }
 
-private:
+  private:
     std::wstring m_name;
     bool m_available = false;
     mutable Status m_lastStatus = Ok;
 };
 
 class Font {
-public:
+  public:
     Font(const FontFamily* family, REAL emSize, INT style = FontStyleRegular, Unit unit = UnitPoint);
     Font(const WCHAR* familyName, REAL emSize, INT style = FontStyleRegular, Unit unit = UnitPoint,
          const FontCollection* collection = nullptr);
@@ -83,7 +83,7 @@ public:
     REAL EmPixels(REAL dpi) const;
     const std::wstring& FaceName() const { return m_face; }
 
-private:
+  private:
     void InitFromLogFont(HDC hdc, const LOGFONTW& lf);
     std::wstring m_face;
     REAL m_size = 0;
@@ -93,7 +93,7 @@ private:
 };
 
 class StringFormat {
-public:
+  public:
     explicit StringFormat(INT formatFlags = 0, LANGID language = 0) : m_flags(formatFlags) {}
     StringFormat(const StringFormat&) = default;
     StringFormat& operator=(const StringFormat&) = default;
@@ -137,7 +137,7 @@ public:
     // Typographic formats lay text out without the small margin the default format adds on each side.
     bool Typographic() const { return m_typographic; }
 
-private:
+  private:
     INT m_flags;
     StringAlignment m_align = StringAlignmentNear;
     StringAlignment m_lineAlign = StringAlignmentNear;
@@ -146,4 +146,4 @@ private:
     bool m_typographic = false;
 };
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

@@ -1,9 +1,9 @@
 // The graphics surface: settings, transforms, clipping, shapes and pictures.
-#include <algorithm>
-#include <cmath>
-
 #include "platform/gdi/detail/GdiCore.h"
 #include "platform/gdi/detail/GraphicsImpl.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Gdiplus {
 namespace {
@@ -89,7 +89,7 @@ cairo_filter_t FilterFor(InterpolationMode mode)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool UseAntialias(SmoothingMode mode)
 {
@@ -264,8 +264,7 @@ void GraphicsImpl::End()
             std::vector<uint8_t> buf(static_cast<size_t>(stride) * h);
             for (int y = 0; y < h; ++y)
                 std::copy_n(&(*st.clipMask)[static_cast<size_t>(y) * w], w, &buf[static_cast<size_t>(y) * stride]);
-            cairo_surface_t* mask =
-                cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_A8, w, h, stride);
+            cairo_surface_t* mask = cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_A8, w, h, stride);
             cairo_mask_surface(cr, mask, originX, originY);
             cairo_surface_destroy(mask);
         }
@@ -429,15 +428,18 @@ Status Graphics::GetLastStatus() const
     return s;
 }
 
-#define SLW_SETTER(Name, Type, field)                 \
-    Status Graphics::Set##Name(Type v)                \
-    {                                                 \
-        if (!m_impl->Valid())                         \
-            return m_impl->Fail(InvalidParameter);    \
-        m_impl->st.field = v;                         \
-        return Ok;                                    \
-    }                                                 \
-    Type Graphics::Get##Name() const { return m_impl->st.field; }
+#define SLW_SETTER(Name, Type, field)                                                                                  \
+    Status Graphics::Set##Name(Type v)                                                                                 \
+    {                                                                                                                  \
+        if (!m_impl->Valid())                                                                                          \
+            return m_impl->Fail(InvalidParameter);                                                                     \
+        m_impl->st.field = v;                                                                                          \
+        return Ok;                                                                                                     \
+    }                                                                                                                  \
+    Type Graphics::Get##Name() const                                                                                   \
+    {                                                                                                                  \
+        return m_impl->st.field;                                                                                       \
+    }
 
 SLW_SETTER(SmoothingMode, SmoothingMode, smoothing)
 SLW_SETTER(CompositingMode, CompositingMode, compositing)
@@ -456,9 +458,18 @@ Status Graphics::SetPageScale(REAL scale)
     return Ok;
 }
 
-REAL Graphics::GetPageScale() const { return m_impl->st.pageScale; }
-REAL Graphics::GetDpiX() const { return m_impl->dpiX; }
-REAL Graphics::GetDpiY() const { return m_impl->dpiY; }
+REAL Graphics::GetPageScale() const
+{
+    return m_impl->st.pageScale;
+}
+REAL Graphics::GetDpiX() const
+{
+    return m_impl->dpiX;
+}
+REAL Graphics::GetDpiY() const
+{
+    return m_impl->dpiY;
+}
 
 Status Graphics::SetRenderingOrigin(INT x, INT y)
 {
@@ -500,9 +511,15 @@ Status Graphics::TranslateTransform(REAL dx, REAL dy, MatrixOrder order)
     return m_impl->st.world.Translate(dx, dy, order);
 }
 
-Status Graphics::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) { return m_impl->st.world.Scale(sx, sy, order); }
+Status Graphics::ScaleTransform(REAL sx, REAL sy, MatrixOrder order)
+{
+    return m_impl->st.world.Scale(sx, sy, order);
+}
 
-Status Graphics::RotateTransform(REAL angle, MatrixOrder order) { return m_impl->st.world.Rotate(angle, order); }
+Status Graphics::RotateTransform(REAL angle, MatrixOrder order)
+{
+    return m_impl->st.world.Rotate(angle, order);
+}
 
 // ---- clipping -------------------------------------------------------------------------------------------------
 
@@ -526,7 +543,10 @@ Status Graphics::SetClip(const RectF& rect, CombineMode mode)
     return SetClip(&r, mode);
 }
 
-Status Graphics::SetClip(const Rect& rect, CombineMode mode) { return SetClip(ToRectF(rect), mode); }
+Status Graphics::SetClip(const Rect& rect, CombineMode mode)
+{
+    return SetClip(ToRectF(rect), mode);
+}
 
 Status Graphics::SetClip(const GraphicsPath* path, CombineMode mode)
 {
@@ -545,10 +565,22 @@ Status Graphics::SetClip(const Region* region, CombineMode mode)
     return Ok;
 }
 
-Status Graphics::IntersectClip(const RectF& rect) { return SetClip(rect, CombineModeIntersect); }
-Status Graphics::IntersectClip(const Rect& rect) { return SetClip(rect, CombineModeIntersect); }
-Status Graphics::IntersectClip(const Region* region) { return SetClip(region, CombineModeIntersect); }
-Status Graphics::ExcludeClip(const RectF& rect) { return SetClip(rect, CombineModeExclude); }
+Status Graphics::IntersectClip(const RectF& rect)
+{
+    return SetClip(rect, CombineModeIntersect);
+}
+Status Graphics::IntersectClip(const Rect& rect)
+{
+    return SetClip(rect, CombineModeIntersect);
+}
+Status Graphics::IntersectClip(const Region* region)
+{
+    return SetClip(region, CombineModeIntersect);
+}
+Status Graphics::ExcludeClip(const RectF& rect)
+{
+    return SetClip(rect, CombineModeExclude);
+}
 
 Status Graphics::ResetClip()
 {
@@ -643,8 +675,7 @@ Status Graphics::Clear(const Color& color)
 
 namespace {
 
-template <class BuildFn>
-Status StrokeShape(GraphicsImpl* impl, const Pen* pen, bool closed, BuildFn build)
+template <class BuildFn> Status StrokeShape(GraphicsImpl* impl, const Pen* pen, bool closed, BuildFn build)
 {
     if (!pen)
         return impl->Fail(InvalidParameter);
@@ -656,8 +687,7 @@ Status StrokeShape(GraphicsImpl* impl, const Pen* pen, bool closed, BuildFn buil
     return Ok;
 }
 
-template <class BuildFn>
-Status FillShape(GraphicsImpl* impl, const Brush* brush, FillMode mode, BuildFn build)
+template <class BuildFn> Status FillShape(GraphicsImpl* impl, const Brush* brush, FillMode mode, BuildFn build)
 {
     if (!brush)
         return impl->Fail(InvalidParameter);
@@ -688,7 +718,7 @@ bool AllClosed(const GraphicsPath& p)
     return !t.empty();
 }
 
-}  // namespace
+} // namespace
 
 Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2)
 {
@@ -999,4 +1029,4 @@ Status Graphics::DrawImage(Image* image, const RectF& dest, REAL sx, REAL sy, RE
     return Ok;
 }
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

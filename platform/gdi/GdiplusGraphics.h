@@ -3,8 +3,6 @@
 // system this layer stands in for: a 1-wide line at y = 31 covers exactly row 31 without smoothing.
 #pragma once
 
-#include <memory>
-
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiplusBrush.h"
 #include "platform/gdi/GdiplusEnums.h"
@@ -14,12 +12,14 @@
 #include "platform/gdi/GdiplusPen.h"
 #include "platform/gdi/GdiplusRegion.h"
 
+#include <memory>
+
 namespace Gdiplus {
 
 struct GraphicsImpl;
 
 class Graphics {
-public:
+  public:
     explicit Graphics(HDC hdc);
     explicit Graphics(Image* image);
     ~Graphics();
@@ -109,9 +109,15 @@ public:
 
     // Fills.
     Status FillRectangle(const Brush* brush, REAL x, REAL y, REAL width, REAL height);
-    Status FillRectangle(const Brush* brush, const RectF& r) { return FillRectangle(brush, r.X, r.Y, r.Width, r.Height); }
+    Status FillRectangle(const Brush* brush, const RectF& r)
+    {
+        return FillRectangle(brush, r.X, r.Y, r.Width, r.Height);
+    }
     Status FillRectangle(const Brush* brush, INT x, INT y, INT width, INT height);
-    Status FillRectangle(const Brush* brush, const Rect& r) { return FillRectangle(brush, r.X, r.Y, r.Width, r.Height); }
+    Status FillRectangle(const Brush* brush, const Rect& r)
+    {
+        return FillRectangle(brush, r.X, r.Y, r.Width, r.Height);
+    }
     Status FillRectangles(const Brush* brush, const RectF* rects, INT count);
     Status FillEllipse(const Brush* brush, REAL x, REAL y, REAL width, REAL height);
     Status FillEllipse(const Brush* brush, const RectF& r) { return FillEllipse(brush, r.X, r.Y, r.Width, r.Height); }
@@ -140,9 +146,8 @@ public:
     Status DrawImage(Image* image, const RectF& destRect, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
                      Unit srcUnit, const void* imageAttributes = nullptr, void* callback = nullptr,
                      void* callbackData = nullptr);
-    Status DrawImage(Image* image, const Rect& destRect, INT srcx, INT srcy, INT srcwidth, INT srcheight,
-                     Unit srcUnit, const void* imageAttributes = nullptr, void* callback = nullptr,
-                     void* callbackData = nullptr);
+    Status DrawImage(Image* image, const Rect& destRect, INT srcx, INT srcy, INT srcwidth, INT srcheight, Unit srcUnit,
+                     const void* imageAttributes = nullptr, void* callback = nullptr, void* callbackData = nullptr);
 
     // Text. `length` -1 means up to the terminating zero.
     Status DrawString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
@@ -163,9 +168,9 @@ public:
                          const StringFormat* format, SizeF* size, INT* codepointsFitted = nullptr,
                          INT* linesFilled = nullptr) const;
 
-private:
+  private:
     friend class GdiplusAccess;
     std::unique_ptr<GraphicsImpl> m_impl;
 };
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

@@ -1,22 +1,25 @@
 // Pictures: storage in two views, decoding, encoding, pixel locks and copies.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <mutex>
-
 #include "platform/base/StrConv.h"
 #include "platform/gdi/LastError.h"
 #include "platform/gdi/detail/Codecs.h"
 #include "platform/gdi/detail/GdiCore.h"
 #include "platform/gdi/detail/GdiplusInternal.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
 namespace Gdiplus {
 namespace {
 
 namespace codec = platform::gdi::codec;
 
-uint32_t Mul255(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
+uint32_t Mul255(uint32_t a, uint32_t b)
+{
+    return (a * b + 127) / 255;
+}
 
 uint32_t Premultiply(uint32_t p)
 {
@@ -60,24 +63,39 @@ struct CodecEntry {
 const CodecEntry kCodecs[] = {
     {{0x557cf400, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}},
      {0xb96b3cab, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}},
-     L"Built-in BMP Codec", L"BMP", L"*.BMP;*.DIB;*.RLE", L"image/bmp", codec::Format::Bmp},
+     L"Built-in BMP Codec",
+     L"BMP",
+     L"*.BMP;*.DIB;*.RLE",
+     L"image/bmp",
+     codec::Format::Bmp},
     {{0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}},
      {0xb96b3cae, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}},
-     L"Built-in JPEG Codec", L"JPEG", L"*.JPG;*.JPEG;*.JPE;*.JFIF", L"image/jpeg", codec::Format::Jpeg},
+     L"Built-in JPEG Codec",
+     L"JPEG",
+     L"*.JPG;*.JPEG;*.JPE;*.JFIF",
+     L"image/jpeg",
+     codec::Format::Jpeg},
     {{0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}},
      {0xb96b3caf, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}},
-     L"Built-in PNG Codec", L"PNG", L"*.PNG", L"image/png", codec::Format::Png},
+     L"Built-in PNG Codec",
+     L"PNG",
+     L"*.PNG",
+     L"image/png",
+     codec::Format::Png},
 };
 constexpr UINT kCodecCount = sizeof(kCodecs) / sizeof(kCodecs[0]);
 
-size_t WideBytes(const wchar_t* s) { return (std::wcslen(s) + 1) * sizeof(wchar_t); }
+size_t WideBytes(const wchar_t* s)
+{
+    return (std::wcslen(s) + 1) * sizeof(wchar_t);
+}
 
 UINT CodecListSize()
 {
     size_t total = kCodecCount * sizeof(ImageCodecInfo);
     for (const auto& c : kCodecs)
-        total += WideBytes(c.name) + WideBytes(L"") + WideBytes(c.description) + WideBytes(c.extension) +
-                 WideBytes(c.mime);
+        total +=
+            WideBytes(c.name) + WideBytes(L"") + WideBytes(c.description) + WideBytes(c.extension) + WideBytes(c.mime);
     return static_cast<UINT>(total);
 }
 
@@ -205,9 +223,10 @@ std::unique_ptr<ImageData> FromDib(const BITMAPINFO* info, const void* bits)
     DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
     if (bpp == 16 && h.biCompression == BI_BITFIELDS)
         std::memcpy(masks, info->bmiColors, sizeof(masks));
-    auto d = ImageData::Create(w, ht, bpp == 16 ? (masks[1] == 0x07E0 ? PixelFormat16bppRGB565 : PixelFormat16bppRGB555)
-                                      : bpp == 24 ? PixelFormat24bppRGB
-                                                  : PixelFormat32bppRGB);
+    auto d = ImageData::Create(w, ht,
+                               bpp == 16   ? (masks[1] == 0x07E0 ? PixelFormat16bppRGB565 : PixelFormat16bppRGB555)
+                               : bpp == 24 ? PixelFormat24bppRGB
+                                           : PixelFormat32bppRGB);
     if (!d)
         return nullptr;
     d->straight.assign(static_cast<size_t>(w) * ht, 0);
@@ -256,7 +275,7 @@ std::mutex g_startupMutex;
 int g_startups = 0;
 ULONG_PTR g_nextToken = 1;
 
-}  // namespace
+} // namespace
 
 // ---- startup ------------------------------------------------------------------------------------------------
 
@@ -396,8 +415,14 @@ Status Image::GetLastStatus() const
     return s;
 }
 
-Image* Image::FromFile(const WCHAR* filename, BOOL) { return Bitmap::FromFile(filename); }
-Image* Image::FromStream(IStream* stream, BOOL) { return Bitmap::FromStream(stream); }
+Image* Image::FromFile(const WCHAR* filename, BOOL)
+{
+    return Bitmap::FromFile(filename);
+}
+Image* Image::FromStream(IStream* stream, BOOL)
+{
+    return Bitmap::FromStream(stream);
+}
 
 Image* Image::Clone() const
 {
@@ -409,12 +434,30 @@ Image* Image::Clone() const
     return GdiplusAccess::NewBitmap(m_data->Copy());
 }
 
-UINT Image::GetWidth() const { return m_data ? static_cast<UINT>(m_data->width) : 0; }
-UINT Image::GetHeight() const { return m_data ? static_cast<UINT>(m_data->height) : 0; }
-PixelFormat Image::GetPixelFormat() const { return m_data ? m_data->format : PixelFormatUndefined; }
-ImageType Image::GetType() const { return m_data ? ImageTypeBitmap : ImageTypeUnknown; }
-REAL Image::GetHorizontalResolution() const { return m_data ? m_data->dpiX : 0; }
-REAL Image::GetVerticalResolution() const { return m_data ? m_data->dpiY : 0; }
+UINT Image::GetWidth() const
+{
+    return m_data ? static_cast<UINT>(m_data->width) : 0;
+}
+UINT Image::GetHeight() const
+{
+    return m_data ? static_cast<UINT>(m_data->height) : 0;
+}
+PixelFormat Image::GetPixelFormat() const
+{
+    return m_data ? m_data->format : PixelFormatUndefined;
+}
+ImageType Image::GetType() const
+{
+    return m_data ? ImageTypeBitmap : ImageTypeUnknown;
+}
+REAL Image::GetHorizontalResolution() const
+{
+    return m_data ? m_data->dpiX : 0;
+}
+REAL Image::GetVerticalResolution() const
+{
+    return m_data ? m_data->dpiY : 0;
+}
 
 Status Image::GetBounds(RectF* bounds, Unit* unit) const
 {
@@ -469,7 +512,7 @@ Status WriteAll(IStream* stream, const std::vector<uint8_t>& bytes)
     return Ok;
 }
 
-}  // namespace
+} // namespace
 
 Status Image::Save(const WCHAR* filename, const CLSID* clsidEncoder, const EncoderParameters* params)
 {
@@ -555,12 +598,27 @@ Bitmap::Bitmap(HBITMAP hbm, HPALETTE)
     ResetData(std::move(d));
 }
 
-void Image::ResetData(std::unique_ptr<ImageData> data) { m_data = std::move(data); }
+void Image::ResetData(std::unique_ptr<ImageData> data)
+{
+    m_data = std::move(data);
+}
 
-Bitmap* Bitmap::FromFile(const WCHAR* filename, BOOL icm) { return new Bitmap(filename, icm); }
-Bitmap* Bitmap::FromStream(IStream* stream, BOOL icm) { return new Bitmap(stream, icm); }
-Bitmap* Bitmap::FromBITMAPINFO(const BITMAPINFO* info, void* bits) { return new Bitmap(info, bits); }
-Bitmap* Bitmap::FromHBITMAP(HBITMAP bitmap, HPALETTE palette) { return new Bitmap(bitmap, palette); }
+Bitmap* Bitmap::FromFile(const WCHAR* filename, BOOL icm)
+{
+    return new Bitmap(filename, icm);
+}
+Bitmap* Bitmap::FromStream(IStream* stream, BOOL icm)
+{
+    return new Bitmap(stream, icm);
+}
+Bitmap* Bitmap::FromBITMAPINFO(const BITMAPINFO* info, void* bits)
+{
+    return new Bitmap(info, bits);
+}
+Bitmap* Bitmap::FromHBITMAP(HBITMAP bitmap, HPALETTE palette)
+{
+    return new Bitmap(bitmap, palette);
+}
 
 Status GdipCreateBitmapFromGdiDib(const BITMAPINFO* info, void* bits, Bitmap** bitmap)
 {
@@ -575,7 +633,10 @@ Status GdipCreateBitmapFromGdiDib(const BITMAPINFO* info, void* bits, Bitmap** b
     return Ok;
 }
 
-Image* Bitmap::Clone() const { return Image::Clone(); }
+Image* Bitmap::Clone() const
+{
+    return Image::Clone();
+}
 
 Bitmap* Bitmap::Clone(const Rect& rect, PixelFormat format) const
 {
@@ -609,13 +670,16 @@ Bitmap* Bitmap::Clone(const Rect& rect, PixelFormat format) const
     return GdiplusAccess::NewBitmap(std::move(out));
 }
 
-Bitmap* Bitmap::Clone(INT x, INT y, INT w, INT h, PixelFormat format) const { return Clone(Rect(x, y, w, h), format); }
+Bitmap* Bitmap::Clone(INT x, INT y, INT w, INT h, PixelFormat format) const
+{
+    return Clone(Rect(x, y, w, h), format);
+}
 
 Bitmap* Bitmap::Clone(const RectF& r, PixelFormat format) const
 {
-    return Clone(Rect(static_cast<INT>(r.X), static_cast<INT>(r.Y), static_cast<INT>(r.Width),
-                      static_cast<INT>(r.Height)),
-                 format);
+    return Clone(
+        Rect(static_cast<INT>(r.X), static_cast<INT>(r.Y), static_cast<INT>(r.Width), static_cast<INT>(r.Height)),
+        format);
 }
 
 Bitmap* Bitmap::Clone(REAL x, REAL y, REAL w, REAL h, PixelFormat format) const
@@ -751,7 +815,8 @@ Status Bitmap::SetPixel(INT x, INT y, const Color& color)
     if (!d || x < 0 || y < 0 || x >= d->width || y >= d->height || d->lock.active)
         return SetStatus(InvalidParameter);
     d->EnsureStraight();
-    d->straight[static_cast<size_t>(y) * d->width + x] = d->Opaque() ? (color.GetValue() | 0xFF000000u) : color.GetValue();
+    d->straight[static_cast<size_t>(y) * d->width + x] =
+        d->Opaque() ? (color.GetValue() | 0xFF000000u) : color.GetValue();
     d->StraightWritten();
     return Ok;
 }
@@ -817,11 +882,14 @@ Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders)
     return FillCodecList(numEncoders, size, encoders, ImageCodecFlagsEncoder);
 }
 
-Status GetImageDecodersSize(UINT* numDecoders, UINT* size) { return GetImageEncodersSize(numDecoders, size); }
+Status GetImageDecodersSize(UINT* numDecoders, UINT* size)
+{
+    return GetImageEncodersSize(numDecoders, size);
+}
 
 Status GetImageDecoders(UINT numDecoders, UINT size, ImageCodecInfo* decoders)
 {
     return FillCodecList(numDecoders, size, decoders, ImageCodecFlagsDecoder);
 }
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

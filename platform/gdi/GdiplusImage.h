@@ -3,11 +3,11 @@
 // through LockBits, while drawing on it works premultiplied; the two views are kept in step on demand.
 #pragma once
 
-#include <memory>
-
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiplusEnums.h"
 #include "platform/gdi/Stream.h"
+
+#include <memory>
 
 struct HPALETTE__;
 typedef HPALETTE__* HPALETTE;
@@ -17,7 +17,7 @@ namespace Gdiplus {
 struct ImageData;
 
 class Image {
-public:
+  public:
     // Decode a picture; on failure the returned image reports the error through GetLastStatus.
     static Image* FromFile(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
     static Image* FromStream(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
@@ -42,20 +42,20 @@ public:
 
     Status GetLastStatus() const;
 
-protected:
+  protected:
     Image();
     explicit Image(std::unique_ptr<ImageData> data);
     Status SetStatus(Status s) const;
     void ResetData(std::unique_ptr<ImageData> data);
 
-private:
+  private:
     friend class GdiplusAccess;
     std::unique_ptr<ImageData> m_data;
     mutable Status m_lastStatus = Ok;
 };
 
 class Bitmap : public Image {
-public:
+  public:
     Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
     explicit Bitmap(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
     explicit Bitmap(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
@@ -84,7 +84,7 @@ public:
     // A new 32-bit top-down DIB section of the picture composed over `background`.
     Status GetHBITMAP(const Color& background, HBITMAP* out) const;
 
-private:
+  private:
     friend class GdiplusAccess;
     explicit Bitmap(std::unique_ptr<ImageData> data);
 };
@@ -98,4 +98,4 @@ Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders);
 Status GetImageDecodersSize(UINT* numDecoders, UINT* size);
 Status GetImageDecoders(UINT numDecoders, UINT size, ImageCodecInfo* decoders);
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

@@ -1,9 +1,9 @@
 // Paths: building, flattening, widening into an outline, bounds and point tests.
+#include "platform/gdi/detail/GdiplusInternal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include "platform/gdi/detail/GdiplusInternal.h"
 
 namespace Gdiplus {
 namespace {
@@ -15,14 +15,35 @@ constexpr double kKappa = 0.5522847498307936;
 struct P2 {
     double x, y;
 };
-P2 operator+(P2 a, P2 b) { return {a.x + b.x, a.y + b.y}; }
-P2 operator-(P2 a, P2 b) { return {a.x - b.x, a.y - b.y}; }
-P2 operator*(P2 a, double k) { return {a.x * k, a.y * k}; }
-double Dot(P2 a, P2 b) { return a.x * b.x + a.y * b.y; }
-double Len(P2 a) { return std::hypot(a.x, a.y); }
+P2 operator+(P2 a, P2 b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+P2 operator-(P2 a, P2 b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+P2 operator*(P2 a, double k)
+{
+    return {a.x * k, a.y * k};
+}
+double Dot(P2 a, P2 b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+double Len(P2 a)
+{
+    return std::hypot(a.x, a.y);
+}
 
-P2 ToP2(const PointF& p) { return {p.X, p.Y}; }
-PointF ToPointF(P2 p) { return PointF(static_cast<REAL>(p.x), static_cast<REAL>(p.y)); }
+P2 ToP2(const PointF& p)
+{
+    return {p.X, p.Y};
+}
+PointF ToPointF(P2 p)
+{
+    return PointF(static_cast<REAL>(p.x), static_cast<REAL>(p.y));
+}
 
 P2 Apply(const Matrix* m, const PointF& p)
 {
@@ -146,7 +167,7 @@ void AddJoin(std::vector<Poly>& out, P2 v, P2 u1, P2 u2, double h, LineJoin join
 {
     const double cross = u1.x * u2.y - u1.y * u2.x;
     if (std::fabs(cross) < 1e-9 && Dot(u1, u2) > 0)
-        return;  // straight on: the segments already meet
+        return; // straight on: the segments already meet
     if (join == LineJoinRound) {
         AddDisc(out, v, h, tol);
         return;
@@ -249,7 +270,7 @@ std::vector<std::vector<P2>> Dash(const std::vector<P2>& pts, bool closed, const
         pos -= pattern[idx];
         idx = (idx + 1) % pattern.size();
     }
-    double left = pattern[idx] - pos;  // what is left of the current dash or gap
+    double left = pattern[idx] - pos; // what is left of the current dash or gap
     bool on = idx % 2 == 0;
     std::vector<P2> cur;
     if (on)
@@ -320,7 +341,7 @@ std::vector<Poly> WidenFigures(const std::vector<geom::Polyline>& figures, const
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // ---- geometry helpers ---------------------------------------------------------------------------------------
 
@@ -419,12 +440,11 @@ cairo_matrix_t ToCairo(const Matrix& m)
     return c;
 }
 
-}  // namespace geom
+} // namespace geom
 
 // ---- GraphicsPath -------------------------------------------------------------------------------------------
 
-GraphicsPath::GraphicsPath(const PointF* points, const BYTE* types, INT count, FillMode fillMode)
-    : m_fillMode(fillMode)
+GraphicsPath::GraphicsPath(const PointF* points, const BYTE* types, INT count, FillMode fillMode) : m_fillMode(fillMode)
 {
     if (!points || !types || count < 0) {
         SetStatus(InvalidParameter);
@@ -537,9 +557,9 @@ Status GraphicsPath::AddBezier(const PointF& p1, const PointF& p2, const PointF&
 
 Status GraphicsPath::AddBezier(const Point& p1, const Point& p2, const Point& p3, const Point& p4)
 {
-    return AddBezier(static_cast<REAL>(p1.X), static_cast<REAL>(p1.Y), static_cast<REAL>(p2.X),
-                     static_cast<REAL>(p2.Y), static_cast<REAL>(p3.X), static_cast<REAL>(p3.Y),
-                     static_cast<REAL>(p4.X), static_cast<REAL>(p4.Y));
+    return AddBezier(static_cast<REAL>(p1.X), static_cast<REAL>(p1.Y), static_cast<REAL>(p2.X), static_cast<REAL>(p2.Y),
+                     static_cast<REAL>(p3.X), static_cast<REAL>(p3.Y), static_cast<REAL>(p4.X),
+                     static_cast<REAL>(p4.Y));
 }
 
 Status GraphicsPath::AddBeziers(const PointF* points, INT count)
@@ -578,8 +598,8 @@ Status GraphicsPath::AddRectangle(const RectF& r)
 
 Status GraphicsPath::AddRectangle(const Rect& r)
 {
-    return AddRectangle(RectF(static_cast<REAL>(r.X), static_cast<REAL>(r.Y), static_cast<REAL>(r.Width),
-                              static_cast<REAL>(r.Height)));
+    return AddRectangle(
+        RectF(static_cast<REAL>(r.X), static_cast<REAL>(r.Y), static_cast<REAL>(r.Width), static_cast<REAL>(r.Height)));
 }
 
 Status GraphicsPath::AddRectangles(const RectF* rects, INT count)
@@ -596,10 +616,10 @@ Status GraphicsPath::AddEllipse(REAL x, REAL y, REAL w, REAL h)
     const double rx = w / 2.0, ry = h / 2.0, cx = x + rx, cy = y + ry;
     const double kx = rx * kKappa, ky = ry * kKappa;
     // Starts at the right-hand point and runs clockwise on screen, as the system's ellipses do.
-    const PointF p[13] = {ToPointF({cx + rx, cy}),      ToPointF({cx + rx, cy + ky}), ToPointF({cx + kx, cy + ry}),
-                          ToPointF({cx, cy + ry}),      ToPointF({cx - kx, cy + ry}), ToPointF({cx - rx, cy + ky}),
-                          ToPointF({cx - rx, cy}),      ToPointF({cx - rx, cy - ky}), ToPointF({cx - kx, cy - ry}),
-                          ToPointF({cx, cy - ry}),      ToPointF({cx + kx, cy - ry}), ToPointF({cx + rx, cy - ky}),
+    const PointF p[13] = {ToPointF({cx + rx, cy}), ToPointF({cx + rx, cy + ky}), ToPointF({cx + kx, cy + ry}),
+                          ToPointF({cx, cy + ry}), ToPointF({cx - kx, cy + ry}), ToPointF({cx - rx, cy + ky}),
+                          ToPointF({cx - rx, cy}), ToPointF({cx - rx, cy - ky}), ToPointF({cx - kx, cy - ry}),
+                          ToPointF({cx, cy - ry}), ToPointF({cx + kx, cy - ry}), ToPointF({cx + rx, cy - ky}),
                           ToPointF({cx + rx, cy})};
     m_newFigure = true;
     AppendStartOrLine(p[0]);
@@ -824,4 +844,4 @@ Status GraphicsPath::GetLastPoint(PointF* point) const
     return Ok;
 }
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

@@ -2,9 +2,9 @@
 // (bounds, widening into an outline, hit tests).
 #pragma once
 
-#include <vector>
-
 #include "platform/gdi/GdiplusEnums.h"
+
+#include <vector>
 
 namespace Gdiplus {
 
@@ -12,7 +12,7 @@ class Graphics;
 class Pen;
 
 class GraphicsPath {
-public:
+  public:
     explicit GraphicsPath(FillMode fillMode = FillModeAlternate) : m_fillMode(fillMode) {}
     GraphicsPath(const PointF* points, const BYTE* types, INT count, FillMode fillMode = FillModeAlternate);
     GraphicsPath(const GraphicsPath&) = default;
@@ -91,7 +91,7 @@ public:
         return s;
     }
 
-private:
+  private:
     Status SetStatus(Status s) const
     {
         if (s != Ok)
@@ -109,4 +109,4 @@ private:
     mutable Status m_lastStatus = Ok;
 };
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

@@ -24,17 +24,9 @@ Pen::Pen(const Brush* brush, REAL width) : m_width(width)
 }
 
 Pen::Pen(const Pen& o)
-    : m_width(o.m_width),
-      m_brush(o.m_brush->Clone()),
-      m_startCap(o.m_startCap),
-      m_endCap(o.m_endCap),
-      m_dashCap(o.m_dashCap),
-      m_join(o.m_join),
-      m_miterLimit(o.m_miterLimit),
-      m_dashStyle(o.m_dashStyle),
-      m_dashPattern(o.m_dashPattern),
-      m_dashOffset(o.m_dashOffset),
-      m_alignment(o.m_alignment)
+    : m_width(o.m_width), m_brush(o.m_brush->Clone()), m_startCap(o.m_startCap), m_endCap(o.m_endCap),
+      m_dashCap(o.m_dashCap), m_join(o.m_join), m_miterLimit(o.m_miterLimit), m_dashStyle(o.m_dashStyle),
+      m_dashPattern(o.m_dashPattern), m_dashOffset(o.m_dashOffset), m_alignment(o.m_alignment)
 {
 }
 
@@ -189,4 +181,4 @@ std::vector<REAL> Pen::EffectiveDashPattern() const
     }
 }
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

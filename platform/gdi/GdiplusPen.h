@@ -1,15 +1,15 @@
 // A pen: colour or brush, width in world units, caps, joins, dashes and alignment.
 #pragma once
 
+#include "platform/gdi/GdiplusBrush.h"
+
 #include <memory>
 #include <vector>
-
-#include "platform/gdi/GdiplusBrush.h"
 
 namespace Gdiplus {
 
 class Pen {
-public:
+  public:
     explicit Pen(const Color& color, REAL width = 1.0f);
     explicit Pen(const Brush* brush, REAL width = 1.0f);
     Pen(const Pen& other);
@@ -61,7 +61,7 @@ public:
     // The dash pattern in effect, in multiples of the width; empty for a solid pen.
     std::vector<REAL> EffectiveDashPattern() const;
 
-private:
+  private:
     Status SetStatus(Status s) const
     {
         if (s != Ok)
@@ -83,4 +83,4 @@ private:
     mutable Status m_lastStatus = Ok;
 };
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

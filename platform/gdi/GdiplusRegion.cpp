@@ -1,10 +1,10 @@
 // Regions as a tree of set operations over rectangles and paths.
+#include "platform/gdi/detail/GdiplusInternal.h"
+#include "platform/gdi/detail/GraphicsImpl.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include "platform/gdi/detail/GdiplusInternal.h"
-#include "platform/gdi/detail/GraphicsImpl.h"
 
 namespace Gdiplus {
 namespace {
@@ -73,7 +73,8 @@ RectF UnionRect(const RectF& a, const RectF& b)
     return c;
 }
 
-void RasterInto(const RegionNode& node, const cairo_matrix_t& m, int x0, int y0, int w, int h, std::vector<uint8_t>& out);
+void RasterInto(const RegionNode& node, const cairo_matrix_t& m, int x0, int y0, int w, int h,
+                std::vector<uint8_t>& out);
 
 std::vector<uint8_t> RasterLeaf(const RegionNode& node, const cairo_matrix_t& m, int x0, int y0, int w, int h)
 {
@@ -90,7 +91,7 @@ std::vector<uint8_t> RasterLeaf(const RegionNode& node, const cairo_matrix_t& m,
     } else {
         geom::AppendPath(cr, *node.path);
         cairo_set_fill_rule(cr, node.path->GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING
-                                                                             : CAIRO_FILL_RULE_EVEN_ODD);
+                                                                            : CAIRO_FILL_RULE_EVEN_ODD);
     }
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     cairo_fill(cr);
@@ -104,7 +105,8 @@ std::vector<uint8_t> RasterLeaf(const RegionNode& node, const cairo_matrix_t& m,
     return out;
 }
 
-void RasterInto(const RegionNode& node, const cairo_matrix_t& m, int x0, int y0, int w, int h, std::vector<uint8_t>& out)
+void RasterInto(const RegionNode& node, const cairo_matrix_t& m, int x0, int y0, int w, int h,
+                std::vector<uint8_t>& out)
 {
     const size_t n = static_cast<size_t>(w) * h;
     switch (node.kind) {
@@ -197,7 +199,7 @@ cairo_matrix_t DeviceMatrix(const Graphics* g)
 constexpr RECT kRasterLimit{-16384, -16384, 16384, 16384};
 constexpr long long kMaxRasterPixels = 1LL << 24;
 
-}  // namespace
+} // namespace
 
 // ---- evaluation ---------------------------------------------------------------------------------------------
 
@@ -336,7 +338,7 @@ void ApplyClip(cairo_t* cr, const RegionNode& node)
         cairo_new_path(cr);
         geom::AppendPath(cr, *node.path);
         cairo_set_fill_rule(cr, node.path->GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING
-                                                                             : CAIRO_FILL_RULE_EVEN_ODD);
+                                                                            : CAIRO_FILL_RULE_EVEN_ODD);
         cairo_clip(cr);
         return;
     case RegionKind::Transform: {
@@ -358,7 +360,7 @@ void ApplyClip(cairo_t* cr, const RegionNode& node)
     }
 }
 
-}  // namespace region
+} // namespace region
 
 // ---- Region -------------------------------------------------------------------------------------------------
 
@@ -414,8 +416,14 @@ static RectF ToRectF(const Rect& r)
                  static_cast<REAL>(r.Height));
 }
 
-Status Region::Intersect(const RectF& rect) { return Combine(MakeRect(rect), CombineModeIntersect); }
-Status Region::Intersect(const Rect& rect) { return Intersect(ToRectF(rect)); }
+Status Region::Intersect(const RectF& rect)
+{
+    return Combine(MakeRect(rect), CombineModeIntersect);
+}
+Status Region::Intersect(const Rect& rect)
+{
+    return Intersect(ToRectF(rect));
+}
 Status Region::Intersect(const GraphicsPath* path)
 {
     return path ? Combine(MakePath(path), CombineModeIntersect) : InvalidParameter;
@@ -424,15 +432,42 @@ Status Region::Intersect(const Region* region)
 {
     return region ? Combine(region->m_root, CombineModeIntersect) : InvalidParameter;
 }
-Status Region::Union(const RectF& rect) { return Combine(MakeRect(rect), CombineModeUnion); }
-Status Region::Union(const Rect& rect) { return Union(ToRectF(rect)); }
-Status Region::Union(const GraphicsPath* path) { return path ? Combine(MakePath(path), CombineModeUnion) : InvalidParameter; }
-Status Region::Union(const Region* region) { return region ? Combine(region->m_root, CombineModeUnion) : InvalidParameter; }
-Status Region::Xor(const RectF& rect) { return Combine(MakeRect(rect), CombineModeXor); }
-Status Region::Xor(const GraphicsPath* path) { return path ? Combine(MakePath(path), CombineModeXor) : InvalidParameter; }
-Status Region::Xor(const Region* region) { return region ? Combine(region->m_root, CombineModeXor) : InvalidParameter; }
-Status Region::Exclude(const RectF& rect) { return Combine(MakeRect(rect), CombineModeExclude); }
-Status Region::Exclude(const Rect& rect) { return Exclude(ToRectF(rect)); }
+Status Region::Union(const RectF& rect)
+{
+    return Combine(MakeRect(rect), CombineModeUnion);
+}
+Status Region::Union(const Rect& rect)
+{
+    return Union(ToRectF(rect));
+}
+Status Region::Union(const GraphicsPath* path)
+{
+    return path ? Combine(MakePath(path), CombineModeUnion) : InvalidParameter;
+}
+Status Region::Union(const Region* region)
+{
+    return region ? Combine(region->m_root, CombineModeUnion) : InvalidParameter;
+}
+Status Region::Xor(const RectF& rect)
+{
+    return Combine(MakeRect(rect), CombineModeXor);
+}
+Status Region::Xor(const GraphicsPath* path)
+{
+    return path ? Combine(MakePath(path), CombineModeXor) : InvalidParameter;
+}
+Status Region::Xor(const Region* region)
+{
+    return region ? Combine(region->m_root, CombineModeXor) : InvalidParameter;
+}
+Status Region::Exclude(const RectF& rect)
+{
+    return Combine(MakeRect(rect), CombineModeExclude);
+}
+Status Region::Exclude(const Rect& rect)
+{
+    return Exclude(ToRectF(rect));
+}
 Status Region::Exclude(const GraphicsPath* path)
 {
     return path ? Combine(MakePath(path), CombineModeExclude) : InvalidParameter;
@@ -441,7 +476,10 @@ Status Region::Exclude(const Region* region)
 {
     return region ? Combine(region->m_root, CombineModeExclude) : InvalidParameter;
 }
-Status Region::Complement(const RectF& rect) { return Combine(MakeRect(rect), CombineModeComplement); }
+Status Region::Complement(const RectF& rect)
+{
+    return Combine(MakeRect(rect), CombineModeComplement);
+}
 Status Region::Complement(const GraphicsPath* path)
 {
     return path ? Combine(MakePath(path), CombineModeComplement) : InvalidParameter;
@@ -500,7 +538,7 @@ BOOL Region::IsEmpty(const Graphics* g) const
         return TRUE;
     const long long area = static_cast<long long>(b.right - b.left) * (b.bottom - b.top);
     if (area > kMaxRasterPixels)
-        return FALSE;  // too large to sample; a region that big is not empty for any practical use
+        return FALSE; // too large to sample; a region that big is not empty for any practical use
     const auto mask = region::Rasterize(*m_root, m, b.left, b.top, b.right - b.left, b.bottom - b.top);
     return std::none_of(mask.begin(), mask.end(), [](uint8_t v) { return v != 0; });
 }
@@ -535,7 +573,10 @@ BOOL Region::Equals(const Region* other, const Graphics* g) const
            region::Rasterize(*other->m_root, m, u.left, u.top, w, h);
 }
 
-BOOL Region::IsVisible(REAL x, REAL y, const Graphics*) const { return region::Contains(*m_root, x, y); }
+BOOL Region::IsVisible(REAL x, REAL y, const Graphics*) const
+{
+    return region::Contains(*m_root, x, y);
+}
 
 BOOL Region::IsVisible(const RectF& rect, const Graphics* g) const
 {
@@ -544,4 +585,4 @@ BOOL Region::IsVisible(const RectF& rect, const Graphics* g) const
     return !r.IsEmpty(g);
 }
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

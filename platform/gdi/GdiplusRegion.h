@@ -2,9 +2,9 @@
 // equality and the scan bounds are decided at device resolution, as the drawing interface decides them.
 #pragma once
 
-#include <memory>
-
 #include "platform/gdi/GdiplusEnums.h"
+
+#include <memory>
 
 namespace Gdiplus {
 
@@ -13,7 +13,7 @@ class GraphicsPath;
 struct RegionNode;
 
 class Region {
-public:
+  public:
     // The infinite region.
     Region();
     explicit Region(const RectF& rect);
@@ -71,11 +71,11 @@ public:
         return s;
     }
 
-private:
+  private:
     friend class GdiplusAccess;
     Status Combine(std::shared_ptr<const RegionNode> other, CombineMode mode);
     std::shared_ptr<const RegionNode> m_root;
     mutable Status m_lastStatus = Ok;
 };
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

@@ -1,12 +1,12 @@
 // Font families, fonts, string formats and the graphics' text drawing and measuring.
-#include <algorithm>
-#include <cmath>
-#include <cwchar>
-
 #include "platform/base/StrConv.h"
 #include "platform/gdi/detail/GdiCore.h"
 #include "platform/gdi/detail/GraphicsImpl.h"
 #include "platform/gdi/detail/TextEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
 
 namespace Gdiplus {
 namespace text = platform::gdi::text;
@@ -43,9 +43,9 @@ text::FontRequest RequestFor(const Font& font, double emSize)
 // A string laid out for a rectangle (or a point when the rectangle has no extent) in world units.
 struct StringLayout {
     PangoLayout* layout = nullptr;
-    double x = 0;  // where pango's (0, 0) goes
+    double x = 0; // where pango's (0, 0) goes
     double y = 0;
-    RectF box;     // what the text occupies, padding included
+    RectF box; // what the text occupies, padding included
     bool clip = false;
     RectF clipRect;
     int lines = 0;
@@ -103,8 +103,8 @@ void BuildLayout(StringLayout& out, PangoLayout* layout, const WCHAR* string, IN
                      trim == StringTrimmingEllipsisPath)) {
         if (noWrap)
             pango_layout_set_width(layout, static_cast<int>(std::max(1.0, rect.Width - 2 * pad) * PANGO_SCALE));
-        pango_layout_set_ellipsize(layout, trim == StringTrimmingEllipsisPath ? PANGO_ELLIPSIZE_MIDDLE
-                                                                              : PANGO_ELLIPSIZE_END);
+        pango_layout_set_ellipsize(layout,
+                                   trim == StringTrimmingEllipsisPath ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
         if (hasHeight && !noWrap)
             pango_layout_set_height(layout, static_cast<int>(rect.Height * PANGO_SCALE));
     }
@@ -135,7 +135,9 @@ void BuildLayout(StringLayout& out, PangoLayout* layout, const WCHAR* string, IN
         out.x = boxX + pad - lx;
     } else {
         // From a point: near starts there, centre is centred on it, far ends there.
-        boxX = align == StringAlignmentCenter ? rect.X - boxW / 2 : align == StringAlignmentFar ? rect.X - boxW : rect.X;
+        boxX = align == StringAlignmentCenter ? rect.X - boxW / 2
+               : align == StringAlignmentFar  ? rect.X - boxW
+                                              : rect.X;
         out.x = boxX + pad - lx;
     }
     double boxY = rect.Y;
@@ -169,7 +171,7 @@ double EmWorld(const Font& font, const GraphicsImpl* impl)
     return em;
 }
 
-}  // namespace
+} // namespace
 
 // ---- FontFamily ---------------------------------------------------------------------------------------------
 
@@ -231,10 +233,16 @@ text::Metrics DesignMetrics(const std::wstring& face, INT style)
     s.italic = (style & FontStyleItalic) != 0;
     return text::GetMetrics(s);
 }
-}  // namespace
+} // namespace
 
-WORD FontFamily::GetEmHeight(INT) const { return static_cast<WORD>(kDesignEm); }
-WORD FontFamily::GetCellAscent(INT style) const { return static_cast<WORD>(std::lround(DesignMetrics(m_name, style).ascent)); }
+WORD FontFamily::GetEmHeight(INT) const
+{
+    return static_cast<WORD>(kDesignEm);
+}
+WORD FontFamily::GetCellAscent(INT style) const
+{
+    return static_cast<WORD>(std::lround(DesignMetrics(m_name, style).ascent));
+}
 WORD FontFamily::GetCellDescent(INT style) const
 {
     return static_cast<WORD>(std::lround(DesignMetrics(m_name, style).descent));
@@ -325,7 +333,10 @@ Status Font::GetFamily(FontFamily* family) const
     return Ok;
 }
 
-REAL Font::EmPixels(REAL dpi) const { return static_cast<REAL>(m_size * UnitFactor(m_unit, dpi)); }
+REAL Font::EmPixels(REAL dpi) const
+{
+    return static_cast<REAL>(m_size * UnitFactor(m_unit, dpi));
+}
 
 REAL Font::GetHeight(REAL dpi) const
 {
@@ -367,7 +378,8 @@ const StringFormat* StringFormat::GenericDefault()
 const StringFormat* StringFormat::GenericTypographic()
 {
     static const StringFormat* f = [] {
-        auto* s = new StringFormat(StringFormatFlagsNoFitBlackBox | StringFormatFlagsLineLimit | StringFormatFlagsNoClip);
+        auto* s =
+            new StringFormat(StringFormatFlagsNoFitBlackBox | StringFormatFlagsLineLimit | StringFormatFlagsNoClip);
         s->m_typographic = true;
         s->m_trimming = StringTrimmingNone;
         return s;
@@ -388,7 +400,8 @@ Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, c
         return m_impl->Fail(InvalidParameter);
     cairo_t* cr = m_impl->cr;
     StringLayout sl;
-    BuildLayout(sl, text::CreateLayout(cr, aa), string, length, *font, EmWorld(*font, m_impl.get()), layoutRect, format);
+    BuildLayout(sl, text::CreateLayout(cr, aa), string, length, *font, EmWorld(*font, m_impl.get()), layoutRect,
+                format);
     if (sl.clip) {
         cairo_rectangle(cr, sl.clipRect.X, sl.clipRect.Y, sl.clipRect.Width, sl.clipRect.Height);
         cairo_clip(cr);
@@ -401,8 +414,7 @@ Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, c
     return Ok;
 }
 
-Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
-                            const Brush* brush)
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin, const Brush* brush)
 {
     return DrawString(string, length, font, RectF(origin.X, origin.Y, 0, 0), nullptr, brush);
 }
@@ -460,4 +472,4 @@ Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font
     return s;
 }
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

@@ -1,9 +1,9 @@
 // Globally unique identifiers as the system lays them out (encoder and format identifiers use them).
 #pragma once
 
-#include <cstring>
-
 #include "platform/base/WinTypes.h"
+
+#include <cstring>
 
 #ifndef GUID_DEFINED
 #define GUID_DEFINED
@@ -20,7 +20,19 @@ typedef const GUID& REFGUID;
 typedef const CLSID& REFCLSID;
 typedef const IID& REFIID;
 
-inline bool IsEqualGUID(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-inline bool IsEqualCLSID(const CLSID& a, const CLSID& b) { return IsEqualGUID(a, b); }
-inline bool operator==(const GUID& a, const GUID& b) { return IsEqualGUID(a, b); }
-inline bool operator!=(const GUID& a, const GUID& b) { return !IsEqualGUID(a, b); }
+inline bool IsEqualGUID(const GUID& a, const GUID& b)
+{
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
+inline bool IsEqualCLSID(const CLSID& a, const CLSID& b)
+{
+    return IsEqualGUID(a, b);
+}
+inline bool operator==(const GUID& a, const GUID& b)
+{
+    return IsEqualGUID(a, b);
+}
+inline bool operator!=(const GUID& a, const GUID& b)
+{
+    return !IsEqualGUID(a, b);
+}

@@ -9,4 +9,4 @@ namespace platform::gdi {
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

@@ -1,14 +1,13 @@
 // Resources as files under a resource folder.
 #include "platform/gdi/Resources.h"
 
-#include <unistd.h>
+#include "platform/base/StrConv.h"
 
 #include <cwctype>
 #include <fstream>
 #include <mutex>
 #include <string>
-
-#include "platform/base/StrConv.h"
+#include <unistd.h>
 
 namespace platform::gdi {
 namespace {
@@ -27,7 +26,7 @@ std::filesystem::path DefaultRoot()
 
 constexpr std::uintmax_t kMaxResourceBytes = 64u << 20;
 
-}  // namespace
+} // namespace
 
 void SetResourceRoot(const std::filesystem::path& root)
 {
@@ -72,4 +71,4 @@ bool LoadResourceData(LPCWSTR type, int id, std::vector<uint8_t>& out)
     return true;
 }
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

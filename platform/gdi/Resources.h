@@ -3,11 +3,11 @@
 // The root defaults to the folder "resources" beside the program and can be set (tests, other layouts).
 #pragma once
 
+#include "platform/base/WinTypes.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <vector>
-
-#include "platform/base/WinTypes.h"
 
 namespace platform::gdi {
 
@@ -18,4 +18,4 @@ std::filesystem::path GetResourceRoot();
 // than any picture resource can sensibly be (64 MB). The type is a short name of letters and digits ("PNG").
 bool LoadResourceData(LPCWSTR type, int id, std::vector<uint8_t>& out);
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

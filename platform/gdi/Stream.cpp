@@ -1,6 +1,9 @@
 // File and memory streams.
 #include "platform/gdi/Stream.h"
 
+#include "platform/base/FaultInjection.h"
+#include "platform/base/StrConv.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -9,13 +12,10 @@
 #include <new>
 #include <vector>
 
-#include "platform/base/FaultInjection.h"
-#include "platform/base/StrConv.h"
-
 namespace {
 
 class RefCounted : public IStream {
-public:
+  public:
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override
     {
@@ -25,12 +25,12 @@ public:
         return n;
     }
 
-private:
+  private:
     std::atomic<ULONG> m_refs{1};
 };
 
 class MemStream final : public RefCounted {
-public:
+  public:
     explicit MemStream(std::vector<BYTE> bytes) : m_bytes(std::move(bytes)) {}
 
     HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override
@@ -61,7 +61,7 @@ public:
     }
     HRESULT Seek(LONGLONG move, DWORD origin, ULONGLONG* newPosition) override
     {
-        long long base = origin == STREAM_SEEK_SET ? 0
+        long long base = origin == STREAM_SEEK_SET   ? 0
                          : origin == STREAM_SEEK_CUR ? static_cast<long long>(m_pos)
                          : origin == STREAM_SEEK_END ? static_cast<long long>(m_bytes.size())
                                                      : -1;
@@ -80,13 +80,13 @@ public:
         return S_OK;
     }
 
-private:
+  private:
     std::vector<BYTE> m_bytes;
     size_t m_pos = 0;
 };
 
 class FileStream final : public RefCounted {
-public:
+  public:
     explicit FileStream(FILE* f) : m_file(f) {}
     ~FileStream() override { std::fclose(m_file); }
 
@@ -122,8 +122,10 @@ public:
     }
     HRESULT Seek(LONGLONG move, DWORD origin, ULONGLONG* newPosition) override
     {
-        const int whence = origin == STREAM_SEEK_SET ? SEEK_SET : origin == STREAM_SEEK_CUR ? SEEK_CUR
-                           : origin == STREAM_SEEK_END ? SEEK_END : -1;
+        const int whence = origin == STREAM_SEEK_SET   ? SEEK_SET
+                           : origin == STREAM_SEEK_CUR ? SEEK_CUR
+                           : origin == STREAM_SEEK_END ? SEEK_END
+                                                       : -1;
         if (whence < 0 || fseeko(m_file, static_cast<off_t>(move), whence) != 0)
             return STG_E_INVALIDFUNCTION;
         if (newPosition)
@@ -142,11 +144,11 @@ public:
         return S_OK;
     }
 
-private:
+  private:
     FILE* m_file;
 };
 
-}  // namespace
+} // namespace
 
 HRESULT SHCreateStreamOnFileW(LPCWSTR path, DWORD mode, IStream** stream)
 {

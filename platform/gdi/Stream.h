@@ -30,7 +30,7 @@ struct IStream {
     // Total size in bytes.
     virtual HRESULT GetSize(ULONGLONG* size) = 0;
 
-protected:
+  protected:
     virtual ~IStream() = default;
 };
 

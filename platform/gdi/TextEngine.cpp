@@ -1,13 +1,12 @@
 // Font lookup and text layout over pango and fontconfig.
 #include "platform/gdi/detail/TextEngine.h"
 
-#include <fontconfig/fontconfig.h>
+#include "platform/base/StrConv.h"
 
 #include <algorithm>
 #include <cwctype>
+#include <fontconfig/fontconfig.h>
 #include <mutex>
-
-#include "platform/base/StrConv.h"
 
 namespace platform::gdi::text {
 namespace {
@@ -48,7 +47,7 @@ void LoadFamilies()
     g_families = list;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<std::wstring>& InstalledFamilies()
 {
@@ -93,7 +92,8 @@ PangoFontDescription* MakeDescription(const FontRequest& req)
         face += L",sans-serif";
     pango_font_description_set_family(d, WideToUtf8(face).c_str());
     pango_font_description_set_absolute_size(d, std::max(req.emSize, 0.01) * PANGO_SCALE);
-    pango_font_description_set_weight(d, static_cast<PangoWeight>(std::clamp(req.weight <= 0 ? 400 : req.weight, 100, 1000)));
+    pango_font_description_set_weight(
+        d, static_cast<PangoWeight>(std::clamp(req.weight <= 0 ? 400 : req.weight, 100, 1000)));
     pango_font_description_set_style(d, req.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return d;
 }
@@ -111,7 +111,7 @@ void ApplyOptions(PangoContext* ctx, bool antialias)
     pango_context_set_round_glyph_positions(ctx, FALSE);
 }
 
-}  // namespace
+} // namespace
 
 PangoLayout* CreateLayout(cairo_t* cr, bool antialias)
 {
@@ -144,7 +144,8 @@ Metrics GetMetrics(const FontRequest& req)
         m.descent = pango_font_metrics_get_descent(fm) / static_cast<double>(PANGO_SCALE);
         m.averageCharWidth = pango_font_metrics_get_approximate_char_width(fm) / static_cast<double>(PANGO_SCALE);
         m.maxCharWidth = std::max(m.averageCharWidth, pango_font_metrics_get_approximate_digit_width(fm) /
-                                                          static_cast<double>(PANGO_SCALE)) * 2;
+                                                          static_cast<double>(PANGO_SCALE)) *
+                         2;
         pango_font_metrics_unref(fm);
     }
     m.height = m.ascent + m.descent;
@@ -185,7 +186,7 @@ void SetTextWithMnemonics(PangoLayout* layout, const std::wstring& text, bool un
     }
 }
 
-}  // namespace platform::gdi::text
+} // namespace platform::gdi::text
 
 // fontconfig keeps its configuration and match caches for the life of the process, partly reachable only from
 // pango's font-loading thread; the leak checker of sanitizer builds would report them at every exit. Only

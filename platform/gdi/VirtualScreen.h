@@ -34,4 +34,4 @@ void SetWindowDcHooks(WindowDcProvider provider, WindowDcReleaser releaser);
 // the part of the bitmap (in bitmap pixels) the DC may touch; nullptr means all of it.
 HDC CreateDcOnBitmap(HBITMAP bitmap, POINT origin, const RECT* clip);
 
-}  // namespace platform::gdi
+} // namespace platform::gdi

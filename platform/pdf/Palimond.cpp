@@ -1,9 +1,12 @@
 // The PDF library on cairo's PDF surface.
 #include "platform/pdf/Palimond.h"
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/FaultInjection.h"
+#include "platform/gdi/LastError.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,10 +14,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-
-#include "platform/base/AtomicFile.h"
-#include "platform/base/FaultInjection.h"
-#include "platform/gdi/LastError.h"
 
 namespace palimond {
 namespace {
@@ -98,7 +97,7 @@ cairo_surface_t* ToSurface(const PageImage& img)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 int Initialize()
 {
@@ -254,4 +253,4 @@ int GetSecuritySettings(void* buffer)
     return 0;
 }
 
-}  // namespace palimond
+} // namespace palimond

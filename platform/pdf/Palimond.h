@@ -6,10 +6,10 @@
 // so a failed export never leaves a truncated PDF in place of an existing one.
 #pragma once
 
+#include "platform/base/WinTypes.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/base/WinTypes.h"
 
 namespace palimond {
 
@@ -29,7 +29,7 @@ struct PageImage {
     uint32_t format;
     uint32_t reserved0;
     const uint8_t* pixels;
-    uint32_t pixelBytes;  // width x height x 3
+    uint32_t pixelBytes; // width x height x 3
     uint32_t reserved1;
     int32_t width;
     int32_t height;
@@ -55,14 +55,14 @@ struct PageImageList {
 static_assert(sizeof(PageImageList) == 16, "the list is 16 bytes");
 
 // Settings buffers the library fills; the caller may change them before opening the document.
-struct DocumentSettings {  // 56 bytes, ordinal 7
+struct DocumentSettings { // 56 bytes, ordinal 7
     uint16_t structVersion;
-    uint16_t options;  // the caller stores 0x030F here; taken as it comes
+    uint16_t options; // the caller stores 0x030F here; taken as it comes
     uint32_t compress;
     char producer[48];
 };
 static_assert(sizeof(DocumentSettings) == 56, "ordinal-7 buffer");
-struct PageSettings {  // 32 bytes, ordinal 8
+struct PageSettings { // 32 bytes, ordinal 8
     uint32_t structVersion;
     uint32_t dpi;
     uint32_t fitToPage;
@@ -88,4 +88,4 @@ int GetPageSettings(void* buffer);
 int GetViewerSettings(void* buffer);
 int GetSecuritySettings(void* buffer);
 
-}  // namespace palimond
+} // namespace palimond

@@ -1,10 +1,10 @@
 // CDIB: header fields, orientation and pixel addressing, the blend arithmetic, stretch and copy.
-#include <gtest/gtest.h>
+#include "board/services/DIB.h"
+
+#include "platform/gdi/Gdiplus.h"
 
 #include <cstring>
-
-#include "board/services/DIB.h"
-#include "platform/gdi/Gdiplus.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -75,10 +75,10 @@ TEST(DIB, BlendOverUsesTheIntegerSourceOverRule)
     struct Case {
         uint32_t src, dst, want;
     } cases[] = {
-        {0x80402010u, 0xFF808080u, 0xFF7F5F4Fu},  // t = 127: 128 * 127 / 255 = 63, rounded down
-        {0xFF112233u, 0x00FFFFFFu, 0xFF112233u},  // opaque source: copied
-        {0x00000000u, 0x10203040u, 0xFF203040u},  // clear source: destination colour kept, made opaque
-        {0x00FFFFFFu, 0x10203040u, 0xFFFFFFFFu},  // not premultiplied: channels stop at 255
+        {0x80402010u, 0xFF808080u, 0xFF7F5F4Fu}, // t = 127: 128 * 127 / 255 = 63, rounded down
+        {0xFF112233u, 0x00FFFFFFu, 0xFF112233u}, // opaque source: copied
+        {0x00000000u, 0x10203040u, 0xFF203040u}, // clear source: destination colour kept, made opaque
+        {0x00FFFFFFu, 0x10203040u, 0xFFFFFFFFu}, // not premultiplied: channels stop at 255
     };
     CDIB src, dst;
     src.Create(4, 1, 32);
@@ -154,7 +154,7 @@ TEST(DIB, ReleaseLeavesSizesAndNoSection)
     EXPECT_EQ(nullptr, d.m_hDC);
     EXPECT_EQ(nullptr, d.m_pBits);
     EXPECT_EQ(5, d.m_nWidth);
-    d.Release();  // twice is harmless
+    d.Release(); // twice is harmless
     // A graphics on the DC draws premultiplied into the section, which panels push to the screen as is.
     d.Create(2, 2, 32);
     {
@@ -165,4 +165,4 @@ TEST(DIB, ReleaseLeavesSizesAndNoSection)
     EXPECT_EQ(0x80808080u, reinterpret_cast<uint32_t*>(d.m_pBits)[0]);
 }
 
-}  // namespace
+} // namespace

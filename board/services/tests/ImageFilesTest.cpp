@@ -1,18 +1,18 @@
 // Picture files into and out of CDIBs, encoder lookup, safe replacement of the user's file, PNG resources.
-#include <gtest/gtest.h>
+#include "board/services/ImageFiles.h"
+
+#include "platform/base/FaultInjection.h"
+#include "platform/base/StrConv.h"
+#include "platform/gdi/Resources.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <string>
-
-#include "board/services/ImageFiles.h"
-#include "platform/base/FaultInjection.h"
-#include "platform/base/StrConv.h"
-#include "platform/gdi/Resources.h"
 
 using namespace Gdiplus;
 namespace fs = std::filesystem;
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class ImageFilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         std::string t = testing::TempDir() + "slw-imagefiles-XXXXXX";
@@ -89,7 +89,7 @@ TEST_F(ImageFilesTest, FitShrinksKeepingProportionsAndNeverEnlarges)
         ASSERT_TRUE(LoadImageFileToDib(Path(c.file).c_str(), dib, c.fit, c.w, c.h, &alpha)) << c.file;
         EXPECT_EQ(c.wantW, dib.m_nWidth) << c.file;
         EXPECT_EQ(c.wantH, dib.m_nHeight) << c.file;
-        EXPECT_EQ(-c.wantH, dib.m_bmi.bmiHeader.biHeight);  // top-down
+        EXPECT_EQ(-c.wantH, dib.m_bmi.bmiHeader.biHeight); // top-down
         EXPECT_EQ(0xFF336699u, TopDownPixel(dib, dib.m_nWidth / 2, dib.m_nHeight / 2));
     }
 }
@@ -136,7 +136,7 @@ TEST_F(ImageFilesTest, SavedPicturesLoadBackWithTheirPixels)
     dib.Create(8, 8, 32);
     for (int i = 0; i < 64; ++i)
         reinterpret_cast<uint32_t*>(dib.m_pBits)[i] = 0xFF102030u;
-    reinterpret_cast<uint32_t*>(dib.m_pBits)[9] = 0x40AABBCCu;  // straight alpha, row 1 column 1
+    reinterpret_cast<uint32_t*>(dib.m_pBits)[9] = 0x40AABBCCu; // straight alpha, row 1 column 1
 
     ASSERT_EQ(0, SaveDibAsImage(Path("out.png").c_str(), L"image/png", dib, TRUE));
     CDIB back;
@@ -149,7 +149,7 @@ TEST_F(ImageFilesTest, SavedPicturesLoadBackWithTheirPixels)
     ASSERT_EQ(0, SaveDibAsImage(Path("out.bmp").c_str(), L"image/bmp", dib, FALSE));
     ASSERT_TRUE(LoadImageFileToDib(Path("out.bmp").c_str(), back, TRUE, 100, 100, &flag));
     EXPECT_EQ(0xFF102030u, TopDownPixel(back, 5, 5));
-    EXPECT_EQ(0xFFAABBCCu, TopDownPixel(back, 1, 1));  // without alpha the fourth byte is not kept
+    EXPECT_EQ(0xFFAABBCCu, TopDownPixel(back, 1, 1)); // without alpha the fourth byte is not kept
 
     // A bottom-up picture saved without alpha keeps its orientation.
     CDIB up;
@@ -187,7 +187,8 @@ TEST_F(ImageFilesTest, FailedSavesKeepThePreviousFile)
     ASSERT_EQ(0, SaveDibAsImage(Path("keep.png").c_str(), L"image/png", dib, TRUE));
     const std::string before = Read("keep.png");
     ASSERT_FALSE(before.empty());
-    for (uint32_t* p = reinterpret_cast<uint32_t*>(dib.m_pBits); p != reinterpret_cast<uint32_t*>(dib.m_pBits) + 256; ++p)
+    for (uint32_t* p = reinterpret_cast<uint32_t*>(dib.m_pBits); p != reinterpret_cast<uint32_t*>(dib.m_pBits) + 256;
+         ++p)
         *p = 0xFFFFFFFFu;
 
     struct Case {
@@ -238,4 +239,4 @@ TEST_F(ImageFilesTest, PngResourcesByIdFromTheResourceFolder)
     platform::gdi::SetResourceRoot(saved);
 }
 
-}  // namespace
+} // namespace

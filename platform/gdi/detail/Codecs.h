@@ -30,4 +30,4 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out);
 // Encodes; `withAlpha` keeps the alpha channel where the format has one. `quality` is for JPEG (0..100).
 bool Encode(Format format, const Picture& picture, bool withAlpha, int quality, std::vector<uint8_t>& out);
 
-}  // namespace platform::gdi::codec
+} // namespace platform::gdi::codec

@@ -2,16 +2,15 @@
 // include it (it pulls in cairo); product code sees opaque handles.
 #pragma once
 
-#include <cairo.h>
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/VirtualScreen.h"
 
 #include <atomic>
+#include <cairo.h>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include "platform/gdi/Gdi.h"
-#include "platform/gdi/VirtualScreen.h"
 
 namespace platform::gdi::detail {
 
@@ -45,7 +44,7 @@ struct BitmapObject : GdiObject {
     int height = 0;
     int bitCount = 0;
     bool topDown = true;
-    int stride = 0;  // bytes per memory row
+    int stride = 0; // bytes per memory row
     DWORD compression = BI_RGB;
     DWORD masks[3] = {0, 0, 0};
     bool dibSection = false;
@@ -54,8 +53,11 @@ struct BitmapObject : GdiObject {
     DcObject* selectedInto = nullptr;
 
     // Picture row y (0 = top), whatever the memory order.
-    uint8_t* Row(int y) const { return topDown ? bits + static_cast<ptrdiff_t>(y) * stride
-                                               : bits + static_cast<ptrdiff_t>(height - 1 - y) * stride; }
+    uint8_t* Row(int y) const
+    {
+        return topDown ? bits + static_cast<ptrdiff_t>(y) * stride
+                       : bits + static_cast<ptrdiff_t>(height - 1 - y) * stride;
+    }
     // A cairo surface over the memory in picture orientation; nullptr for depths cairo cannot draw.
     // The bitmap keeps one reference; callers that keep it take their own.
     cairo_surface_t* Surface();
@@ -67,7 +69,7 @@ struct BitmapObject : GdiObject {
     uint32_t ReadPixel(int x, int y) const;
     void WritePixel(int x, int y, uint32_t argb);
 
-private:
+  private:
     cairo_surface_t* m_surface = nullptr;
 };
 
@@ -79,7 +81,7 @@ struct PenObject : GdiObject {
     int style = PS_SOLID;
     int width = 1;
     COLORREF color = 0;
-    bool dcPen = false;  // DC_PEN: takes the DC's pen colour
+    bool dcPen = false; // DC_PEN: takes the DC's pen colour
 };
 
 struct BrushObject : GdiObject {
@@ -87,7 +89,7 @@ struct BrushObject : GdiObject {
     int style = BS_SOLID;
     int hatch = 0;
     COLORREF color = 0;
-    bool dcBrush = false;  // DC_BRUSH: takes the DC's brush colour
+    bool dcBrush = false; // DC_BRUSH: takes the DC's brush colour
 };
 
 struct FontObject : GdiObject {
@@ -172,7 +174,7 @@ struct DcTarget {
     cairo_surface_t* surface = nullptr;
     int originX = 0;
     int originY = 0;
-    RECT clip;  // bitmap pixels
+    RECT clip; // bitmap pixels
     int dpiX = 96;
     int dpiY = 96;
 };
@@ -185,4 +187,4 @@ void CompositeMaskGdi(DcObject* dc, cairo_surface_t* mask, int maskX, int maskY,
 // Fills a rectangle in bitmap pixels with a colour, alpha byte 0, within the DC's clip.
 void FillDeviceRectGdi(DcObject* dc, const RECT& rc, COLORREF color);
 
-}  // namespace platform::gdi::detail
+} // namespace platform::gdi::detail

@@ -1,12 +1,11 @@
 // Inside the drawing classes: picture storage, the region tree and helpers shared by the sources.
 #pragma once
 
-#include <cairo.h>
+#include "platform/gdi/Gdiplus.h"
 
+#include <cairo.h>
 #include <memory>
 #include <vector>
-
-#include "platform/gdi/Gdiplus.h"
 
 namespace Gdiplus {
 
@@ -66,7 +65,7 @@ struct RegionNode {
 
 // Friend of the drawing classes; the only door to their insides.
 class GdiplusAccess {
-public:
+  public:
     static ImageData* Data(const Image* image) { return image ? image->m_data.get() : nullptr; }
     static const std::shared_ptr<const RegionNode>& Root(const Region* region) { return region->m_root; }
     static void SetRoot(Region* region, std::shared_ptr<const RegionNode> root) { region->m_root = std::move(root); }
@@ -91,7 +90,7 @@ bool Contains(const std::vector<Polyline>& figures, FillMode mode, double x, dou
 void AppendPath(cairo_t* cr, const GraphicsPath& path);
 cairo_matrix_t ToCairo(const Matrix& m);
 
-}  // namespace geom
+} // namespace geom
 
 // Region evaluation.
 namespace region {
@@ -107,10 +106,10 @@ bool ClipExpressible(const RegionNode& node);
 // Adds the region as clip to `cr` (its current matrix is the world-to-device one). Only for expressible nodes.
 void ApplyClip(cairo_t* cr, const RegionNode& node);
 
-}  // namespace region
+} // namespace region
 
 // Sets the cairo source for a brush; the context's matrix must be the world one. (dx, dy) is the pixel-centre
 // offset expressed in world units, taken out again for pictures so their pixels meet device pixels exactly.
 bool SetBrushSource(cairo_t* cr, const Brush* brush, double dx = 0, double dy = 0);
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

@@ -1,12 +1,11 @@
 // The state behind a Graphics: the cairo context on its target and the drawing settings.
 #pragma once
 
-#include <cairo.h>
+#include "platform/gdi/detail/GdiplusInternal.h"
 
+#include <cairo.h>
 #include <memory>
 #include <vector>
-
-#include "platform/gdi/detail/GdiplusInternal.h"
 
 namespace Gdiplus {
 
@@ -73,10 +72,10 @@ struct GraphicsImpl {
     // Strokes the current path with a pen (the world matrix is current).
     void Stroke(const Pen* pen, bool closedFigures);
 
-private:
+  private:
     bool m_grouped = false;
 };
 
 bool UseAntialias(SmoothingMode mode);
 
-}  // namespace Gdiplus
+} // namespace Gdiplus

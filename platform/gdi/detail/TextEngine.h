@@ -3,7 +3,6 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
-
 #include <string>
 #include <vector>
 
@@ -11,7 +10,7 @@ namespace platform::gdi::text {
 
 struct FontRequest {
     std::wstring face;
-    double emSize = 12;  // in the layout's units (world units or pixels)
+    double emSize = 12; // in the layout's units (world units or pixels)
     int weight = 400;
     bool italic = false;
     bool underline = false;
@@ -35,7 +34,7 @@ PangoLayout* CreateMeasureLayout();
 struct Metrics {
     double ascent = 0;
     double descent = 0;
-    double height = 0;  // ascent + descent
+    double height = 0; // ascent + descent
     double lineSpacing = 0;
     double averageCharWidth = 0;
     double maxCharWidth = 0;
@@ -44,7 +43,6 @@ Metrics GetMetrics(const FontRequest& req);
 
 // Sets text with "&" mnemonics removed ("&&" stays one "&"); with `underlineMnemonic` the marked character is
 // underlined.
-void SetTextWithMnemonics(PangoLayout* layout, const std::wstring& text, bool underlineMnemonic,
-                          PangoAttrList* attrs);
+void SetTextWithMnemonics(PangoLayout* layout, const std::wstring& text, bool underlineMnemonic, PangoAttrList* attrs);
 
-}  // namespace platform::gdi::text
+} // namespace platform::gdi::text

@@ -1,9 +1,8 @@
 // The class library's drawing wrappers: handle ownership, selection, point fonts.
-#include <gtest/gtest.h>
+#include "platform/gdi/AfxGdi.h"
 
 #include <cstring>
-
-#include "platform/gdi/AfxGdi.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -40,7 +39,7 @@ TEST(AfxGdi, MemoryDcSelectionHandsBackThePreviousObject)
     EXPECT_EQ(8, bm.bmWidth);
     mem.FillSolidRect(1, 1, 2, 2, RGB(10, 20, 30));
     EXPECT_EQ(RGB(10, 20, 30), mem.GetPixel(2, 2));
-    EXPECT_EQ(RGB(10, 20, 30), mem.GetBkColor());  // left set, as the class library leaves it
+    EXPECT_EQ(RGB(10, 20, 30), mem.GetBkColor()); // left set, as the class library leaves it
     mem.SelectObject(old);
     // The borrowed wrapper never deletes the DC's original bitmap.
     mem.DeleteDC();
@@ -53,8 +52,8 @@ TEST(AfxGdi, PointFontsUseTheScreenResolution)
     ASSERT_TRUE(font.CreatePointFont(120, L"DejaVu Sans"));
     LOGFONTW lf;
     ASSERT_EQ(static_cast<int>(sizeof(lf)), font.GetLogFont(&lf));
-    EXPECT_EQ(-16, lf.lfHeight);  // 12 points at 96 dots per inch
+    EXPECT_EQ(-16, lf.lfHeight); // 12 points at 96 dots per inch
     EXPECT_STREQ(L"DejaVu Sans", lf.lfFaceName);
 }
 
-}  // namespace
+} // namespace

@@ -1,17 +1,19 @@
 // Picture storage: premultiplied drawing against straight alpha through LockBits, clones and DIB conversions.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <vector>
-
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/tests/TestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
 
 using namespace Gdiplus;
 
 namespace {
 
-int Channel(uint32_t v, int shift) { return static_cast<int>((v >> shift) & 0xFF); }
+int Channel(uint32_t v, int shift)
+{
+    return static_cast<int>((v >> shift) & 0xFF);
+}
 
 void ExpectArgbNear(uint32_t want, uint32_t got, int tolerance)
 {
@@ -176,4 +178,4 @@ TEST(BitmapPixels, BitmapFromDibHonoursOrientationAndIgnoresAlphaByte)
     EXPECT_EQ(0xFF112233u, c.GetValue());
 }
 
-}  // namespace
+} // namespace

@@ -1,12 +1,11 @@
 // Device contexts and DIB sections: orientation, depths, blits, stretch modes, alpha composition, device caps,
 // GDI shapes, regions and object lifetimes.
-#include <gtest/gtest.h>
-
-#include <cstring>
-
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Gdiplus.h"
 #include "platform/gdi/VirtualScreen.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,7 +19,7 @@ struct Section {
         } info{};
         info.h.biSize = sizeof(BITMAPINFOHEADER);
         info.h.biWidth = w;
-        info.h.biHeight = h;  // the caller's sign: negative = top-down
+        info.h.biHeight = h; // the caller's sign: negative = top-down
         info.h.biPlanes = 1;
         info.h.biBitCount = static_cast<WORD>(bpp);
         if (bitfields565) {
@@ -64,7 +63,7 @@ TEST(DeviceContext, OrientationDecidesWhichMemoryRowIsTheTop)
     ASSERT_NE(nullptr, bottomUp.bits);
     SetPixel(bottomUp.dc, 1, 0, RGB(10, 20, 30));
     SetPixel(topDown.dc, 1, 0, RGB(10, 20, 30));
-    EXPECT_EQ(0x000A141Eu, bottomUp.Mem(2, 1));  // the picture's top row is the last memory row
+    EXPECT_EQ(0x000A141Eu, bottomUp.Mem(2, 1)); // the picture's top row is the last memory row
     EXPECT_EQ(0x000A141Eu, topDown.Mem(0, 1));
     EXPECT_EQ(RGB(10, 20, 30), GetPixel(bottomUp.dc, 1, 0));
     EXPECT_EQ(CLR_INVALID, GetPixel(bottomUp.dc, 4, 0));
@@ -80,7 +79,7 @@ TEST(DeviceContext, SixteenBitSectionsPackFiveSixFive)
 {
     Section s(3, -2, 16, true);
     ASSERT_NE(nullptr, s.bits);
-    EXPECT_EQ(8, s.stride);  // rows stay DWORD-aligned
+    EXPECT_EQ(8, s.stride); // rows stay DWORD-aligned
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     RECT rc{0, 0, 1, 1};
     FillRect(s.dc, &rc, red);
@@ -172,7 +171,7 @@ TEST(DeviceContext, AlphaBlendComposesPremultipliedSourceOver)
     EXPECT_NEAR(0x20 + 64, static_cast<int>((p >> 8) & 0xFF), 1);
     EXPECT_NEAR(0x10 + 64, static_cast<int>(p & 0xFF), 1);
     EXPECT_EQ(0xFFu, p >> 24);
-    EXPECT_EQ(0xFF808080u, dst.Mem(0, 1));  // a clear source pixel changes nothing
+    EXPECT_EQ(0xFF808080u, dst.Mem(0, 1)); // a clear source pixel changes nothing
     // A source rectangle outside the source bitmap is refused, as the system refuses it.
     EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, 2, 1, src.dc, 1, 0, 2, 1, bf));
 }
@@ -220,14 +219,14 @@ TEST(DeviceContext, GdiShapesWriteColourWithAlphaCleared)
     HGDIOBJ oldPen = SelectObject(s.dc, pen);
     EXPECT_EQ(GetStockObject(WHITE_BRUSH), oldBrush);
     Rectangle(s.dc, 2, 2, 8, 8);
-    EXPECT_EQ(0x00FF0000u, s.Mem(2, 2));  // outline
+    EXPECT_EQ(0x00FF0000u, s.Mem(2, 2)); // outline
     EXPECT_EQ(0x00FF0000u, s.Mem(7, 7));
-    EXPECT_EQ(0x000000FFu, s.Mem(4, 4));  // inside
-    EXPECT_EQ(0xFFFFFFFFu, s.Mem(8, 8));  // right and bottom edges are outside
+    EXPECT_EQ(0x000000FFu, s.Mem(4, 4)); // inside
+    EXPECT_EQ(0xFFFFFFFFu, s.Mem(8, 8)); // right and bottom edges are outside
     MoveToEx(s.dc, 0, 0, nullptr);
     LineTo(s.dc, 5, 0);
     EXPECT_EQ(0x00FF0000u, s.Mem(0, 4));
-    EXPECT_EQ(0xFFFFFFFFu, s.Mem(0, 5));  // a line leaves out its last pixel
+    EXPECT_EQ(0xFFFFFFFFu, s.Mem(0, 5)); // a line leaves out its last pixel
     SelectObject(s.dc, oldBrush);
     SelectObject(s.dc, oldPen);
     DeleteObject(brush);
@@ -291,4 +290,4 @@ TEST(DeviceContext, ObjectLifetimes)
     EXPECT_EQ(nullptr, bits);
 }
 
-}  // namespace
+} // namespace

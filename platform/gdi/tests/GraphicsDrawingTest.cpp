@@ -1,7 +1,7 @@
 // Shapes, pens and fills probed pixel by pixel.
-#include <gtest/gtest.h>
-
 #include "platform/gdi/tests/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 using namespace Gdiplus;
 using slwtest::Canvas;
@@ -11,7 +11,7 @@ namespace {
 struct CapCase {
     const char* name;
     LineCap cap;
-    int x, y;  // probe
+    int x, y; // probe
     bool painted;
 };
 
@@ -78,7 +78,7 @@ TEST(GraphicsDrawing, DashStylesScaleWithThePenWidth)
 {
     Canvas cv(200, 20);
     Pen pen(Color(255, 0, 0, 0), 2.0f);
-    pen.SetDashStyle(DashStyleDash);  // 3 on, 1 off, in widths: 6 px on, 2 px off
+    pen.SetDashStyle(DashStyleDash); // 3 on, 1 off, in widths: 6 px on, 2 px off
     cv.g.DrawLine(&pen, 0, 10, 200, 10);
     for (int x = 0; x < 48; ++x)
         EXPECT_EQ(x % 8 < 6, cv.Painted(x, 10)) << x;
@@ -123,9 +123,9 @@ TEST(GraphicsDrawing, InsetPenStaysInsideTheRectangle)
     Pen pen(Color(255, 0, 0, 0), 6.0f);
     pen.SetAlignment(PenAlignmentInset);
     cv.g.DrawRectangle(&pen, 10, 10, 40, 40);
-    EXPECT_FALSE(cv.Painted(8, 30));   // a centred pen would reach x = 7
+    EXPECT_FALSE(cv.Painted(8, 30)); // a centred pen would reach x = 7
     EXPECT_TRUE(cv.Painted(12, 30));
-    EXPECT_FALSE(cv.Painted(18, 30));  // the inside beyond the width stays clear
+    EXPECT_FALSE(cv.Painted(18, 30)); // the inside beyond the width stays clear
 }
 
 TEST(GraphicsDrawing, WorldTransformMovesAndTurnsShapes)
@@ -134,7 +134,7 @@ TEST(GraphicsDrawing, WorldTransformMovesAndTurnsShapes)
     SolidBrush brush(Color(255, 0, 0, 0));
     cv.g.TranslateTransform(50, 50);
     cv.g.RotateTransform(90);
-    cv.g.FillRectangle(&brush, 0.0f, -2.0f, 30.0f, 4.0f);  // along +x, turned to +y
+    cv.g.FillRectangle(&brush, 0.0f, -2.0f, 30.0f, 4.0f); // along +x, turned to +y
     EXPECT_TRUE(cv.Painted(50, 70));
     EXPECT_FALSE(cv.Painted(70, 50));
 }
@@ -147,8 +147,8 @@ TEST(GraphicsDrawing, SourceCopyReplacesAlphaWhileSourceOverBlends)
     cv.g.FillRectangle(&half, 0, 0, 5, 10);
     cv.g.SetCompositingMode(CompositingModeSourceOver);
     cv.g.FillRectangle(&half, 5, 0, 5, 10);
-    EXPECT_EQ(128u, cv.At(2, 5) >> 24);  // copied: half-transparent black
-    EXPECT_EQ(255u, cv.At(7, 5) >> 24);  // blended over white: opaque grey
+    EXPECT_EQ(128u, cv.At(2, 5) >> 24); // copied: half-transparent black
+    EXPECT_EQ(255u, cv.At(7, 5) >> 24); // blended over white: opaque grey
     const ARGB grey = cv.At(7, 5);
     EXPECT_NEAR(127, static_cast<int>(grey & 0xFF), 1);
 }
@@ -219,4 +219,4 @@ TEST(GraphicsDrawing, InvalidArgumentsAreRefusedWithoutDrawing)
     EXPECT_EQ(InvalidParameter, broken.FillRectangle(&b, 0, 0, 1, 1));
 }
 
-}  // namespace
+} // namespace

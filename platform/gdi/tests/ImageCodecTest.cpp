@@ -1,18 +1,17 @@
 // Picture files written by the layer, read back by the layer and by an independent reader; malformed inputs.
-#include <gtest/gtest.h>
+#include "platform/base/FaultInjection.h"
+#include "platform/base/StrConv.h"
+#include "platform/gdi/Gdiplus.h"
+#include "platform/gdi/LastError.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "platform/base/FaultInjection.h"
-#include "platform/base/StrConv.h"
-#include "platform/gdi/Gdiplus.h"
-#include "platform/gdi/LastError.h"
 
 using namespace Gdiplus;
 namespace fs = std::filesystem;
@@ -20,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class TempFolder {
-public:
+  public:
     TempFolder()
     {
         std::string t = testing::TempDir() + "slw-imaging-XXXXXX";
@@ -35,7 +34,7 @@ public:
     }
     fs::path operator/(const char* name) const { return m_path / name; }
 
-private:
+  private:
     fs::path m_path;
 };
 
@@ -145,13 +144,13 @@ TEST_P(CodecRoundTrip, LayerAndIndependentReaderSeeTheSamePixels)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, CodecRoundTrip,
-    ::testing::Values(CodecCase{L"image/png", PixelFormat32bppARGB, PixelFormat32bppARGB, true, 0},
-                      CodecCase{L"image/png", PixelFormat24bppRGB, PixelFormat24bppRGB, false, 0},
-                      CodecCase{L"image/bmp", PixelFormat32bppARGB, PixelFormat32bppARGB, true, 0},
-                      CodecCase{L"image/bmp", PixelFormat24bppRGB, PixelFormat24bppRGB, false, 0},
-                      CodecCase{L"image/jpeg", PixelFormat32bppARGB, PixelFormat24bppRGB, false, 12}));
+INSTANTIATE_TEST_SUITE_P(Formats, CodecRoundTrip,
+                         ::testing::Values(CodecCase{L"image/png", PixelFormat32bppARGB, PixelFormat32bppARGB, true, 0},
+                                           CodecCase{L"image/png", PixelFormat24bppRGB, PixelFormat24bppRGB, false, 0},
+                                           CodecCase{L"image/bmp", PixelFormat32bppARGB, PixelFormat32bppARGB, true, 0},
+                                           CodecCase{L"image/bmp", PixelFormat24bppRGB, PixelFormat24bppRGB, false, 0},
+                                           CodecCase{L"image/jpeg", PixelFormat32bppARGB, PixelFormat24bppRGB, false,
+                                                     12}));
 
 TEST(ImageCodecs, EncoderListOffersTheThreeFormats)
 {
@@ -277,4 +276,4 @@ TEST(ImageCodecs, MissingFileIsAWin32Error)
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), platform::gdi::GetLastError());
 }
 
-}  // namespace
+} // namespace

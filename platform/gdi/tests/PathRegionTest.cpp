@@ -1,7 +1,7 @@
 // Path geometry (widening, bounds, point tests) and region arithmetic.
-#include <gtest/gtest.h>
-
 #include "platform/gdi/tests/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 using namespace Gdiplus;
 
@@ -96,10 +96,10 @@ TEST(PathGeometry, FigureRulesOfAddLineAndCloseFigure)
 {
     GraphicsPath path;
     path.AddLine(0, 0, 10, 0);
-    path.AddLine(10, 10, 20, 10);  // continues the figure with a connecting line
+    path.AddLine(10, 10, 20, 10); // continues the figure with a connecting line
     EXPECT_EQ(4, path.GetPointCount());
     path.CloseFigure();
-    path.AddLine(50, 50, 60, 60);  // a new figure
+    path.AddLine(50, 50, 60, 60); // a new figure
     std::vector<BYTE> types(path.GetPointCount());
     path.GetPathTypes(types.data(), path.GetPointCount());
     EXPECT_EQ(PathPointTypeStart, types[0]);
@@ -113,7 +113,7 @@ TEST(PathGeometry, AlternateAndWindingFillsDiffer)
 {
     GraphicsPath path;
     path.AddRectangle(RectF(0, 0, 100, 100));
-    path.AddRectangle(RectF(25, 25, 50, 50));  // same direction: a hole only under the alternate rule
+    path.AddRectangle(RectF(25, 25, 50, 50)); // same direction: a hole only under the alternate rule
     EXPECT_FALSE(path.IsVisible(50.0f, 50.0f));
     path.SetFillMode(FillModeWinding);
     EXPECT_TRUE(path.IsVisible(50.0f, 50.0f));
@@ -127,8 +127,8 @@ TEST(RegionArithmetic, SetOperationsOnPoints)
         CombineMode mode;
         bool at2, at7, at12;
     } cases[] = {
-        {CombineModeIntersect, false, true, false}, {CombineModeUnion, true, true, true},
-        {CombineModeXor, true, false, true},        {CombineModeExclude, true, false, false},
+        {CombineModeIntersect, false, true, false},  {CombineModeUnion, true, true, true},
+        {CombineModeXor, true, false, true},         {CombineModeExclude, true, false, false},
         {CombineModeComplement, false, false, true},
     };
     for (const Case& c : cases) {
@@ -208,4 +208,4 @@ TEST(RegionArithmetic, TransformTurnsTheRegion)
     EXPECT_NEAR(40, b.Width, 0.01);
 }
 
-}  // namespace
+} // namespace

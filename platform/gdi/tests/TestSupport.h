@@ -1,9 +1,9 @@
 // Small helpers shared by the drawing tests: an ARGB canvas with pixel probes.
 #pragma once
 
-#include <memory>
-
 #include "platform/gdi/Gdiplus.h"
+
+#include <memory>
 
 namespace slwtest {
 
@@ -26,4 +26,4 @@ struct Canvas {
     Gdiplus::Graphics g;
 };
 
-}  // namespace slwtest
+} // namespace slwtest

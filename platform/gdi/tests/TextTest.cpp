@@ -1,12 +1,11 @@
 // Text: strings drawn where they were measured, font families and units, and the DC text calls.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/tests/TestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace Gdiplus;
 using slwtest::Canvas;
@@ -183,7 +182,7 @@ TEST(DcText, MeasuringAgreesWithDrawing)
     ASSERT_TRUE(GetTextExtentPoint32W(d.dc, L"Hello", 5, &ext));
     EXPECT_EQ(ext.cx, calc.right - calc.left);
     EXPECT_NEAR(ext.cy, h, 2);
-    EXPECT_TRUE(d.Ink().Empty());  // measuring draws nothing
+    EXPECT_TRUE(d.Ink().Empty()); // measuring draws nothing
 
     DrawTextW(d.dc, L"Hello", -1, &calc, DT_SINGLELINE | DT_NOCLIP);
     const InkBox ink = d.Ink();
@@ -259,4 +258,4 @@ TEST(DcText, FontEnumerationListsInstalledFaces)
     DeleteDC(dc);
 }
 
-}  // namespace
+} // namespace

@@ -1,22 +1,22 @@
 // The PDF library: pages checked with poppler's tools, orientation of the picture, failures and the disk-full path.
-#include <gtest/gtest.h>
+#include "platform/pdf/Palimond.h"
+
+#include "platform/base/FaultInjection.h"
+#include "platform/base/StrConv.h"
+#include "platform/gdi/Gdiplus.h"
+#include "platform/gdi/LastError.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include "platform/base/FaultInjection.h"
-#include "platform/base/StrConv.h"
-#include "platform/gdi/Gdiplus.h"
-#include "platform/gdi/LastError.h"
-#include "platform/pdf/Palimond.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +39,7 @@ std::string RunCommand(const std::string& cmd)
 struct PagePicture {
     PagePicture(int w, int h) : pixels(static_cast<size_t>(w) * h * 3)
     {
-        for (int row = 0; row < h; ++row) {  // memory row 0 is the picture's bottom row
+        for (int row = 0; row < h; ++row) { // memory row 0 is the picture's bottom row
             const bool top = row >= h / 2;
             for (int x = 0; x < w; ++x) {
                 uint8_t* p = &pixels[(static_cast<size_t>(row) * w + x) * 3];
@@ -67,7 +67,7 @@ struct PagePicture {
 };
 
 class PalimondTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         std::string t = testing::TempDir() + "slw-pdf-XXXXXX";
@@ -181,7 +181,7 @@ TEST_F(PalimondTest, BadDescriptorsAndMissingDocumentsFail)
     EXPECT_EQ(palimond::kNoDocument, palimond::FinishDocument());
 
     Open(m_dir / "no-such-folder" / "x.pdf");
-    EXPECT_NE(palimond::kOk, pic.Add());  // a file that could not be opened shows up as a failing page
+    EXPECT_NE(palimond::kOk, pic.Add()); // a file that could not be opened shows up as a failing page
 
     Open(m_dir / "bad.pdf");
     PagePicture wrongSize(22, 11);
@@ -197,4 +197,4 @@ TEST_F(PalimondTest, BadDescriptorsAndMissingDocumentsFail)
     EXPECT_FALSE(fs::exists(m_dir / "bad.pdf"));
 }
 
-}  // namespace
+} // namespace
