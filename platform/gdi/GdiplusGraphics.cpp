@@ -219,7 +219,13 @@ bool GraphicsImpl::Begin(bool pixelOffset, bool antialias)
         cairo_identity_matrix(cr);
         cairo_translate(cr, originX, originY);
         if (st.clipMask) {
+            // Draw on a copy of the target and let the clip's coverage decide, pixel by pixel, between the copy
+            // and the untouched target: every operator (source copy included) stays inside the clip.
             cairo_push_group(cr);
+            cairo_identity_matrix(cr);
+            cairo_set_source_surface(cr, surface, 0, 0);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
             m_grouped = true;
         } else {
             // The system clips on whole pixels.
@@ -257,7 +263,7 @@ void GraphicsImpl::End()
     if (m_grouped) {
         cairo_pop_group_to_source(cr);
         cairo_identity_matrix(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         const int w = DeviceWidth(), h = DeviceHeight();
         if (w > 0 && h > 0) {
             const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);

@@ -164,6 +164,15 @@ TEST(GraphicsDrawing, ClipLimitsDrawingIncludingUnions)
     EXPECT_TRUE(cv.Painted(5, 30));
     EXPECT_FALSE(cv.Painted(25, 30));
     EXPECT_TRUE(cv.Painted(45, 30));
+    // Source copy through the same clip replaces pixels only where the shape and the clip both are.
+    SolidBrush clear(Color(0, 0, 0, 0));
+    cv.g.SetCompositingMode(CompositingModeSourceCopy);
+    cv.g.FillRectangle(&clear, 0, 0, 5, 60);
+    cv.g.SetCompositingMode(CompositingModeSourceOver);
+    EXPECT_EQ(0u, cv.At(2, 30));
+    EXPECT_EQ(0xFF000000u, cv.At(7, 30));
+    EXPECT_EQ(0xFF000000u, cv.At(45, 30));
+    EXPECT_EQ(0xFFFFFFFFu, cv.At(25, 30));
     cv.g.ResetClip();
     cv.g.FillRectangle(&brush, 20, 20, 5, 5);
     EXPECT_TRUE(cv.Painted(22, 22));
