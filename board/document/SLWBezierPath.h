@@ -11,6 +11,12 @@ class CSLWBezierPath : public CSLWGraphic {
     const BYTE* ReadSnapshotExtra(const BYTE* data, int remaining) override;
     int GetSnapshotExtraSize() override;
     int WriteSnapshotExtra(BYTE* out) override;
+    int ReadXml(CSLWContentXml* reader, IXMLDOMElement* element, int pageWidth, int pageHeight,
+                GraphicRenderCallback callback, void* context) override;
+    int WriteXml(CSLWContentXml* writer, IXMLDOMElement* element, int depth, int pageWidth, int pageHeight) override;
+    // "points": x,y pairs joined by commas.
+    int ReadPoints(CSLWContentXml* reader, IXMLDOMElement* element);
+    int WritePoints(CSLWContentXml* writer, IXMLDOMElement* element);
     void CopyExtra(const CSLWGraphic* source, BOOL sameIdOnly) override;
     virtual CSLWBezierPath& operator=(const CSLWBezierPath& source);
     using CSLWGraphic::operator=;

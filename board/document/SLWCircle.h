@@ -13,6 +13,9 @@ class CSLWCircle : public CSLWGraphic {
     const BYTE* ReadSnapshotExtra(const BYTE* data, int remaining) override;
     int GetSnapshotExtraSize() override;
     int WriteSnapshotExtra(BYTE* out) override;
+    int ReadXml(CSLWContentXml* reader, IXMLDOMElement* element, int pageWidth, int pageHeight,
+                GraphicRenderCallback callback, void* context) override;
+    int WriteXml(CSLWContentXml* writer, IXMLDOMElement* element, int depth, int pageWidth, int pageHeight) override;
     void CopyExtra(const CSLWGraphic* source, BOOL sameIdOnly) override;
     virtual CSLWCircle& operator=(const CSLWCircle& source);
     using CSLWGraphic::operator=;

@@ -96,6 +96,27 @@ class CSLWGraphic {
     virtual int WriteXml(CSLWContentXml* writer, IXMLDOMElement* element, int depth, int pageWidth, int pageHeight);
     virtual void CopyExtra(const CSLWGraphic* source, BOOL sameIdOnly);
 
+    // Native document XML: the frame around every object element and the attribute groups the kinds share.
+    static int ReadXmlCommon(CSLWGraphic* object, CSLWContentXml* reader, IXMLDOMElement* element, int pageWidth,
+                             int pageHeight, GraphicRenderCallback callback, void* context);
+    // Creates the object's element, fills it and appends it to `parent` after a line break and `depth` tabs.
+    static int WriteXmlCommon(CSLWGraphic* object, CSLWContentXml* writer, IXMLDOMElement* parent, int depth,
+                              int pageWidth, int pageHeight);
+    int ReadRectAttributes(CSLWContentXml* reader, IXMLDOMElement* element);
+    int WriteRectAttributes(CSLWContentXml* writer, IXMLDOMElement* element);
+    int ReadStrokeAttributes(CSLWContentXml* reader, IXMLDOMElement* element);
+    int WriteStrokeAttributes(CSLWContentXml* writer, IXMLDOMElement* element);
+    int ReadDashArray(CSLWContentXml* reader, IXMLDOMElement* element);
+    int WriteDashArray(CSLWContentXml* writer, IXMLDOMElement* element);
+    int ReadLineCap(CSLWContentXml* reader, IXMLDOMElement* element);
+    int WriteLineCap(CSLWContentXml* writer, IXMLDOMElement* element);
+    int ReadLineShapes(CSLWContentXml* reader, IXMLDOMElement* element);
+    int WriteLineShapes(CSLWContentXml* writer, IXMLDOMElement* element);
+    int ReadFillAttribute(CSLWContentXml* reader, IXMLDOMElement* element, const wchar_t* name);
+    int WriteFillAttribute(CSLWContentXml* writer, IXMLDOMElement* element, const wchar_t* name);
+    int ReadTransform(CSLWContentXml* reader, IXMLDOMElement* element);
+    int WriteTransform(CSLWContentXml* writer, IXMLDOMElement* element);
+
     // Geometry.
     Gdiplus::RectF GetPointsBounds() const;
     Gdiplus::RectF GetRotatedBounds(BOOL withStroke, int angle) const;
@@ -154,3 +175,8 @@ class CSLWGraphic {
 
 // 0..3 for the quarter an angle in degrees lies in (0 around 0 degrees, 1 around 90, ...).
 int GetQuadrant(int degrees);
+
+// Reads one object element of a page or group into a new object that the caller owns (*object, else NULL).
+// Result 0 or 1 with an object; 1 without one for an element that is no object; 2 or below 0 when it failed.
+int CreateGraphicFromXml(CSLWGraphic** object, CSLWContentXml* reader, IXMLDOMElement* element, int pageWidth,
+                         int pageHeight, GraphicRenderCallback callback, void* context);

@@ -25,6 +25,12 @@ class CSLWGroup : public CSLWGraphic {
     BOOL ApplyTransform(CSLWGroup* parent, Gdiplus::RectF* reference, BOOL checkOnly) override;
     void RefreshRendering(CSLWGraphic* previous, GraphicRenderCallback callback, void* user) override;
     void DiscardRendering() override;
+    // Groups nested deeper than this in a document are skipped when read (result 2), so that a crafted document
+    // cannot exhaust the stack.
+    static constexpr int kMaxXmlNesting = 64;
+    int ReadXml(CSLWContentXml* reader, IXMLDOMElement* element, int pageWidth, int pageHeight,
+                GraphicRenderCallback callback, void* context) override;
+    int WriteXml(CSLWContentXml* writer, IXMLDOMElement* element, int depth, int pageWidth, int pageHeight) override;
     void CopyExtra(const CSLWGraphic* source, BOOL sameIdOnly) override;
     virtual CSLWGroup& operator=(const CSLWGroup& source);
     using CSLWGraphic::operator=;

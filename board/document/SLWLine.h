@@ -12,6 +12,9 @@ class CSLWLine : public CSLWBezierPath {
     const BYTE* ReadSnapshotExtra(const BYTE* data, int remaining) override;
     int GetSnapshotExtraSize() override;
     int WriteSnapshotExtra(BYTE* out) override;
+    int ReadXml(CSLWContentXml* reader, IXMLDOMElement* element, int pageWidth, int pageHeight,
+                GraphicRenderCallback callback, void* context) override;
+    int WriteXml(CSLWContentXml* writer, IXMLDOMElement* element, int depth, int pageWidth, int pageHeight) override;
     void CopyExtra(const CSLWGraphic* source, BOOL sameIdOnly) override;
     virtual CSLWLine& operator=(const CSLWLine& source);
     using CSLWGraphic::operator=;

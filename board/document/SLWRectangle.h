@@ -14,6 +14,9 @@ class CSLWRectangle : public CSLWGraphic {
     const BYTE* ReadSnapshotExtra(const BYTE* data, int remaining) override;
     int GetSnapshotExtraSize() override;
     int WriteSnapshotExtra(BYTE* out) override;
+    int ReadXml(CSLWContentXml* reader, IXMLDOMElement* element, int pageWidth, int pageHeight,
+                GraphicRenderCallback callback, void* context) override;
+    int WriteXml(CSLWContentXml* writer, IXMLDOMElement* element, int depth, int pageWidth, int pageHeight) override;
     void CopyExtra(const CSLWGraphic* source, BOOL sameIdOnly) override;
     virtual CSLWRectangle& operator=(const CSLWRectangle& source);
     using CSLWGraphic::operator=;

@@ -23,6 +23,9 @@ class CSLWText : public CSLWRectangle {
     float GetMinHeight() const override;
     void RefreshRendering(CSLWGraphic* previous, GraphicRenderCallback callback, void* user) override;
     void DiscardRendering() override;
+    int ReadXml(CSLWContentXml* reader, IXMLDOMElement* element, int pageWidth, int pageHeight,
+                GraphicRenderCallback callback, void* context) override;
+    int WriteXml(CSLWContentXml* writer, IXMLDOMElement* element, int depth, int pageWidth, int pageHeight) override;
     void CopyExtra(const CSLWGraphic* source, BOOL sameIdOnly) override;
     virtual CSLWText& operator=(const CSLWText& source);
     using CSLWGraphic::operator=;

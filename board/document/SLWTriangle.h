@@ -12,6 +12,9 @@ class CSLWTriangle : public CSLWGraphic {
     const BYTE* ReadSnapshotExtra(const BYTE* data, int remaining) override;
     int GetSnapshotExtraSize() override;
     int WriteSnapshotExtra(BYTE* out) override;
+    int ReadXml(CSLWContentXml* reader, IXMLDOMElement* element, int pageWidth, int pageHeight,
+                GraphicRenderCallback callback, void* context) override;
+    int WriteXml(CSLWContentXml* writer, IXMLDOMElement* element, int depth, int pageWidth, int pageHeight) override;
     void CopyExtra(const CSLWGraphic* source, BOOL sameIdOnly) override;
     virtual CSLWTriangle& operator=(const CSLWTriangle& source);
     using CSLWGraphic::operator=;

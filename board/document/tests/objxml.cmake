@@ -1,0 +1,4 @@
+slw_add_test(document_objxml_tests LABEL docxml
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/ObjectXmlTest.cpp
+    LIBS slw_document_objects)
