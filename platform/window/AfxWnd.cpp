@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/gdi/AfxGdi.h"
 #include "platform/window/AfxMenu.h"
 #include "platform/window/CommCtrl.h"
 #include "platform/window/Display.h"
@@ -329,6 +330,27 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     case WM_NCDESTROY: OnNcDestroy(); break;
     case WM_CLOSE: OnClose(); break;
     case WM_PAINT: OnPaint(); break;
+    case WM_ERASEBKGND: {
+        CDC dc;
+        dc.Attach(reinterpret_cast<HDC>(wParam));
+        r = OnEraseBkgnd(&dc);
+        dc.Detach();
+        break;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+        CDC dc;
+        dc.Attach(reinterpret_cast<HDC>(wParam));
+        HWND control = reinterpret_cast<HWND>(lParam);
+        r = reinterpret_cast<LRESULT>(OnCtlColor(&dc, FromHandle(control), message - WM_CTLCOLORMSGBOX));
+        dc.Detach();
+        break;
+    }
     case WM_TIMER: OnTimer(wParam); break;
     case WM_SIZE: OnSize(static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))); break;
     case WM_MOVE: OnMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))); break;
@@ -390,6 +412,8 @@ void CWnd::OnNcDestroy() { Default(); }
 void CWnd::OnClose() { Default(); }
 void CWnd::OnPaint() { Default(); }
 void CWnd::OnTimer(UINT_PTR) { Default(); }
+BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
 void CWnd::OnSize(UINT, int, int) { Default(); }
 void CWnd::OnMove(int, int) { Default(); }
 void CWnd::OnMoving(UINT, LPRECT) { Default(); }
@@ -594,6 +618,25 @@ void CWnd::SetFont(HFONT font, BOOL redraw)
 {
     ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
 }
+CDC* CWnd::GetDC()
+{
+    HDC hdc = ::GetDC(m_hWnd);
+    if (!hdc)
+        return nullptr;
+    auto* dc = new CDC;
+    dc->Attach(hdc);
+    return dc;
+}
+
+int CWnd::ReleaseDC(CDC* dc)
+{
+    if (!dc)
+        return 0;
+    const int r = ::ReleaseDC(m_hWnd, dc->Detach());
+    delete dc;
+    return r;
+}
+
 HFONT CWnd::GetFont() const { return reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)); }
 
 CWnd* CWnd::GetFocus() { return FromHandle(::GetFocus()); }

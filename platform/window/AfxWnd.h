@@ -8,6 +8,7 @@
 #include "platform/window/WinUser.h"
 
 class CMenu;
+class CDC;
 struct HELPINFO {
     UINT cbSize = sizeof(HELPINFO);
     int iContextType = 0;
@@ -17,6 +18,14 @@ struct HELPINFO {
     POINT MousePos;
 };
 struct DRAWITEMSTRUCT;
+
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
 
 class CWnd {
 public:
@@ -69,6 +78,9 @@ public:
     virtual void OnNcDestroy();
     virtual void OnClose();
     virtual void OnPaint();
+    virtual BOOL OnEraseBkgnd(CDC* dc);
+    // WM_CTLCOLOR*: the brush for a control's background (ctlColor is one of the CTLCOLOR_ values).
+    virtual HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
     virtual void OnTimer(UINT_PTR idEvent);
     virtual void OnSize(UINT type, int cx, int cy);
     virtual void OnMove(int x, int y);
@@ -164,6 +176,9 @@ public:
     HICON SetIcon(HICON icon, BOOL big);
     void SetFont(HFONT font, BOOL redraw = TRUE);
     HFONT GetFont() const;
+    // A DC of the client area; give it back with ReleaseDC.
+    CDC* GetDC();
+    int ReleaseDC(CDC* dc);
 
     static CWnd* GetFocus();
     static CWnd* GetActiveWindow();

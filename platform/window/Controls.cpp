@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/window/CommCtrl.h"
 #include "platform/window/WindowCore.h"
 
@@ -31,6 +32,53 @@ void Notify(HWND h, UINT code)
     HWND parent = GetParent(h);
     if (parent)
         SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), reinterpret_cast<LPARAM>(h));
+}
+
+// Paints a text control as the system does: the parent picks the background brush through WM_CTLCOLOR*, the text
+// goes on top in the control's alignment (and reading order).
+void PaintTextControl(HWND h, UINT ctlColorMsg, int defaultColor, UINT format, bool frame, const std::wstring* shown)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    if (dc) {
+        RECT rc;
+        GetClientRect(h, &rc);
+        HWND parent = GetParent(h);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, ctlColorMsg, reinterpret_cast<WPARAM>(dc),
+                                                                    reinterpret_cast<LPARAM>(h)))
+                            : nullptr;
+        if (brush) {
+            FillRect(dc, &rc, brush);
+        } else {
+            HBRUSH own = CreateSolidBrush(GetSysColor(defaultColor));
+            FillRect(dc, &rc, own);
+            DeleteObject(own);
+        }
+        if (frame) {
+            HBRUSH edge = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+            FrameRect(dc, &rc, edge);
+            DeleteObject(edge);
+        }
+        std::wstring text;
+        if (shown) {
+            text = *shown;
+        } else {
+            const int n = GetWindowTextLengthW(h);
+            text.assign(static_cast<size_t>(n) + 1, L'\0');
+            GetWindowTextW(h, text.data(), n + 1);
+            text.resize(static_cast<size_t>(n));
+        }
+        if (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_RTLREADING)
+            format |= DT_RTLREADING;
+        if (!text.empty()) {
+            RECT tr = rc;
+            InflateRect(&tr, -2, -1);
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, format);
+        }
+    }
+    EndPaint(h, &ps);
 }
 
 bool EqualNoCase(const std::wstring& a, const std::wstring& b)
@@ -191,8 +239,27 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
                 SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
             EndPaint(h, &ps);
             return 0;
+        } else {
+            const DWORD type = StyleOf(h) & BS_TYPEMASK;
+            const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+            ButtonData* b = Ctl<ButtonData>(h);
+            std::wstring text;
+            {
+                const int n = GetWindowTextLengthW(h);
+                text.assign(static_cast<size_t>(n) + 1, L'\0');
+                GetWindowTextW(h, text.data(), n + 1);
+                text.resize(static_cast<size_t>(n));
+            }
+            // Check boxes and radio buttons show their state in front of the text.
+            if (!push && type != BS_GROUPBOX)
+                text = (b->check == BST_CHECKED ? (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON ? L"(o) " : L"[x] ")
+                                                : (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON ? L"( ) " : L"[ ] ")) +
+                       text;
+            PaintTextControl(h, WM_CTLCOLORBTN, COLOR_BTNFACE,
+                             push ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_LEFT | DT_VCENTER | DT_SINGLELINE, push,
+                             &text);
+            return 0;
         }
-        return DefWindowProcW(h, msg, wp, lp);
     default:
         return DefWindowProcW(h, msg, wp, lp);
     }
@@ -229,6 +296,27 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_GETDLGCODE:
         return DLGC_STATIC;
+    case WM_PAINT: {
+        const DWORD type = StyleOf(h) & SS_TYPEMASK;
+        if (type == SS_OWNERDRAW) {
+            PAINTSTRUCT ps;
+            BeginPaint(h, &ps);
+            DRAWITEMSTRUCT dis;
+            dis.CtlType = ODT_STATIC;
+            dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.hwndItem = h;
+            dis.hDC = ps.hdc;
+            GetClientRect(h, &dis.rcItem);
+            if (HWND parent = GetParent(h))
+                SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            EndPaint(h, &ps);
+            return 0;
+        }
+        const UINT format = (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT) | DT_WORDBREAK;
+        PaintTextControl(h, WM_CTLCOLORSTATIC, COLOR_BTNFACE, format, false, nullptr);
+        return 0;
+    }
     case WM_SETTEXT: {
         const LRESULT r = DefWindowProcW(h, msg, wp, lp);
         InvalidateRect(h, nullptr, TRUE);
@@ -369,6 +457,17 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if ((StyleOf(h) & ES_MULTILINE) && (StyleOf(h) & ES_WANTRETURN))
             code |= DLGC_WANTALLKEYS;
         return code;
+    }
+    case WM_PAINT: {
+        std::wstring shown = TextOf(h);
+        if (e->password)
+            shown.assign(shown.size(), e->password);
+        const DWORD style = StyleOf(h);
+        const UINT format = (style & ES_CENTER) ? DT_CENTER : (style & ES_RIGHT) ? DT_RIGHT : DT_LEFT;
+        PaintTextControl(h, (style & ES_READONLY) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
+                         (style & ES_READONLY) ? COLOR_BTNFACE : COLOR_WINDOW,
+                         format | ((style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER), true, &shown);
+        return 0;
     }
     case WM_SETFOCUS:
         Notify(h, EN_SETFOCUS);

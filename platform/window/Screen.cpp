@@ -182,6 +182,18 @@ void ScreenChanged() { g_dirty = true; }
 
 bool ScreenDirty() { return g_dirty.load(); }
 
+bool SurfacePixel(HWND root, int x, int y, uint32_t& px)
+{
+    std::lock_guard<std::mutex> lock(Scr().mx);
+    auto it = Scr().surfaces.find(reinterpret_cast<uintptr_t>(root));
+    if (it == Scr().surfaces.end() || !it->second.bits || x < 0 || y < 0 || x >= it->second.width ||
+        y >= it->second.height)
+        return false;
+    GdiFlush();
+    px = it->second.bits[static_cast<size_t>(y) * it->second.width + x];
+    return true;
+}
+
 void DropSurface(HWND h)
 {
     std::lock_guard<std::mutex> lock(Scr().mx);

@@ -196,6 +196,9 @@ void AddBuiltinClassLocked(const wchar_t* name, WNDPROC proc, UINT style);
 // Screen.cpp: drawing-layer hooks, window surfaces and recomposition after visible changes.
 void InstallGdiHooks();
 void DropSurface(HWND h);
+// The pixel a top-level window has drawn at (x, y) of its window rectangle; false when it never drew.
+// Takes the screen's own lock: may be called with the window lock held, never the other way round.
+bool SurfacePixel(HWND root, int x, int y, uint32_t& px);
 void ScreenChanged();
 bool ScreenDirty();
 

@@ -99,6 +99,9 @@ struct ThreadGuard {
                                       [&](const Timer& t) { return t.tid == q->tid; }),
                        s.timers.end());
         s.queues.erase(q->tid);
+        lock.unlock();
+        for (HWND h : mine)
+            DropSurface(h);
     }
 };
 thread_local ThreadGuard t_guard;
@@ -343,8 +346,14 @@ bool LayerPixelHit(const Wnd& w, POINT pt)
             return false;
         return true;
     }
-    if (w.lwaSet)
+    if (w.lwaSet) {
+        // Pixels of the colour key are holes: they neither show nor take clicks.
+        uint32_t px = 0;
+        if ((w.lwaFlags & LWA_COLORKEY) && SurfacePixel(w.h, pt.x - w.rc.left, pt.y - w.rc.top, px) &&
+            RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF) == w.lwaKey)
+            return false;
         return true;
+    }
     // A layered window that never received content shows nothing and takes no clicks.
     return false;
 }

@@ -151,4 +151,44 @@ TEST_F(LayeredTest, WindowDcDrawsIntoTheWindowOnTheScreen)
     EXPECT_EQ(platform::screen::GetPixel(65, 75) & 0xFFFFFF, 0xF0F0F0u) << "the rest keeps the dialog face";
 }
 
+TEST_F(LayeredTest, ColourKeyPixelsNeitherShowNorTakeClicks)
+{
+    HWND back = Make({0, 0, 300, 300});
+    HWND shade = Make({50, 50, 150, 150}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_TOPMOST);
+    ASSERT_TRUE(SetLayeredWindowAttributes(shade, RGB(0, 255, 0), 255, LWA_COLORKEY));
+    HDC dc = GetDC(shade);
+    RECT hole{0, 0, 50, 100}, solid{50, 0, 100, 100};
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &hole, green);
+    FillRect(dc, &solid, red);
+    DeleteObject(green);
+    DeleteObject(red);
+    ReleaseDC(shade, dc);
+    EXPECT_EQ(WindowFromPoint(POINT{60, 60}), back);
+    EXPECT_EQ(WindowFromPoint(POINT{120, 60}), shade);
+    EXPECT_EQ(platform::screen::GetPixel(60, 60), 0xFFF0F0F0u) << "the window behind shows through the key colour";
+    EXPECT_EQ(platform::screen::GetPixel(120, 60), 0xFFFF0000u);
+}
+
+TEST_F(LayeredTest, ControlsPaintWithTheBrushTheirParentChooses)
+{
+    static HBRUSH blue = nullptr;
+    blue = CreateSolidBrush(RGB(0, 0, 255));
+    HWND parent = Make({0, 0, 200, 200});
+    OnMessage(parent, [](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+        if (msg != WM_CTLCOLORSTATIC)
+            return false;
+        r = reinterpret_cast<LRESULT>(blue);
+        return true;
+    });
+    HWND label = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 10, 10, 40, 20, parent, nullptr, nullptr,
+                                 nullptr);
+    platform::window::testing::PumpMessages();
+    EXPECT_EQ(platform::screen::GetPixel(20, 20), 0xFF0000FFu);
+    EXPECT_EQ(platform::screen::GetPixel(100, 100), 0xFFF0F0F0u);
+    DestroyWindow(label);
+    DeleteObject(blue);
+}
+
 }  // namespace
