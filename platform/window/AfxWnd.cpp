@@ -59,6 +59,7 @@ void AfxAttachOnCreate(HWND h, void* context)
     wnd->m_pfnSuper = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
     if (wnd->m_pfnSuper == &AfxWndProc)
         wnd->m_pfnSuper = DefWindowProcW;
+    wnd->PreSubclassWindow();
 }
 
 LPCWSTR AfxWndClassName()
@@ -164,6 +165,7 @@ BOOL CWnd::SubclassWindow(HWND h)
     if (m_pfnSuper == &AfxWndProc)
         m_pfnSuper = DefWindowProcW;
     DropTemporary(h);
+    PreSubclassWindow();
     return TRUE;
 }
 
@@ -218,6 +220,7 @@ BOOL CWnd::DestroyWindow()
 }
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+void CWnd::PreSubclassWindow() {}
 void CWnd::PostNcDestroy() {}
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

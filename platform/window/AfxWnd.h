@@ -68,6 +68,8 @@ public:
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual void PostNcDestroy();
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // Runs when the object takes a window over (created by it or subclassed), before the window's next message.
+    virtual void PreSubclassWindow();
 
     // Walks PreTranslateMessage from the message's window up through its parents and owners, until `stop`.
     static BOOL WalkPreTranslateTree(HWND stop, MSG* msg);

@@ -5,6 +5,7 @@
 
 #include "platform/window/AfxControls.h"
 #include "platform/window/AfxDialog.h"
+#include "platform/window/AfxMFCButton.h"
 #include "platform/window/AfxMenu.h"
 #include "platform/window/AfxWinApp.h"
 #include "platform/window/DialogTemplate.h"
@@ -263,6 +264,59 @@ TEST_F(AfxTest, ControlsMenuAndTooltipObjects)
     CString item;
     menu.GetMenuString(1, item, MF_BYPOSITION);
     EXPECT_EQ(item, CString(L"Exit"));
+}
+
+class PictureButton : public CMFCButton {
+public:
+    int draws = 0;
+    UINT lastState = 0;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override
+    {
+        ++draws;
+        lastState = dis->itemState;
+    }
+};
+
+class ButtonParent : public CWnd {
+public:
+    std::vector<std::pair<int, int>> commands;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return CWnd::OnCommand(wParam, lParam);
+    }
+};
+
+TEST_F(AfxTest, FeaturePackButtonDrawsItselfPressesAndClicks)
+{
+    ButtonParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr));
+    PictureButton pen;
+    ASSERT_TRUE(pen.Create(L"Pen", WS_VISIBLE | BS_PUSHBUTTON, RECT{10, 10, 50, 50}, &parent, 1203));
+    pen.m_nFlatStyle = CMFCButton::BUTTONSTYLE_NOBORDERS;
+    pen.SetTooltip(L"Pen");
+    EXPECT_EQ(pen.GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
+    PumpMessages();
+    EXPECT_GE(pen.draws, 1);
+
+    platform::window::testing::MouseDown(platform::window::testing::Button::Left, 30, 30);
+    PumpMessages();
+    EXPECT_TRUE(pen.IsPressed());
+    EXPECT_EQ(CWnd::GetCapture(), &pen);
+    pen.UpdateWindow();
+    EXPECT_TRUE(pen.lastState & ODS_SELECTED) << "drawn pushed while pressed";
+    platform::window::testing::MouseUp(platform::window::testing::Button::Left, 30, 30);
+    PumpMessages();
+    EXPECT_FALSE(pen.IsPressed());
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    EXPECT_EQ(parent.commands, (std::vector<std::pair<int, int>>{{1203, BN_CLICKED}}));
+
+    CMFCButton radio;
+    ASSERT_TRUE(radio.Create(L"", WS_VISIBLE | BS_AUTORADIOBUTTON, RECT{100, 10, 140, 50}, &parent, 1038));
+    EXPECT_TRUE(radio.m_bRadioButton);
+    platform::window::testing::Click(120, 30);
+    PumpMessages();
+    EXPECT_EQ(radio.GetCheck(), BST_CHECKED) << "an owner-drawn radio keeps its own check state";
 }
 
 class CountingApp : public CWinApp {
