@@ -123,8 +123,13 @@ INT_PTR RunModalDialog(HWND dialog, const std::function<bool(MSG&)>& preTranslat
 {
     HWND owner = GetWindow(dialog, GW_OWNER);
     const bool disable = owner && IsWindowEnabled(owner);
-    if (disable)
+    if (disable) {
         EnableWindow(owner, FALSE);
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mx);
+        if (Wnd* w = Find(dialog))
+            w->ownerDisabledByModal = true;
+    }
     if (!IsDialogEnded(dialog) && !IsWindowVisible(dialog))
         ShowWindow(dialog, SW_SHOW);
     while (!IsDialogEnded(dialog)) {
@@ -141,7 +146,18 @@ INT_PTR RunModalDialog(HWND dialog, const std::function<bool(MSG&)>& preTranslat
             DispatchMessageW(&msg);
         }
     }
-    if (disable && IsWindow(owner))
+    bool stillDisabled = false;
+    {
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mx);
+        if (Wnd* w = Find(dialog)) {
+            stillDisabled = w->ownerDisabledByModal;
+            w->ownerDisabledByModal = false;
+        } else {
+            stillDisabled = disable;
+        }
+    }
+    if (stillDisabled && IsWindow(owner))
         EnableWindow(owner, TRUE);
     INT_PTR result = -1;
     IsDialogEnded(dialog, &result);
@@ -206,7 +222,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 BOOL EndDialog(HWND dialog, INT_PTR result)
 {
     auto& s = S();
-    HWND owner;
+    HWND owner = nullptr;
     {
         std::lock_guard<std::mutex> lock(s.mx);
         Wnd* w = Find(dialog);
@@ -214,7 +230,11 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
             return FALSE;
         w->dialogEnded = true;
         w->dialogResult = result;
-        owner = w->owner;
+        // Only an owner that the modal loop disabled is enabled again; a modeless dialog leaves it alone.
+        if (w->ownerDisabledByModal) {
+            owner = w->owner;
+            w->ownerDisabledByModal = false;
+        }
     }
     // The owner comes back first so that hiding the dialog hands the activation to it.
     if (owner)

@@ -59,6 +59,7 @@ struct Wnd {
     bool destroying = false;
     // dialog modal state
     bool dialogEnded = false;
+    bool ownerDisabledByModal = false;  // the modal loop disabled the owner; EndDialog gives it back
     INT_PTR dialogResult = 0;
     // painting: the invalid part of the client area, as its bounding rectangle
     bool invalid = false;

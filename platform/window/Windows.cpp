@@ -1437,6 +1437,17 @@ BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT f
         InvalidateRect(h, nullptr, TRUE);
     if (shown || hidden || moved || sized || !(flags & SWP_NOZORDER))
         ScreenChanged();
+    // A child that leaves its place uncovers part of its parent, which paints again.
+    if (shown || hidden || moved || sized) {
+        HWND parent = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(s.mx);
+            if (Wnd* w = Find(h); w && (w->style & WS_CHILD))
+                parent = w->parent;
+        }
+        if (parent)
+            InvalidateRect(parent, nullptr, TRUE);
+    }
     if (hidden && wasActive)
         ActivateNextAfter(h);
     if (activate)

@@ -149,6 +149,23 @@ TEST_F(DialogsTest, EscapeAndReturnGoThroughTheDialogManager)
     EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{IDCANCEL, 0}, {IDOK, 0}}));
 }
 
+TEST_F(DialogsTest, EndDialogOfAModelessDialogLeavesADisabledOwnerAlone)
+{
+    HWND owner = Make({0, 0, 100, 100});
+    DialogTemplateDesc d;
+    d.style = WS_POPUP | WS_VISIBLE;
+    d.cx = 50;
+    d.cy = 20;
+    HWND dlg = platform::window::CreateDialogFromTemplate(d, owner, RecordingProc, 0);
+    made_.push_back(dlg);
+    EnableWindow(owner, FALSE);  // disabled around something else, say a message box
+    EndDialog(dlg, IDCANCEL);
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    EXPECT_FALSE(IsWindowVisible(dlg)) << "a modeless dialog is only hidden";
+    EXPECT_TRUE(IsWindow(dlg));
+    EnableWindow(owner, TRUE);
+}
+
 TEST_F(DialogsTest, TooltipKeepsItsToolsAndTracksThem)
 {
     HWND owner = Make({0, 0, 100, 100});
