@@ -235,6 +235,27 @@ TEST_F(MessagesTest, DestroyedWindowDropsItsPostedMessagesAndTimers)
     EXPECT_FALSE(PostMessageW(h, WM_APP + 1, 0, 0));
 }
 
+TEST_F(MessagesTest, PeekMessageFiltersByWindowAndRangeAndCanLeaveTheMessage)
+{
+    HWND a = Make({0, 0, 10, 10});
+    HWND b = Make({0, 0, 10, 10});
+    PumpMessages();
+    PostMessageW(a, WM_APP + 1, 0, 0);
+    PostMessageW(b, WM_APP + 2, 0, 0);
+    PostMessageW(a, WM_USER + 5, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, b, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP + 2));
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_USER, WM_USER + 10, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, a);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 5));
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_USER, WM_USER + 10, PM_REMOVE));
+    std::vector<UINT> order;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        order.push_back(msg.message);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_APP + 1, WM_APP + 2})) << "the one left in place is still there";
+}
+
 TEST_F(MessagesTest, RegisteredMessagesAreStablePerNameAndAboveTheSystemRange)
 {
     const UINT a = RegisterWindowMessageW(L"TaskbarCreated");
