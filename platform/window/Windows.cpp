@@ -1191,6 +1191,14 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam)
     return TRUE;
 }
 
+namespace {
+// Properties are named by a string or by an atom.
+std::wstring PropKey(LPCWSTR name)
+{
+    return IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<uintptr_t>(name)) : std::wstring(name);
+}
+}  // namespace
+
 BOOL SetPropW(HWND h, LPCWSTR name, HANDLE data)
 {
     auto& s = S();
@@ -1198,7 +1206,7 @@ BOOL SetPropW(HWND h, LPCWSTR name, HANDLE data)
     Wnd* w = Find(h);
     if (!w || !name)
         return FALSE;
-    const std::wstring key = IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<uintptr_t>(name)) : name;
+    const std::wstring key = PropKey(name);
     w->props[key] = data;
     return TRUE;
 }
@@ -1210,7 +1218,7 @@ HANDLE GetPropW(HWND h, LPCWSTR name)
     Wnd* w = Find(h);
     if (!w || !name)
         return nullptr;
-    const std::wstring key = IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<uintptr_t>(name)) : name;
+    const std::wstring key = PropKey(name);
     auto it = w->props.find(key);
     return it == w->props.end() ? nullptr : it->second;
 }
@@ -1222,7 +1230,7 @@ HANDLE RemovePropW(HWND h, LPCWSTR name)
     Wnd* w = Find(h);
     if (!w || !name)
         return nullptr;
-    const std::wstring key = IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<uintptr_t>(name)) : name;
+    const std::wstring key = PropKey(name);
     auto it = w->props.find(key);
     if (it == w->props.end())
         return nullptr;
