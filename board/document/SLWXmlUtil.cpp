@@ -2,6 +2,7 @@
 
 #include "platform/gdi/Gdi.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -73,8 +74,8 @@ std::string ConvertFontSizes(std::string_view rtf, int dpi, int (*convert)(int, 
         size_t digitsEnd = fs + 3;
         long long n = 0;
         while (digitsEnd < end && IsDigit(rtf[digitsEnd])) {
-            if (n < 1000000)
-                n = n * 10 + (rtf[digitsEnd] - '0');
+            // Sizes beyond any font are held at a million, which still converts without overflow.
+            n = std::min(n * 10 + (rtf[digitsEnd] - '0'), 1000000LL);
             ++digitsEnd;
         }
         if (n == 0) {

@@ -121,7 +121,7 @@ class DocReader {
     }
 
     int Read(size_t index, std::unique_ptr<CSLWGraphic>& object, GraphicRenderCallback callback = nullptr,
-             void* context = nullptr)
+             void* context = nullptr, int pageWidth = kPageWidth, int pageHeight = kPageHeight)
     {
         object.reset();
         if (index >= elements.size()) {
@@ -131,7 +131,7 @@ class DocReader {
         // The reader must clear the out pointer whatever it returns.
         CSLWRectangle stale;
         CSLWGraphic* raw = &stale;
-        const int r = CreateGraphicFromXml(&raw, &xml, &elements[index], kPageWidth, kPageHeight, callback, context);
+        const int r = CreateGraphicFromXml(&raw, &xml, &elements[index], pageWidth, pageHeight, callback, context);
         if (raw == &stale) {
             ADD_FAILURE() << "out pointer left as it was";
             raw = nullptr;
