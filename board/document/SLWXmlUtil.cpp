@@ -137,18 +137,76 @@ std::string RtfFontSizesToDocument(std::string_view rtf, int dpi)
     return ConvertFontSizes(rtf, dpi, SizeToDocument);
 }
 
-bool ParseNumberPiece(std::wstring_view text, float& value)
+// The list attributes hold thousands of numbers; these two do what CheckNumberText with ParseNumber and
+// FormatNumberText do, without a string or a formatted print per number.
+bool ParseNumberPiece(std::wstring_view s, float& value)
 {
-    const CString number{std::wstring(text)};
-    if (!CheckNumberText(number, false))
+    if (s.empty())
         return false;
-    value = ParseNumber(number);
+    size_t dot = std::wstring_view::npos;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const wchar_t c = s[i];
+        if (c >= L'0' && c <= L'9')
+            continue;
+        if ((c == L'+' || c == L'-') && i == 0)
+            continue;
+        if (c == L'.' && i != 0 && i + 1 != s.size()) {
+            if (dot == std::wstring_view::npos)
+                dot = i;
+            continue;
+        }
+        return false;
+    }
+    double v = 0;
+    const size_t wholeEnd = dot == std::wstring_view::npos ? s.size() : dot;
+    for (size_t i = 0; i < wholeEnd; ++i)
+        if (s[i] >= L'0' && s[i] <= L'9')
+            v = v * 10 + (s[i] - L'0');
+    if (dot != std::wstring_view::npos) {
+        double scale = 0.1;
+        int taken = 0;
+        for (size_t i = dot + 1; i < s.size() && s[i] != L'.' && taken < 6; ++i, ++taken) {
+            if (s[i] < L'0' || s[i] > L'9')
+                break;
+            v += (s[i] - L'0') * scale;
+            scale /= 10;
+        }
+    }
+    if (s[0] == L'-')
+        v = -v;
+    value = static_cast<float>(v);
     return true;
 }
 
 void AppendNumberText(std::wstring& out, float value)
 {
-    out += FormatNumberText(value).Str();
+    if (!std::isfinite(value))
+        value = 0.0f;
+    const float whole = std::trunc(value);
+    const float fraction = std::fabs(value - whole) * 1000000.0f;
+    long long digits = static_cast<long long>(fraction);
+    if (digits > 999999)
+        digits = 999999;
+    // Held within what the digits below can spell; no coordinate comes near it.
+    const float magnitude = std::fmin(std::fabs(whole), 9.0e18f);
+    if (value < 0)
+        out += L'-';
+    wchar_t buffer[32];
+    size_t n = 0;
+    unsigned long long m = static_cast<unsigned long long>(magnitude);
+    do {
+        buffer[n++] = static_cast<wchar_t>(L'0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    while (n > 0)
+        out += buffer[--n];
+    out += L'.';
+    wchar_t decimals[6];
+    for (int i = 5; i >= 0; --i) {
+        decimals[i] = static_cast<wchar_t>(L'0' + digits % 10);
+        digits /= 10;
+    }
+    out.append(decimals, 6);
 }
 
 } // namespace slwxml

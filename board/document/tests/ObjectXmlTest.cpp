@@ -1,4 +1,5 @@
 // The element frame, the shared attribute groups and the five vector kinds of the native document XML.
+#include "board/document/SLWXmlUtil.h"
 #include "board/document/tests/ObjectXmlTestUtil.h"
 
 #include <functional>
@@ -494,5 +495,41 @@ TEST(ObjectXmlRead, ReadObjectsAreFramedAndCommitted)
     for (int i = 0; i < HANDLE_COUNT; ++i) {
         EXPECT_FLOAT_EQ(g->m_handles[i].X, expected->m_handles[i].X) << i;
         EXPECT_FLOAT_EQ(g->m_handles[i].Y, expected->m_handles[i].Y) << i;
+    }
+}
+
+TEST(ObjectXmlNumbers, ListNumbersFollowTheDocumentsNumberTexts)
+{
+    // The list attributes use their own fast reader and writer; both must agree with the general ones.
+    const wchar_t* texts[] = {L"0",           L"-0",   L"+2",
+                              L"1.5",         L"-.5",  L"1.5000009",
+                              L"1.2.3",       L"-",    L"+",
+                              L"12345678",    L".5",   L"5.",
+                              L"1e5",         L"",     L"1 ",
+                              L"2-",          L"0x10", L"-32767.999999",
+                              L"00.0001",     L"1..2", L"99999999999999999999.5",
+                              L"3.1415926535"};
+    for (const wchar_t* text : texts) {
+        SCOPED_TRACE(CString(text).GetString());
+        float fast = -12345.0f;
+        const bool valid = slwxml::ParseNumberPiece(text, fast);
+        EXPECT_EQ(valid, CheckNumberText(CString(text), false));
+        if (valid) {
+            const float general = ParseNumber(CString(text));
+            EXPECT_EQ(std::memcmp(&fast, &general, sizeof(float)), 0) << fast << " " << general;
+        }
+    }
+
+    std::vector<float> values = {0.0f,       -0.0f,     0.1f,        -0.25f, 1e-7f,       -1e-7f,      0.9999999f,
+                                 -0.999999f, 32767.99f, -32767.999f, 1e7f,   16777217.0f, 123456.789f, 2.5e9f};
+    unsigned seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        values.push_back((static_cast<float>(seed % 13107100u) - 6553550.0f) / 100.0f);
+    }
+    for (float v : values) {
+        std::wstring fast;
+        slwxml::AppendNumberText(fast, v);
+        ASSERT_EQ(fast, FormatNumberText(v).Str()) << v;
     }
 }
