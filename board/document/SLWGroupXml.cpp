@@ -43,7 +43,7 @@ int CSLWGroup::ReadXml(CSLWContentXml* reader, IXMLDOMElement* element, int page
         }
         if (object) {
             m_children.Add(object.get());
-            object.release();
+            (void)object.release(); // the group owns it now
             result = std::max(result, r);
         }
     }
