@@ -30,6 +30,8 @@ struct DRAWITEMSTRUCT;
 class CWnd {
 public:
     CWnd();
+    // A window object standing for a fixed handle (the z-order positions below).
+    explicit CWnd(HWND fixed) : m_hWnd(fixed), m_bTemporary(true) {}
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
     // A window still open when its object goes is destroyed with it.
@@ -141,7 +143,12 @@ public:
     BOOL IsZoomed() const;
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void MoveWindow(LPCRECT rect, BOOL repaint = TRUE);
+    // insertAfter: a window object or one of wndTop, wndBottom, wndTopMost, wndNoTopMost.
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    static const CWnd wndTop;
+    static const CWnd wndBottom;
+    static const CWnd wndTopMost;
+    static const CWnd wndNoTopMost;
     void GetWindowRect(LPRECT rect) const;
     void GetClientRect(LPRECT rect) const;
     void ScreenToClient(LPPOINT point) const;

@@ -626,6 +626,10 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
 BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam);
+// Global atoms (the names of window properties among them): case-insensitive, reference-counted.
+ATOM GlobalAddAtomW(LPCWSTR name);
+ATOM GlobalFindAtomW(LPCWSTR name);
+ATOM GlobalDeleteAtom(ATOM atom);
 BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data);
 HANDLE GetPropW(HWND hwnd, LPCWSTR name);
 HANDLE RemovePropW(HWND hwnd, LPCWSTR name);

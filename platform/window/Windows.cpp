@@ -1192,10 +1192,86 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam)
 }
 
 namespace {
-// Properties are named by a string or by an atom.
+struct AtomEntry {
+    std::wstring name;
+    int refs = 0;
+};
+std::mutex g_atomMx;
+std::map<ATOM, AtomEntry> g_atoms;
+ATOM g_nextGlobalAtom = 0xC000;
+
+std::wstring AtomKey(LPCWSTR name)
+{
+    std::wstring u(name ? name : L"");
+    for (auto& c : u)
+        c = static_cast<wchar_t>(std::towupper(c));
+    return u;
+}
+
+ATOM FindAtomLocked(LPCWSTR name)
+{
+    const std::wstring key = AtomKey(name);
+    for (auto& [atom, e] : g_atoms)
+        if (AtomKey(e.name.c_str()) == key)
+            return atom;
+    return 0;
+}
+}  // namespace
+
+ATOM GlobalAddAtomW(LPCWSTR name)
+{
+    if (!name)
+        return 0;
+    if (IS_INTRESOURCE(name))
+        return static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));  // an integer atom stands for itself
+    if (!*name)
+        return 0;
+    std::lock_guard<std::mutex> lock(g_atomMx);
+    ATOM a = FindAtomLocked(name);
+    if (!a) {
+        if (g_nextGlobalAtom == 0xFFFF)
+            return 0;
+        a = g_nextGlobalAtom++;
+        g_atoms[a].name = name;
+    }
+    ++g_atoms[a].refs;
+    return a;
+}
+
+ATOM GlobalFindAtomW(LPCWSTR name)
+{
+    if (!name)
+        return 0;
+    if (IS_INTRESOURCE(name))
+        return static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
+    std::lock_guard<std::mutex> lock(g_atomMx);
+    return FindAtomLocked(name);
+}
+
+ATOM GlobalDeleteAtom(ATOM atom)
+{
+    std::lock_guard<std::mutex> lock(g_atomMx);
+    auto it = g_atoms.find(atom);
+    if (it == g_atoms.end())
+        return 0;
+    if (--it->second.refs <= 0)
+        g_atoms.erase(it);
+    return 0;
+}
+
+namespace {
+// Properties are named by a string or by an atom; an atom and the string it stands for name the same property.
 std::wstring PropKey(LPCWSTR name)
 {
-    return IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<uintptr_t>(name)) : std::wstring(name);
+    if (IS_INTRESOURCE(name)) {
+        const ATOM atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
+        std::lock_guard<std::mutex> lock(g_atomMx);
+        auto it = g_atoms.find(atom);
+        if (it != g_atoms.end())
+            return AtomKey(it->second.name.c_str());
+        return L"#" + std::to_wstring(atom);
+    }
+    return AtomKey(name);
 }
 }  // namespace
 

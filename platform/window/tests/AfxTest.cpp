@@ -311,6 +311,18 @@ TEST_F(AfxTest, FeaturePackButtonDrawsItselfPressesAndClicks)
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
     EXPECT_EQ(parent.commands, (std::vector<std::pair<int, int>>{{1203, BN_CLICKED}}));
 
+    CWnd other;
+    ASSERT_TRUE(other.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr));
+    parent.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(parent.GetExStyle() & WS_EX_TOPMOST);
+    for (HWND h = ::GetTopWindow(nullptr); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+        ASSERT_NE(h, other.m_hWnd) << "the topmost window comes first";
+        if (h == parent.m_hWnd)
+            break;
+    }
+    parent.SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_FALSE(parent.GetExStyle() & WS_EX_TOPMOST);
+
     CMFCButton radio;
     ASSERT_TRUE(radio.Create(L"", WS_VISIBLE | BS_AUTORADIOBUTTON, RECT{100, 10, 140, 50}, &parent, 1038));
     EXPECT_TRUE(radio.m_bRadioButton);

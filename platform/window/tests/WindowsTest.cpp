@@ -156,6 +156,16 @@ TEST_F(WindowsTest, PropertiesSearchAndEnumeration)
     EXPECT_EQ(GetPropW(a, L"MicrosoftTabletPenServiceProperty"), reinterpret_cast<HANDLE>(0x10019));
     EXPECT_EQ(RemovePropW(a, L"MicrosoftTabletPenServiceProperty"), reinterpret_cast<HANDLE>(0x10019));
     EXPECT_EQ(GetPropW(a, L"MicrosoftTabletPenServiceProperty"), nullptr);
+    // A property set by its atom is the one of the atom's name, whatever the letter case.
+    const ATOM atom = GlobalAddAtomW(L"MicrosoftTabletPenServiceProperty");
+    ASSERT_NE(atom, 0);
+    EXPECT_EQ(GlobalAddAtomW(L"microsofttabletpenserviceproperty"), atom);
+    SetPropW(a, MAKEINTRESOURCEW(atom), reinterpret_cast<HANDLE>(1));
+    EXPECT_EQ(GetPropW(a, L"MICROSOFTTABLETPENSERVICEPROPERTY"), reinterpret_cast<HANDLE>(1));
+    GlobalDeleteAtom(atom);
+    EXPECT_EQ(GlobalFindAtomW(L"MicrosoftTabletPenServiceProperty"), atom) << "one reference is left";
+    GlobalDeleteAtom(atom);
+    EXPECT_EQ(GlobalFindAtomW(L"MicrosoftTabletPenServiceProperty"), 0);
     EXPECT_EQ(FindWindowW(L"SlwTestWindow", L"Alpha"), a);
     EXPECT_EQ(FindWindowW(L"SlwTestWindow", L"Beta"), nullptr);
     wchar_t name[64];
