@@ -1453,9 +1453,45 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt)
     return parent;
 }
 
+namespace {
+// The sizes a window accepts, as the window itself reports them through WM_GETMINMAXINFO.
+MINMAXINFO MinMaxOf(HWND h)
+{
+    MINMAXINFO mmi;
+    MONITORINFO mi;
+    mi.cbSize = sizeof(mi);
+    GetMonitorInfoW(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &mi);
+    mmi.ptMaxSize = POINT{mi.rcWork.right - mi.rcWork.left, mi.rcWork.bottom - mi.rcWork.top};
+    mmi.ptMaxPosition = POINT{0, 0};
+    mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXVIRTUALSCREEN) + 16, GetSystemMetrics(SM_CYVIRTUALSCREEN) + 16};
+    SendMessageW(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    return mmi;
+}
+}  // namespace
+
+namespace {
+BOOL SetWindowPosImpl(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT flags, bool track);
+}  // namespace
+
 BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
+    return SetWindowPosImpl(h, insertAfter, x, y, cx, cy, flags, true);
+}
+
+namespace {
+BOOL SetWindowPosImpl(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT flags, bool track)
+{
     auto& s = S();
+    // A resizable top-level window keeps within the tracking sizes it reports (not when maximised).
+    if (track && !(flags & SWP_NOSIZE)) {
+        const DWORD style = static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE));
+        if (!(style & WS_CHILD) && (style & WS_THICKFRAME)) {
+            const MINMAXINFO mmi = MinMaxOf(h);
+            cx = std::clamp<int>(cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+            cy = std::clamp<int>(cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+        }
+    }
     bool moved = false, sized = false, shown = false, hidden = false, activate = false, redrawOnSize = false;
     bool wasActive = false;
     RECT newRc;
@@ -1538,6 +1574,7 @@ BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT f
         ActivateWindow(h, WA_ACTIVE);
     return TRUE;
 }
+}  // namespace
 
 BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL repaint)
 {
@@ -1592,10 +1629,12 @@ BOOL ShowWindow(HWND h, int cmd)
         break;
     }
     case SW_SHOWMAXIMIZED: {
+        // Maximised to the work area of its monitor, or to the size and place the window asks for.
         HMONITOR m = MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST);
         MONITORINFO mi;
         mi.cbSize = sizeof(mi);
         GetMonitorInfoW(m, &mi);
+        const MINMAXINFO mmi = MinMaxOf(h);
         {
             std::lock_guard<std::mutex> lock(s.mx);
             if (Wnd* w = Find(h)) {
@@ -1603,8 +1642,8 @@ BOOL ShowWindow(HWND h, int cmd)
                 w->style &= ~WS_MINIMIZE;
             }
         }
-        SetWindowPos(h, HWND_TOP, mi.rcWork.left, mi.rcWork.top, mi.rcWork.right - mi.rcWork.left,
-                     mi.rcWork.bottom - mi.rcWork.top, SWP_SHOWWINDOW);
+        SetWindowPosImpl(h, HWND_TOP, mi.rcWork.left + mmi.ptMaxPosition.x, mi.rcWork.top + mmi.ptMaxPosition.y,
+                         mmi.ptMaxSize.x, mmi.ptMaxSize.y, SWP_SHOWWINDOW, false);
         break;
     }
     case SW_SHOWNORMAL:

@@ -195,6 +195,37 @@ TEST_F(WindowsTest, HidingTheActiveWindowActivatesItsOwner)
     EXPECT_FALSE(IsWindow(popup)) << "owned windows are destroyed with their owner";
 }
 
+TEST_F(WindowsTest, ResizableWindowsKeepWithinTheSizesTheyReport)
+{
+    HWND h = Make({0, 0, 400, 300}, WS_POPUP | WS_VISIBLE | WS_THICKFRAME);
+    HWND fixed = Make({0, 0, 400, 300});
+    for (HWND w : {h, fixed})
+        OnMessage(w, [](HWND, UINT msg, WPARAM, LPARAM lp, LRESULT&) {
+            if (msg != WM_GETMINMAXINFO)
+                return false;
+            auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
+            mmi->ptMinTrackSize = POINT{320, 240};
+            mmi->ptMaxTrackSize = POINT{800, 600};
+            mmi->ptMaxSize = POINT{1000, 700};
+            return true;
+        });
+    RECT r;
+    SetWindowPos(h, nullptr, 0, 0, 100, 100, SWP_NOZORDER | SWP_NOMOVE);
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.right - r.left, 320);
+    EXPECT_EQ(r.bottom - r.top, 240);
+    MoveWindow(h, 0, 0, 5000, 5000, TRUE);
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.right - r.left, 800);
+    ShowWindow(h, SW_SHOWMAXIMIZED);
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.right - r.left, 1000) << "the maximised size is the one asked for, beyond the tracking size";
+    EXPECT_TRUE(IsZoomed(h));
+    SetWindowPos(fixed, nullptr, 0, 0, 100, 100, SWP_NOZORDER | SWP_NOMOVE);
+    GetWindowRect(fixed, &r);
+    EXPECT_EQ(r.right - r.left, 100) << "a window without a sizing frame takes any size";
+}
+
 TEST_F(WindowsTest, PaintComesFromTheInvalidRegionAndUpdateWindowPaintsAtOnce)
 {
     HWND h = Make({0, 0, 100, 100});
