@@ -213,6 +213,24 @@ TEST_F(MessagesTest, TimerWaitsUntilTheQueueIsEmpty)
     EXPECT_EQ(MessagesOf(h), (std::vector<UINT>{WM_APP + 1, WM_APP + 2, WM_PAINT, WM_TIMER}));
 }
 
+TEST_F(MessagesTest, OnTheRealClockGetMessageSleepsUntilTheTimerIsDue)
+{
+    platform::clock::UseRealClock();
+    HWND h = Make({0, 0, 10, 10});
+    PumpMessages();
+    const ULONGLONG start = GetTickCount64();
+    SetTimer(h, 4, 30, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0)) {
+        DispatchMessageW(&msg);
+        if (msg.message == WM_TIMER)
+            break;
+    }
+    EXPECT_EQ(msg.wParam, 4u);
+    EXPECT_GE(GetTickCount64() - start, 30u);
+    KillTimer(h, 4);
+}
+
 TEST_F(MessagesTest, ThreadTimerWithCallbackGetsItsOwnId)
 {
     static std::vector<UINT_PTR> fired;
