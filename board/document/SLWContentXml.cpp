@@ -74,16 +74,6 @@ bool IsDigit(wchar_t c)
     return c >= L'0' && c <= L'9';
 }
 
-// Whole decimal digits after an optional sign; a lone sign reads 0. Saturates instead of overflowing.
-double ReadWhole(const std::wstring& s)
-{
-    double v = 0;
-    for (wchar_t c : s)
-        if (IsDigit(c))
-            v = v * 10 + (c - L'0');
-    return v;
-}
-
 } // namespace
 
 int CombineResults(int combined, int step)
@@ -95,20 +85,67 @@ int CombineResults(int combined, int step)
     return std::max(combined, step);
 }
 
-CString FormatNumberText(float value)
+void AppendNumberText(std::wstring& out, float value)
 {
     if (!std::isfinite(value))
         value = 0.0f;
     const float whole = std::trunc(value);
     // Decimal places in single precision, truncated, as the stored documents have them.
     const float frac = std::fabs(value - whole) * 1000000.0f;
-    long long digits = static_cast<long long>(frac);
-    if (digits > 999999)
-        digits = 999999;
-    const long long magnitude = static_cast<long long>(std::fabs(whole));
-    CString out;
-    out.Format(L"%s%lld.%06lld", value < 0 ? L"-" : L"", magnitude, digits);
-    return out;
+    unsigned digits = frac >= 999999.0f ? 999999u : static_cast<unsigned>(frac);
+    // Held within what the digits below can spell; no coordinate comes near it.
+    unsigned long long magnitude = static_cast<unsigned long long>(std::fmin(std::fabs(whole), 9.0e18f));
+    wchar_t buffer[40];
+    wchar_t* end = buffer + 40;
+    wchar_t* p = end;
+    for (int i = 0; i < 6; ++i, digits /= 10)
+        *--p = static_cast<wchar_t>(L'0' + digits % 10);
+    *--p = L'.';
+    do {
+        *--p = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--p = L'-';
+    out.append(p, end);
+}
+
+CString FormatNumberText(float value)
+{
+    std::wstring out;
+    AppendNumberText(out, value);
+    return CString(std::move(out));
+}
+
+bool ParseNumberText(std::wstring_view s, float& value)
+{
+    if (s.empty())
+        return false;
+    double whole = 0, fraction = 0, scale = 0.1;
+    int dots = 0, taken = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const wchar_t c = s[i];
+        if (IsDigit(c)) {
+            if (dots == 0)
+                whole = whole * 10 + (c - L'0');
+            else if (dots == 1 && taken < 6) {
+                fraction += (c - L'0') * scale;
+                scale /= 10;
+                ++taken;
+            }
+            continue;
+        }
+        if ((c == L'+' || c == L'-') && i == 0)
+            continue;
+        if (c == L'.' && i != 0 && i + 1 != s.size()) {
+            ++dots;
+            continue;
+        }
+        return false;
+    }
+    const double v = whole + fraction;
+    value = static_cast<float>(s[0] == L'-' ? -v : v);
+    return true;
 }
 
 bool CheckNumberText(const CString& text, bool hexadecimal)
@@ -139,22 +176,9 @@ bool CheckNumberText(const CString& text, bool hexadecimal)
 
 float ParseNumber(const CString& text)
 {
-    const std::wstring& s = text.Str();
-    const size_t dot = s.find(L'.');
-    double value = ReadWhole(s.substr(0, dot));
-    if (dot != std::wstring::npos) {
-        double scale = 0.1;
-        int taken = 0;
-        for (size_t i = dot + 1; i < s.size() && s[i] != L'.' && taken < 6; ++i, ++taken) {
-            if (!IsDigit(s[i]))
-                break;
-            value += (s[i] - L'0') * scale;
-            scale /= 10;
-        }
-    }
-    if (!s.empty() && s[0] == L'-')
-        value = -value;
-    return static_cast<float>(value);
+    float value = 0;
+    ParseNumberText(text.Str(), value);
+    return value;
 }
 
 CString FormatColorText(Gdiplus::ARGB color)
@@ -469,10 +493,10 @@ BOOL CSLWContentXml::GetAttribute(IXMLDOMElement* element, const wchar_t* name, 
 {
     if (!element || !name)
         return FALSE;
-    const std::optional<std::wstring> value = element->getAttribute(name);
+    std::optional<std::wstring> value = element->getAttribute(name);
     if (!value)
         return FALSE;
-    text = *value;
+    text.Str() = std::move(*value);
     return TRUE;
 }
 
@@ -484,10 +508,7 @@ BOOL CSLWContentXml::SetFloatAttribute(IXMLDOMElement* element, const wchar_t* n
 BOOL CSLWContentXml::GetFloatAttribute(IXMLDOMElement* element, const wchar_t* name, float& value)
 {
     CString text;
-    if (!GetAttribute(element, name, text) || !CheckNumberText(text, false))
-        return FALSE;
-    value = ParseNumber(text);
-    return TRUE;
+    return GetAttribute(element, name, text) && ParseNumberText(text.Str(), value);
 }
 
 BOOL CSLWContentXml::SetColorAttribute(IXMLDOMElement* element, const wchar_t* name, Gdiplus::ARGB color)

@@ -13,6 +13,8 @@
 #include "platform/xml/XmlDom.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 class CSLWImageData;
 
@@ -50,6 +52,9 @@ inline bool StopsSequence(int combined)
 
 // The six-decimal number text: "-"?, integer part, ".", six truncated decimal places.
 CString FormatNumberText(float value);
+void AppendNumberText(std::wstring& out, float value);
+// CheckNumberText in decimal mode and ParseNumber in one pass; false when the text is not a number.
+bool ParseNumberText(std::wstring_view text, float& value);
 // Decimal mode: digits, a leading sign, dots neither first nor last. Hex mode: 0-9 and a-f after lower-casing.
 bool CheckNumberText(const CString& text, bool hexadecimal);
 // Reads a text that passed CheckNumberText in decimal mode.

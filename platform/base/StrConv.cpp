@@ -11,25 +11,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 bool IsSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 
 char32_t SanitizeCodePoint(wchar_t ch)
@@ -77,14 +58,15 @@ std::string IconvConvert(std::string_view in, const char* to, const char* from)
 
 std::wstring Utf8ToWide(std::string_view s)
 {
-    std::wstring out;
-    out.reserve(s.size());
+    std::wstring out(s.size(), L'\0');
+    wchar_t* o = out.data();
     size_t i = 0;
     const size_t n = s.size();
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            out.push_back(static_cast<wchar_t>(c));
+            // Document text is mostly ASCII: copy it without further checks.
+            *o++ = static_cast<wchar_t>(c);
             ++i;
             continue;
         }
@@ -104,12 +86,12 @@ std::wstring Utf8ToWide(std::string_view s)
             cp = c & 0x07;
             min = 0x10000;
         } else {
-            out.push_back(static_cast<wchar_t>(kReplacement));
+            *o++ = static_cast<wchar_t>(kReplacement);
             ++i;
             continue;
         }
         if (i + static_cast<size_t>(len) > n) {
-            out.push_back(static_cast<wchar_t>(kReplacement));
+            *o++ = static_cast<wchar_t>(kReplacement);
             ++i;
             continue;
         }
@@ -123,22 +105,42 @@ std::wstring Utf8ToWide(std::string_view s)
             cp = (cp << 6) | (cc & 0x3F);
         }
         if (!ok || cp < min || cp > 0x10FFFF || IsSurrogate(cp)) {
-            out.push_back(static_cast<wchar_t>(kReplacement));
+            *o++ = static_cast<wchar_t>(kReplacement);
             ++i;
             continue;
         }
-        out.push_back(static_cast<wchar_t>(cp));
+        *o++ = static_cast<wchar_t>(cp);
         i += static_cast<size_t>(len);
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
 std::string WideToUtf8(std::wstring_view w)
 {
-    std::string out;
-    out.reserve(w.size());
-    for (wchar_t ch : w)
-        AppendUtf8(out, SanitizeCodePoint(ch));
+    std::string out(w.size() * 4, '\0');
+    char* o = out.data();
+    for (wchar_t ch : w) {
+        if (ch >= 0 && ch < 0x80) {
+            *o++ = static_cast<char>(ch);
+            continue;
+        }
+        const char32_t cp = SanitizeCodePoint(ch);
+        if (cp < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (cp >> 6));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *o++ = static_cast<char>(0xE0 | (cp >> 12));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *o++ = static_cast<char>(0xF0 | (cp >> 18));
+            *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 

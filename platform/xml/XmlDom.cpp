@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
 #include <vector>
@@ -320,21 +319,29 @@ void XmlDocument::Print(Sink& sink) const
 
 bool XmlDocument::load(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return loadXML(ss.str());
+    // pugixml reads the file into one buffer of its own, which matters for documents of many megabytes.
+    pugi::xml_document fresh;
+    const pugi::xml_parse_result r = fresh.load_file(file.c_str(), ParseFlags(), pugi::encoding_auto);
+    return Adopt(fresh, r);
 }
 
 bool XmlDocument::loadXML(std::string_view utf8)
 {
+    pugi::xml_document fresh;
+    const pugi::xml_parse_result r = fresh.load_buffer(utf8.data(), utf8.size(), ParseFlags(), pugi::encoding_auto);
+    return Adopt(fresh, r);
+}
+
+unsigned XmlDocument::ParseFlags() const
+{
     unsigned flags = pugi::parse_default | pugi::parse_pi | pugi::parse_declaration | pugi::parse_comments;
     if (m_preserveWhiteSpace)
         flags |= pugi::parse_ws_pcdata;
-    pugi::xml_document fresh;
-    const pugi::xml_parse_result r = fresh.load_buffer(utf8.data(), utf8.size(), flags, pugi::encoding_auto);
+    return flags;
+}
+
+bool XmlDocument::Adopt(pugi::xml_document& fresh, const pugi::xml_parse_result& r)
+{
     if (!r || !WellFormed(fresh)) {
         m_doc->reset();
         m_topLevel.clear();

@@ -17,6 +17,7 @@
 namespace pugi {
 class xml_document;
 class xml_node_struct;
+struct xml_parse_result;
 }  // namespace pugi
 
 namespace MSXML2 {
@@ -126,6 +127,8 @@ private:
     XmlDocument();
     XmlNode Wrap(pugi::xml_node_struct* n) const { return XmlNode(m_doc, n); }
     bool IsTopLevel(pugi::xml_node_struct* n) const;
+    unsigned ParseFlags() const;
+    bool Adopt(pugi::xml_document& fresh, const pugi::xml_parse_result& result);
     template <class Sink>
     void Print(Sink& sink) const;
     std::shared_ptr<pugi::xml_document> m_doc;
