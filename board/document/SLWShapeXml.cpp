@@ -64,7 +64,7 @@ int CSLWBezierPath::ReadPoints(CSLWContentXml* reader, IXMLDOMElement* element)
         if (comma == std::wstring::npos)
             comma = s.size();
         float value = 0;
-        if (!slwxml::ParseNumberPiece(std::wstring_view(s).substr(pos, comma - pos), value) ||
+        if (!ParseNumberText(std::wstring_view(s).substr(pos, comma - pos), value) ||
             !InCoordinateRange(value))
             return XML_READ_SKIPPED;
         numbers.push_back(value);
@@ -91,9 +91,9 @@ int CSLWBezierPath::WritePoints(CSLWContentXml* writer, IXMLDOMElement* element)
     for (const PointF& p : m_points) {
         if (!text.empty())
             text += L',';
-        slwxml::AppendNumberText(text, p.X);
+        AppendNumberText(text, p.X);
         text += L',';
-        slwxml::AppendNumberText(text, p.Y);
+        AppendNumberText(text, p.Y);
     }
     return writer->SetAttribute(element, L"points", CString(std::move(text))) ? 0 : XML_WRITE_FAILED;
 }

@@ -23,10 +23,6 @@ class Steps {
     int m_result = 0;
 };
 
-// One number of a list attribute, in the document's number grammar; false when the text is not a number.
-bool ParseNumberPiece(std::wstring_view text, float& value);
-// Appends a number in the six-decimal form.
-void AppendNumberText(std::wstring& out, float value);
 
 // The integer part of a number read from a document, held inside the int range (NaN gives 0).
 int TruncToInt(float value);
