@@ -264,16 +264,8 @@ void GraphicsImpl::End()
         cairo_pop_group_to_source(cr);
         cairo_identity_matrix(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        const int w = DeviceWidth(), h = DeviceHeight();
-        if (w > 0 && h > 0) {
-            const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
-            std::vector<uint8_t> buf(static_cast<size_t>(stride) * h);
-            for (int y = 0; y < h; ++y)
-                std::copy_n(&(*st.clipMask)[static_cast<size_t>(y) * w], w, &buf[static_cast<size_t>(y) * stride]);
-            cairo_surface_t* mask = cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_A8, w, h, stride);
-            cairo_mask_surface(cr, mask, originX, originY);
-            cairo_surface_destroy(mask);
-        }
+        if (st.clipMask)
+            cairo_mask_surface(cr, st.clipMask.get(), originX, originY);
         m_grouped = false;
     }
     cairo_restore(cr);
@@ -314,8 +306,17 @@ void GraphicsImpl::RebuildClipMask()
         return;
     cairo_matrix_t id;
     cairo_matrix_init_identity(&id);
-    st.clipMask = std::make_shared<std::vector<uint8_t>>(
-        region::Rasterize(*st.clip, id, 0, 0, std::max(0, DeviceWidth()), std::max(0, DeviceHeight())));
+    const int w = std::max(1, DeviceWidth()), h = std::max(1, DeviceHeight());
+    const std::vector<uint8_t> cover = region::Rasterize(*st.clip, id, 0, 0, w, h);
+    // Kept as a surface, so each drawing call masks without copying.
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_surface_flush(mask);
+    uint8_t* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(&cover[static_cast<size_t>(y) * w], w, data + static_cast<size_t>(y) * stride);
+    cairo_surface_mark_dirty(mask);
+    st.clipMask = std::shared_ptr<cairo_surface_t>(mask, cairo_surface_destroy);
 }
 
 void GraphicsImpl::Stroke(const Pen* pen, bool closedFigures)

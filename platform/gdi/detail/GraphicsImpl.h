@@ -41,7 +41,7 @@ struct GraphicsImpl {
         // Clip in device coordinates; null = none.
         std::shared_ptr<const RegionNode> clip;
         // Coverage of a clip that cairo cannot take as a path, in device pixels over the target.
-        std::shared_ptr<std::vector<uint8_t>> clipMask;
+        std::shared_ptr<cairo_surface_t> clipMask;
     } st;
     std::vector<State> saved;
 
