@@ -1,6 +1,6 @@
 # slwpkg: saves a data folder to a package and loads a package into a folder through the real engine client.
 add_executable(slwpkg ${CMAKE_CURRENT_LIST_DIR}/slwpkg/main.cpp)
-target_link_libraries(slwpkg PRIVATE slw_engine_native)
+target_link_libraries(slwpkg PRIVATE slw_engine_services)
 
 add_test(NAME slwpkg.RoundTrip
     COMMAND ${CMAKE_COMMAND} -DSLWPKG=$<TARGET_FILE:slwpkg> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/slwpkg-roundtrip

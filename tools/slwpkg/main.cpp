@@ -4,7 +4,7 @@
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXEngineClient.h"
 #include "board/engine/KEXPaths.h"
-#include "board/engine/SLWConverter.h"
+#include "board/engine/KEXProgramServices.h"
 #include "platform/base/StrConv.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         }
     }
 
-    KEXRegisterNativeConverter();
+    KEXInstallProgramServices();
     CKEXEngineClient client;
     client.SetPasswordCallback(&CommandLinePassword);
     if (!client.Initialize(nullptr, nullptr, nullptr, 0)) {
