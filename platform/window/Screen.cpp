@@ -1,7 +1,6 @@
 // Layered windows, window surfaces and DCs, and the compositor of the virtual screen.
 #include "platform/window/Screen.h"
 
-#include <png.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +9,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/detail/Codecs.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/window/Display.h"
 #include "platform/window/WindowCore.h"
@@ -357,44 +357,34 @@ uint32_t GetPixel(int x, int y)
 bool WritePng(const std::filesystem::path& file)
 {
     ComposeIfChanged();
-    std::vector<uint8_t> rgba;
-    int W, H;
+    platform::gdi::codec::Picture picture;
     {
         auto& sc = Scr();
         std::lock_guard<std::mutex> lock(sc.mx);
-        W = sc.bounds.right - sc.bounds.left;
-        H = sc.bounds.bottom - sc.bounds.top;
+        const int W = sc.bounds.right - sc.bounds.left;
+        const int H = sc.bounds.bottom - sc.bounds.top;
         if (W <= 0 || H <= 0 || sc.pixels.size() != static_cast<size_t>(W) * H)
             return false;
-        rgba.resize(sc.pixels.size() * 4);
+        picture.width = W;
+        picture.height = H;
+        picture.hasAlpha = true;
+        // The screen holds premultiplied pixels; files hold straight ones.
+        picture.pixels.resize(sc.pixels.size());
         for (size_t i = 0; i < sc.pixels.size(); ++i) {
             const uint32_t p = sc.pixels[i];
             const uint32_t a = p >> 24;
             auto un = [&](uint32_t c) { return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
-            rgba[i * 4 + 0] = static_cast<uint8_t>(un((p >> 16) & 0xFF));
-            rgba[i * 4 + 1] = static_cast<uint8_t>(un((p >> 8) & 0xFF));
-            rgba[i * 4 + 2] = static_cast<uint8_t>(un(p & 0xFF));
-            rgba[i * 4 + 3] = static_cast<uint8_t>(a);
+            picture.pixels[i] = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
         }
     }
+    std::vector<uint8_t> png;
+    if (!platform::gdi::codec::Encode(platform::gdi::codec::Format::Png, picture, true, 0, png))
+        return false;
     CAtomicFile out(file);
     FILE* f = std::fopen(out.TempPath().c_str(), "wb");
     if (!f)
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(W), static_cast<png_uint_32>(H), 8, PNG_COLOR_TYPE_RGBA,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < H; ++y)
-            png_write_row(png, rgba.data() + static_cast<size_t>(y) * W * 4);
-        png_write_end(png, info);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, &info);
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
     ok = (std::fclose(f) == 0) && ok;
     return ok && out.Commit();
 }
