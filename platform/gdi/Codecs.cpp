@@ -12,9 +12,10 @@
 namespace platform::gdi::codec {
 namespace {
 
+// Sides up to 32767 pixels, the largest a drawing surface takes.
 bool SizeOk(long long w, long long h)
 {
-    return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= kMaxPixels;
+    return w > 0 && h > 0 && w <= 32767 && h <= 32767 && w * h <= kMaxPixels;
 }
 
 uint16_t Le16(const uint8_t* p)

@@ -133,7 +133,10 @@ bool SetBrushSource(cairo_t* cr, const Brush* brush, double dx, double dy)
         ImageData* d = GdiplusAccess::Data(img);
         if (!d)
             return false;
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(d->EnsureSurface());
+        cairo_surface_t* pic = d->EnsureSurface();
+        if (!pic)
+            return false;
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(pic);
         switch (t->GetWrapMode()) {
         case WrapModeClamp:
             cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
@@ -418,8 +421,13 @@ Graphics::Graphics(Image* image) : m_impl(std::make_unique<GraphicsImpl>())
         m_impl->lastStatus = d ? WrongState : InvalidParameter;
         return;
     }
+    cairo_surface_t* target = d->EnsureSurface();
+    if (!target) {
+        m_impl->lastStatus = OutOfMemory;
+        return;
+    }
     m_impl->image = d;
-    m_impl->surface = cairo_surface_reference(d->EnsureSurface());
+    m_impl->surface = cairo_surface_reference(target);
     m_impl->cr = cairo_create(m_impl->surface);
     m_impl->limit = RECT{0, 0, d->width, d->height};
     m_impl->dpiX = d->dpiX;
@@ -1005,6 +1013,8 @@ Status Graphics::DrawImage(Image* image, const RectF& dest, REAL sx, REAL sy, RE
         copy = d->Copy();
     ImageData* src = copy ? copy.get() : d;
     cairo_surface_t* s = src->EnsureSurface();
+    if (!s)
+        return m_impl->Fail(OutOfMemory);
     if (!m_impl->Begin(false, true))
         return m_impl->Fail(InvalidParameter);
     cairo_t* cr = m_impl->cr;

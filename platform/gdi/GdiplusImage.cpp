@@ -375,6 +375,12 @@ cairo_surface_t* ImageData::EnsureSurface()
     if (!surface) {
         surface = cairo_image_surface_create(Opaque() ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height);
         surfaceValid = false;
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            // Too large to draw with (or no memory): the picture can still be read and saved.
+            cairo_surface_destroy(surface);
+            surface = nullptr;
+            return nullptr;
+        }
     }
     if (!surfaceValid) {
         cairo_surface_flush(surface);

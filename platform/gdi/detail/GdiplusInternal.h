@@ -19,6 +19,7 @@ struct ImageData {
     bool Opaque() const { return !IsAlphaPixelFormat(format); }
     // Make one view current from the other.
     void EnsureStraight();
+    // Null when the picture is too large for a drawing surface (more than 32767 pixels a side) or memory ran out.
     cairo_surface_t* EnsureSurface();
     // Drawing is about to change the surface: the straight view goes stale.
     void BeginDraw()

@@ -252,6 +252,7 @@ TEST(ImageCodecs, MalformedInputsAreRefusedCleanly)
         {"PNG cut in half", truncated},
         {"PNG with a damaged chunk", badCrc},
         {"BMP of absurd size", Bmp(1 << 30, 1 << 30, 24, 54, 16)},
+        {"BMP wider than any drawing surface", Bmp(40000, 1, 24, 54, 120000)},
         {"BMP whose pixels lie past the end", Bmp(16, 16, 24, 54, 16)},
         {"BMP with an unknown depth", Bmp(4, 4, 7, 54, 64)},
         {"BMP with a negative width", Bmp(-4, 4, 24, 54, 64)},
