@@ -29,3 +29,26 @@ macro(slw_include_fragments dir)
         include(${_slw_f})
     endforeach()
 endmacro()
+
+# slw_add_fuzzer(<name> SOURCE <file> COVERED <libraries...> LIBS <libraries...> SEEDS <folder>)
+# A libFuzzer target (with SLW_FUZZ, clang only) over the code of the COVERED libraries, run under CTest with the
+# label "fuzz" for SLW_FUZZ_SECONDS. New inputs go to a corpus in the build tree; the seeds are only read.
+function(slw_add_fuzzer name)
+    cmake_parse_arguments(F "" "SOURCE;SEEDS" "COVERED;LIBS" ${ARGN})
+    if(NOT SLW_FUZZ)
+        return()
+    endif()
+    foreach(_lib IN LISTS F_COVERED)
+        target_compile_options(${_lib} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+    add_executable(${name} ${F_SOURCE})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${F_COVERED} ${F_LIBS})
+    set(_corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+    file(MAKE_DIRECTORY ${_corpus})
+    add_test(NAME ${name}
+        COMMAND ${name} -max_total_time=${SLW_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+                -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${_corpus} ${F_SEEDS})
+    set_tests_properties(${name} PROPERTIES LABELS fuzz)
+endfunction()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, and runs
-# every test. Any sanitizer report fails the run.
+# every test; then gives each fuzz target of the binary parsers a short run. Any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,3 +13,16 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
+
+# The fuzz targets need clang's libFuzzer; a short run in CI, longer ones by hand (SLW_FUZZ_SECONDS).
+if command -v clang++ >/dev/null 2>&1; then
+    fuzz=${SLW_FUZZ_BUILD_DIR:-build/fuzz}
+    CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSLW_SANITIZE=ON -DSLW_FUZZ=ON \
+        -DSLW_BENCHMARKS=OFF -DSLW_FUZZ_SECONDS="${SLW_FUZZ_SECONDS:-15}"
+    targets=$(ninja -C "$fuzz" -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
+    if [ -n "$targets" ]; then
+        # shellcheck disable=SC2086
+        cmake --build "$fuzz" -j "$jobs" --target $targets
+        ctest --test-dir "$fuzz" -L fuzz --output-on-failure
+    fi
+fi
