@@ -36,22 +36,6 @@ TempFolder::~TempFolder()
     fs::remove_all(m_path, ec);
 }
 
-void WriteFile(const fs::path& file, const std::string& bytes)
-{
-    if (file.has_parent_path())
-        fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string ReadFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& root)
 {
     std::vector<std::pair<std::string, std::string>> files;

@@ -2,6 +2,7 @@
 // SVG surface writes them, zip packages and runs of the kwfconv program.
 #pragma once
 
+#include "platform/base/testing/TestFiles.h"
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,8 +21,8 @@ class TempFolder {
     std::filesystem::path m_path;
 };
 
-void WriteFile(const std::filesystem::path& file, const std::string& bytes);
-std::string ReadFile(const std::filesystem::path& file);
+using slwtest::ReadFile;
+using slwtest::WriteFile;
 // Every file below `root` with its content, for comparing a folder before and after a run.
 std::vector<std::pair<std::string, std::string>> Snapshot(const std::filesystem::path& root);
 

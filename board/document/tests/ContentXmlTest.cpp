@@ -7,6 +7,7 @@
 #include "platform/base/FaultInjection.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
+#include "platform/base/testing/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -22,14 +23,6 @@ public:
 private:
     fs::path m_path;
 };
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void WriteContent(const Folder& f, const std::string& xml)
 {
@@ -193,7 +186,7 @@ TEST(DocXmlFrame, SaveWritesRootAttributesAfterThePages)
         xml.AppendIndent(xml.GetRoot(), 1);
         xml.GetRoot()->appendChild(page);
         ASSERT_EQ(xml.Save(), 0);
-        const std::string text = ReadAll(f.path() / "work" / "data" / "content.xml");
+        const std::string text = slwtest::ReadFile(f.path() / "work" / "data" / "content.xml");
         const std::string head = std::string("<?xml version='1.0' encoding='UTF-8' standalone='yes'?><slw version=\"") +
                                  (screen == 1 ? "1.0" : "1.1") +
                                  "\" xmlns:slw=\"http://www.w3.org/2001/XMLSchema-instance\" application=\"Slatewise "
@@ -225,7 +218,7 @@ TEST(DocXmlFrame, SaveFailuresKeepThePreviousContentFile)
         platform::fault::ScopedFault full("xml-save-disk-full");
         EXPECT_EQ(xml.Save(), XML_DISK_FULL);
     }
-    EXPECT_EQ(ReadAll(f.path() / "data" / "content.xml"), "previous");
+    EXPECT_EQ(slwtest::ReadFile(f.path() / "data" / "content.xml"), "previous");
     {
         CSLWContentXml other;
         {
@@ -236,7 +229,7 @@ TEST(DocXmlFrame, SaveFailuresKeepThePreviousContentFile)
         platform::fault::ScopedFault dom("xml-dom");
         EXPECT_EQ(other.Save(), XML_WRITE_FAILED);
     }
-    EXPECT_EQ(ReadAll(f.path() / "data" / "content.xml"), "previous");
+    EXPECT_EQ(slwtest::ReadFile(f.path() / "data" / "content.xml"), "previous");
     EXPECT_EQ(xml.Open(L"", f.str(), data, 7, nullptr, 0, 0, 0), -2);
 
     fs::permissions(f.path() / "data", fs::perms::owner_read | fs::perms::owner_exec);

@@ -20,18 +20,11 @@
 #include "platform/base/FaultInjection.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
+#include "platform/base/testing/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 template <class T>
 T* Framed(T* object, float x, float y, float w, float h)
@@ -149,9 +142,9 @@ TEST_F(DocumentXml, GoldenContentFile)
     BuildFixture(pages);
     ASSERT_EQ(SaveDocumentXml(pages, L"", m_work, m_data, 640, 480, 1), 0);
     // The system description and the time of the save differ from run to run.
-    const std::string written = std::regex_replace(ReadAll(Content()), std::regex(" os=\"[^\"]*\" date=\"[^\"]*\""),
+    const std::string written = std::regex_replace(slwtest::ReadFile(Content()), std::regex(" os=\"[^\"]*\" date=\"[^\"]*\""),
                                                    " os=\"OS\" date=\"DATE\"");
-    const std::string golden = ReadAll(fs::path(SLW_SOURCE_DIR) / "board/document/tests/data/golden-content.xml");
+    const std::string golden = slwtest::ReadFile(fs::path(SLW_SOURCE_DIR) / "board/document/tests/data/golden-content.xml");
     EXPECT_EQ(written, golden);
     EXPECT_TRUE(fs::exists(m_dir / "data" / "images" / "image0000.png"));  // the picture object
     EXPECT_TRUE(fs::exists(m_dir / "data" / "images" / "image0001.png"));  // the page picture
@@ -221,14 +214,14 @@ TEST_F(DocumentXml, ObjectModelFailuresEndTheSaveOrLoadCleanly)
     CSLWPageList pages;
     BuildFixture(pages);
     ASSERT_EQ(SaveDocumentXml(pages, L"", m_work, m_data, 640, 480, 1), 0);
-    const std::string before = ReadAll(Content());
+    const std::string before = slwtest::ReadFile(Content());
 
     // A call that fails somewhere inside the objects of the first page.
     for (int after : {20, 60, 140}) {
         platform::fault::ScopedFault fail("xml-dom", after);
         EXPECT_LT(SaveDocumentXml(pages, L"", m_work, m_data, 640, 480, 1), 0) << after;
     }
-    EXPECT_EQ(ReadAll(Content()), before);
+    EXPECT_EQ(slwtest::ReadFile(Content()), before);
 
     for (int after : {30, 90}) {
         CSLWPageList back;

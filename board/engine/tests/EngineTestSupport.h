@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board/engine/BaseConverter.h"
+#include "platform/base/testing/TestFiles.h"
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXPaths.h"
 
@@ -40,19 +41,8 @@ class Scratch {
     std::filesystem::path m_path;
 };
 
-inline void WriteFile(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-inline std::string ReadFile(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using slwtest::ReadFile;
+using slwtest::WriteFile;
 
 // What the scripted converter does; one process-wide script, as converters are made by a plain function.
 struct FakeScript {

@@ -1,5 +1,6 @@
 // The converter base's folder steps, the recursive copy and the folder removal, on real folders.
 #include "board/engine/KEXEngineClient.h"
+#include "platform/base/testing/TestFiles.h"
 #include "board/engine/KEXLog.h"
 #include "board/engine/KEXTools.h"
 #include "board/engine/tests/EngineTestSupport.h"
@@ -15,15 +16,7 @@ namespace {
 
 void NoCallback(int, KEXResultMap, void*) {}
 
-std::set<std::string> ListTree(const fs::path& root)
-{
-    std::set<std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const bool folder = !it->is_symlink() && it->is_directory();
-        out.insert(it->path().lexically_relative(root).string() + (folder ? "/" : ""));
-    }
-    return out;
-}
+using slwtest::ListTree;
 
 // A creator that records its turn and answers as told.
 struct RecordingCreator {

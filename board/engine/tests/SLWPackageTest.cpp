@@ -1,6 +1,7 @@
 // The .slw package end to end through the engine client: saving a data folder, what an independent zip reader
 // sees in the package, loading it back, and failing or hostile cases.
 #include "board/engine/KEXEngineClient.h"
+#include "platform/base/testing/TestFiles.h"
 #include "board/engine/SLWConverter.h"
 #include "board/engine/tests/EngineTestSupport.h"
 #include "platform/base/FaultInjection.h"
@@ -82,15 +83,7 @@ void WriteFixture(const fs::path& data)
     WriteFile(data / "images" / "unused.png", Png('u'));
 }
 
-std::set<std::string> ListTree(const fs::path& root)
-{
-    std::set<std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const bool folder = !it->is_symlink() && it->is_directory();
-        out.insert(it->path().lexically_relative(root).string() + (folder ? "/" : ""));
-    }
-    return out;
-}
+using slwtest::ListTree;
 
 class SLWPackageTest : public testing::Test {
   protected:

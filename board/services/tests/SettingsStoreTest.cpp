@@ -1,4 +1,5 @@
 #include "board/services/DefaultSaveFolder.h"
+#include "platform/base/testing/TestFiles.h"
 #include "board/services/MgrSettingData.h"
 #include "board/services/tests/SettingsTestEnv.h"
 #include "platform/base/FaultInjection.h"
@@ -45,13 +46,7 @@ const std::vector<std::wstring> kSavedValues = {
     L"CameraAspectRatio",
 };
 
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using slwtest::ReadFile;
 
 class SettingsStoreTest : public SettingsTestBase {};
 

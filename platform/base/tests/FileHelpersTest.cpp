@@ -9,24 +9,11 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FaultInjection.h"
 #include "platform/base/PrivateDir.h"
+#include "platform/base/testing/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& s)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << s;
-}
 
 }  // namespace
 
@@ -46,15 +33,15 @@ TEST(PrivateDir, FoldersArePrivateAndUnique)
 TEST(PrivateDir, RemoveTreeLeavesLinkTargetsAlone)
 {
     const fs::path victim = MakePrivateTempDir("victim-");
-    WriteAll(victim / "keep.txt", "precious");
+    slwtest::WriteFile(victim / "keep.txt", "precious");
     const fs::path tree = MakePrivateTempDir("tree-");
     fs::create_directories(tree / "sub");
-    WriteAll(tree / "sub" / "f.txt", "x");
+    slwtest::WriteFile(tree / "sub" / "f.txt", "x");
     fs::create_directory_symlink(victim, tree / "sub" / "link");
 
     EXPECT_TRUE(RemoveTreeNoFollow(tree));
     EXPECT_FALSE(fs::exists(tree));
-    EXPECT_EQ(ReadAll(victim / "keep.txt"), "precious");
+    EXPECT_EQ(slwtest::ReadFile(victim / "keep.txt"), "precious");
     RemoveTreeNoFollow(victim);
 }
 
@@ -62,31 +49,31 @@ TEST(AtomicFile, CommitReplacesAndAbandonKeepsTheOldFile)
 {
     const fs::path dir = MakePrivateTempDir("atomic-");
     const fs::path target = dir / "doc.slw";
-    WriteAll(target, "old");
+    slwtest::WriteFile(target, "old");
     ::chmod(target.c_str(), 0640);
 
     {
         CAtomicFile f(target);
-        WriteAll(f.TempPath(), "half");
+        slwtest::WriteFile(f.TempPath(), "half");
         // going out of scope without Commit abandons the new content
     }
-    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(slwtest::ReadFile(target), "old");
 
     {
         CAtomicFile f(target);
-        WriteAll(f.TempPath(), "new");
+        slwtest::WriteFile(f.TempPath(), "new");
         platform::fault::ScopedFault fault("atomic-commit");
         EXPECT_FALSE(f.Commit());
         EXPECT_FALSE(fs::exists(f.TempPath()));
     }
-    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(slwtest::ReadFile(target), "old");
 
     {
         CAtomicFile f(target);
-        WriteAll(f.TempPath(), "new");
+        slwtest::WriteFile(f.TempPath(), "new");
         EXPECT_TRUE(f.Commit());
     }
-    EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(slwtest::ReadFile(target), "new");
     struct stat st {};
     ::stat(target.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

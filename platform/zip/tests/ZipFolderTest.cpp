@@ -1,5 +1,6 @@
 // Folder packaging: round trips, hostile entry names, damaged entries and failing writes.
 #include "platform/zip/ZipFolder.h"
+#include "platform/base/testing/TestFiles.h"
 
 #include "platform/base/FaultInjection.h"
 #include "platform/zip/tests/ZipTestUtil.h"
@@ -22,15 +23,7 @@ using ziptest::WriteFile;
 
 namespace {
 
-std::set<std::string> ListTree(const fs::path& root)
-{
-    std::set<std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const bool folder = !it->is_symlink() && it->is_directory();
-        out.insert(it->path().lexically_relative(root).string() + (folder ? "/" : ""));
-    }
-    return out;
-}
+using slwtest::ListTree;
 
 void SetMTime(const fs::path& p, std::time_t t)
 {

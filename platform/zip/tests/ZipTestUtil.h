@@ -1,6 +1,7 @@
 // Small helpers shared by the zip tests: a temporary folder and whole-file reads and writes.
 #pragma once
 
+#include "platform/base/testing/TestFiles.h"
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,20 +32,8 @@ class TempFolder {
     std::filesystem::path m_path;
 };
 
-inline void WriteFile(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-inline std::string ReadFile(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using slwtest::ReadFile;
+using slwtest::WriteFile;
 
 // Runs a shell command, returns its exit status and fills `output` with its standard output.
 inline int RunShell(const std::string& command, std::string* output = nullptr)
