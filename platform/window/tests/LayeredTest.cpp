@@ -1,6 +1,7 @@
 // Layered windows composited into the virtual screen, and hit testing through their pixels.
 #include <cstring>
 
+#include "platform/base/PrivateDir.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/Screen.h"
 #include "platform/window/tests/TestWindow.h"
@@ -88,8 +89,7 @@ TEST_F(LayeredTest, TwoLayeredWindowsCompositeWithPerPixelAndConstantAlpha)
     ShowWindow(above, SW_HIDE);
     EXPECT_EQ(platform::screen::GetPixel(125, 125), 0xFF800000u) << "hiding recomposes the screen";
 
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "slw_screen_test";
-    std::filesystem::create_directories(dir);
+    const auto dir = MakePrivateTempDir("screen-");
     const auto png = dir / "screen.png";
     ASSERT_TRUE(platform::screen::WritePng(png));
     FILE* f = std::fopen(png.c_str(), "rb");
@@ -98,7 +98,7 @@ TEST_F(LayeredTest, TwoLayeredWindowsCompositeWithPerPixelAndConstantAlpha)
     EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
     std::fclose(f);
     EXPECT_EQ(std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8), 0);
-    std::filesystem::remove_all(dir);
+    RemoveTreeNoFollow(dir);
 }
 
 TEST_F(LayeredTest, WindowFromPointSkipsFullyClearPixelsButNotAlmostClearOnes)
