@@ -1,4 +1,5 @@
 // Pictures sharing their pixel data, and text boxes with their RTF, rendering and layout callback.
+#include "platform/base/testing/TestFiles.h"
 #include "board/document/SLWImage.h"
 #include "board/document/SLWText.h"
 #include "board/document/tests/ObjectTestUtil.h"
@@ -104,9 +105,8 @@ TEST(Pictures, LoadImageFileKeepsThePictureWhenTheFileIsMissing)
 
 TEST(Pictures, LoadImageFileReadsANewPicture)
 {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "slw-picture-test";
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path file = dir / "wide.png";
+    const slwtest::TempFolder dir;
+    const std::filesystem::path file = dir.path() / "wide.png";
     {
         Gdiplus::Bitmap bitmap(40, 10, PixelFormat32bppARGB);
         UINT count = 0, size = 0;
@@ -126,7 +126,6 @@ TEST(Pictures, LoadImageFileReadsANewPicture)
     EXPECT_EQ(image->m_pData->m_pDib->m_nWidth, 20); // shrunk to fit, aspect kept
     EXPECT_EQ(image->m_pData->m_pDib->m_nHeight, 5);
     EXPECT_EQ(static_cast<CSLWImage*>(sharer.get())->m_pData->m_nRefCount, 1);
-    std::filesystem::remove_all(dir);
 }
 
 std::vector<BYTE> Bytes(const char* text)

@@ -1,4 +1,5 @@
 // The conversion helpers' documented examples, as tables.
+#include "platform/base/testing/TestFiles.h"
 #include "board/engine/ConvertHelpers.h"
 
 #include "board/engine/KEXTools.h"
@@ -231,7 +232,8 @@ TEST(ConvertHelpersTest, PropertyTreesAndAttributeLists)
 
 TEST(ConvertHelpersTest, XmlFileCheck)
 {
-    const std::string dir = testing::TempDir();
+    const slwtest::TempFolder folder;
+    const std::string dir = folder.path().string();
     const struct {
         const char* bytes;
         bool ok;

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/base/PrivateDir.h"
+
 namespace slwtest {
 
 // Creates the missing parent folders; replaces what was there.
@@ -38,5 +40,18 @@ inline std::set<std::string> ListTree(const std::filesystem::path& root)
     }
     return out;
 }
+
+// A fresh private folder for one test, removed with everything in it (links are removed, not followed).
+class TempFolder {
+public:
+    TempFolder() : m_path(MakePrivateTempDir("test-")) {}
+    ~TempFolder() { RemoveTreeNoFollow(m_path); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
 
 }  // namespace slwtest
