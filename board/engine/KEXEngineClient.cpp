@@ -139,6 +139,9 @@ bool CKEXEngineClient::Initialize(void* passwordContext, CCustomRichEditCtrl* ri
                                   float fontSize)
 {
     m_passwordContext = passwordContext;
+    // The process-wide services name the client whose request runs: another client's load or save in progress
+    // must keep its own working folder and result until it is over.
+    std::lock_guard request(g_requestMutex);
     if (!CreateEngine()) {
         return false;
     }

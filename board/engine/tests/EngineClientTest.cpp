@@ -8,6 +8,8 @@
 #include "platform/base/PrivateDir.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -187,6 +189,80 @@ TEST_F(EngineClientTest, TwoClientsInOneProcessEachGetTheirOwnResult)
     }
     whiteboard.DeleteWorkingFolder();
     desktop.DeleteWorkingFolder();
+}
+
+namespace {
+
+// A load that stays in its first step until the test lets it go on.
+struct HeldLoad {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+};
+
+HeldLoad& Held()
+{
+    static HeldLoad held;
+    return held;
+}
+
+class HeldConverter : public FakeConverter {
+  public:
+    bool unzip() override
+    {
+        std::unique_lock lock(Held().mutex);
+        Held().entered = true;
+        Held().changed.notify_all();
+        Held().changed.wait(lock, [] { return Held().released; });
+        return true;
+    }
+};
+
+std::unique_ptr<CBaseConverter> MakeHeldConverter()
+{
+    return std::make_unique<HeldConverter>();
+}
+
+} // namespace
+
+TEST_F(EngineClientTest, ClientInitialisedDuringAnotherClientsLoadLeavesThatLoadAlone)
+{
+    Scratch scratch;
+    WriteFile(scratch / "doc.held", "held");
+    KEXRegisterConverter(L".held", &MakeHeldConverter);
+    {
+        std::lock_guard lock(Held().mutex);
+        Held().entered = Held().released = false;
+    }
+    CKEXEngineClient first;
+    ASSERT_TRUE(first.Initialize(nullptr, nullptr, nullptr, 0));
+    int result = 99;
+    std::thread load([&] {
+        int kind = 0;
+        result = first.LoadFile(PathToWide(scratch / "doc.held"), 1, 1, kind);
+    });
+    {
+        std::unique_lock lock(Held().mutex);
+        Held().changed.wait(lock, [] { return Held().entered; });
+    }
+    // A second canvas starts up while the first one's load runs: the load must keep its own working folder and
+    // its own result.
+    CKEXEngineClient second;
+    std::thread init([&] { EXPECT_TRUE(second.Initialize(nullptr, nullptr, nullptr, 0)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::lock_guard lock(Held().mutex);
+        Held().released = true;
+        Held().changed.notify_all();
+    }
+    load.join();
+    init.join();
+    EXPECT_EQ(0, result);
+    EXPECT_EQ("held", ReadFile(WideToPath(first.getDataPath()) / "content.xml"));
+    EXPECT_FALSE(fs::exists(WideToPath(second.getWorkingPath()) / "process2"));
+    first.DeleteWorkingFolder();
+    second.DeleteWorkingFolder();
 }
 
 TEST_F(EngineClientTest, SaveStopsAtTheFirstFailingStepAndLeavesTheTarget)
