@@ -11,6 +11,15 @@ namespace richtext {
 namespace {
 // The format table only grows while formats are set; past this many entries unused ones are dropped.
 constexpr size_t kCompactThreshold = 256;
+
+size_t HashFormat(const RichCharFormat& f)
+{
+    size_t h = std::hash<std::wstring>()(f.faceName);
+    for (const size_t v : {size_t{f.charSet}, size_t{f.pitchAndFamily}, static_cast<size_t>(f.height),
+                           size_t{f.textColor}, size_t{f.effects}})
+        h = h * 1000003u ^ v;
+    return h;
+}
 } // namespace
 
 std::wstring NormalizeParagraphMarks(std::wstring_view text)
@@ -46,19 +55,28 @@ void CRichTextDoc::CheckThread() const
 
 uint32_t CRichTextDoc::FormatIndex(const RichCharFormat& format)
 {
-    for (size_t i = 0; i < m_formats.size(); ++i) {
-        if (m_formats[i] == format) {
-            return static_cast<uint32_t>(i);
+    // Looked up by hash: a document may bring tens of thousands of formats, and a scan per run would make loading
+    // it quadratic.
+    const size_t hash = HashFormat(format);
+    const auto [first, last] = m_formatLookup.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        if (m_formats[it->second] == format) {
+            return it->second;
         }
     }
     m_formats.push_back(format);
-    return static_cast<uint32_t>(m_formats.size() - 1);
+    const auto index = static_cast<uint32_t>(m_formats.size() - 1);
+    m_formatLookup.emplace(hash, index);
+    return index;
 }
 
 void CRichTextDoc::MaybeCompactFormats()
 {
-    if (m_formats.size() >= kCompactThreshold) {
+    if (m_formats.size() >= m_compactAt) {
         CompactFormats();
+        // When most formats are still in use, wait until the table has doubled: compacting at every edit would
+        // walk the whole text each time.
+        m_compactAt = std::max(kCompactThreshold, 2 * m_formats.size());
     }
 }
 
@@ -74,6 +92,10 @@ void CRichTextDoc::CompactFormats()
         idx = static_cast<uint32_t>(remap[idx]);
     }
     m_formats = std::move(used);
+    m_formatLookup.clear();
+    for (size_t i = 0; i < m_formats.size(); ++i) {
+        m_formatLookup.emplace(HashFormat(m_formats[i]), static_cast<uint32_t>(i));
+    }
 }
 
 void CRichTextDoc::SetText(std::wstring_view text)
@@ -82,6 +104,8 @@ void CRichTextDoc::SetText(std::wstring_view text)
     m_text.clear();
     m_charFormat.clear();
     m_formats.clear();
+    m_formatLookup.clear();
+    m_compactAt = kCompactThreshold;
     m_insertFormat.reset();
     Replace(0, 0, NormalizeParagraphMarks(text), m_default);
     m_selStart = m_selEnd = 0;
@@ -259,6 +283,8 @@ bool CRichTextDoc::SetRtf(std::string_view rtf)
     m_text.clear();
     m_charFormat.clear();
     m_formats.clear();
+    m_formatLookup.clear();
+    m_compactAt = kCompactThreshold;
     m_insertFormat.reset();
     for (const auto& run : runs) {
         Replace(static_cast<LONG>(m_text.size()), static_cast<LONG>(m_text.size()), run.text, run.format);

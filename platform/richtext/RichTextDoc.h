@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace richtext {
@@ -73,8 +74,10 @@ class CRichTextDoc {
     std::wstring m_text;
     std::vector<uint32_t> m_charFormat; // index into m_formats, one per character of m_text
     std::vector<RichCharFormat> m_formats;
+    std::unordered_multimap<size_t, uint32_t> m_formatLookup; // hash of a format -> its index in m_formats
     RichCharFormat m_default;
     std::optional<RichCharFormat> m_insertFormat; // set on an empty selection, dropped when the caret moves
+    size_t m_compactAt = 256;                      // table size at which unused formats are next dropped
     LONG m_selStart = 0;
     LONG m_selEnd = 0;
 };

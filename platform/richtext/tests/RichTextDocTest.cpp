@@ -1,6 +1,8 @@
 #include "platform/richtext/RichTextDoc.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 using namespace richtext;
@@ -148,6 +150,35 @@ TEST(RichTextDoc, ManyFormatChangesKeepTheContent)
     ASSERT_EQ(runs.size(), 600u);
     EXPECT_EQ(runs[599].format.height, 100 + 10 * 599);
     EXPECT_EQ(doc.GetText(), std::wstring(600, L'x'));
+}
+
+TEST(RichTextDoc, PastedRtfWithManyFormatsLoadsWithoutStalling)
+{
+    // Pasted or stored documents with more formats than the table holds before compaction: some hundreds used over
+    // and over, or a new one for every run. Loading must stay linear in the number of runs, not quadratic.
+    const struct {
+        const char* name;
+        int distinct;
+    } cases[] = {{"cycling", 300}, {"all different", 60000}};
+    constexpr int kRuns = 60000;
+    for (const auto& c : cases) {
+        std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+        for (int i = 0; i < kRuns; ++i) {
+            const int k = i % c.distinct;
+            rtf += "\\fs" + std::to_string(2 + k / 2) + (k % 2 ? "\\b " : "\\b0 ") + "a";
+        }
+        rtf += "}";
+        CRichTextDoc doc;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(doc.SetRtf(rtf)) << c.name;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto runs = doc.GetRuns();
+        ASSERT_EQ(runs.size(), static_cast<size_t>(kRuns)) << c.name;
+        const int last = (kRuns - 1) % c.distinct;
+        EXPECT_EQ(runs.back().format.height, (2 + last / 2) * 10) << c.name;
+        EXPECT_EQ(runs.back().format.Bold(), last % 2 == 1) << c.name;
+        EXPECT_LT(seconds, 10.0) << c.name;
+    }
 }
 
 TEST(RichTextDocDeathTest, RefusesUseFromAnotherThreadInDebugBuilds)
