@@ -244,9 +244,13 @@ std::unique_ptr<ImageData> FromDib(const BITMAPINFO* info, const void* bits)
         }
         if (!n)
             return 0u;
-        uint32_t x = (v >> shift) & ((1u << n) - 1);
+        const uint32_t x = (v >> shift) & (n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1);
+        // Masks wider than a byte keep their top eight bits; narrower ones repeat their bits down to the last.
+        if (n >= 8)
+            return (x >> (n - 8)) & 0xFFu;
         uint32_t o = x << (8 - n);
-        o |= o >> n;
+        for (int s = n; s < 8; s += n)
+            o |= o >> n;
         return o & 0xFF;
     };
     for (int y = 0; y < ht; ++y) {

@@ -178,4 +178,32 @@ TEST(BitmapPixels, BitmapFromDibHonoursOrientationAndIgnoresAlphaByte)
     EXPECT_EQ(0xFF112233u, c.GetValue());
 }
 
+TEST(BitmapPixels, BitmapFromSixteenBitDibReadsWideAndNarrowColourMasks)
+{
+    // Masks of nine, five and two bits: each channel is scaled to eight bits, full scale to 255.
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = 3;
+    info.header.biHeight = -1;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 16;
+    info.header.biCompression = BI_BITFIELDS;
+    info.masks[0] = 0xFF80;
+    info.masks[1] = 0x007C;
+    info.masks[2] = 0x0003;
+    uint16_t bits[4] = {0xFFFF, 0x8000, 0x0003, 0};
+    Bitmap* bmp = nullptr;
+    ASSERT_EQ(Ok, GdipCreateBitmapFromGdiDib(reinterpret_cast<const BITMAPINFO*>(&info), bits, &bmp));
+    std::unique_ptr<Bitmap> own(bmp);
+    const uint32_t want[3] = {0xFFFFFFFFu, 0xFF800000u, 0xFF0000FFu};
+    for (int x = 0; x < 3; ++x) {
+        Color c;
+        ASSERT_EQ(Ok, bmp->GetPixel(x, 0, &c));
+        EXPECT_EQ(want[x], c.GetValue()) << x;
+    }
+}
+
 } // namespace
