@@ -6,6 +6,8 @@
 #include <cstring>
 #include <pugixml.hpp>
 #include <sstream>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/base/AtomicFile.h"
@@ -31,12 +33,30 @@ bool WellFormed(const pugi::xml_document& doc)
 {
     if (!doc.document_element())
         return false;
+    // Elements with few attributes, which is every element the documents have, are checked pair by pair.
+    static constexpr size_t kPairwiseAttributes = 32;
     struct Walker : pugi::xml_tree_walker {
         bool ok = true;
+        std::unordered_set<std::string_view> names;
         bool for_each(pugi::xml_node& node) override
         {
             if (node.type() != pugi::node_element)
                 return true;
+            size_t count = 0;
+            for (pugi::xml_attribute a = node.first_attribute(); a && count <= kPairwiseAttributes;
+                 a = a.next_attribute())
+                ++count;
+            if (count > kPairwiseAttributes) {
+                // A document is outside input: comparing every pair of a crafted element's thousands of
+                // attributes would keep the load busy for hours.
+                names.clear();
+                for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+                    if (!names.insert(std::string_view(a.name())).second) {
+                        ok = false;
+                        return false;
+                    }
+                return true;
+            }
             for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
                 for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
                     if (std::strcmp(a.name(), b.name()) == 0) {

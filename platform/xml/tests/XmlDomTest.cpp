@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <string>
 #include <sstream>
 
 #include "platform/base/FaultInjection.h"
@@ -66,6 +68,26 @@ TEST(XmlDom, MalformedInputFailsToLoad)
     }
     auto doc = XmlDocument::Create();
     EXPECT_FALSE(doc->load("/nonexistent/content.xml"));
+}
+
+TEST(XmlDom, ElementsWithManyAttributesLoadQuicklyAndRepeatsAreStillRefused)
+{
+    // A crafted document of one element with a hundred thousand attributes must neither hang the load nor hide a
+    // repeated name among them.
+    const int count = 100000;
+    std::string distinct = "<slw";
+    for (int i = 0; i < count; ++i)
+        distinct += " a" + std::to_string(i) + "=\"1\"";
+    const std::string repeated = distinct + " a77777=\"2\"/>";
+    distinct += "/>";
+
+    const auto start = std::chrono::steady_clock::now();
+    auto doc = XmlDocument::Create();
+    EXPECT_TRUE(doc->loadXML(distinct));
+    EXPECT_EQ(doc->documentElement().getAttribute(L"a99999").value(), L"1");
+    EXPECT_FALSE(doc->loadXML(repeated));
+    EXPECT_FALSE(doc->documentElement());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(XmlDom, FailingCallsRaiseAndSaveKeepsTheOldFile)
