@@ -67,6 +67,12 @@ BOOL LoadImageFileToDib(LPCWSTR path, CDIB& dib, BOOL fit, int width, int height
     if (dib.m_hBitmap)
         dib.Release();
     dib.Create(tw, th, 32);
+    // A target no bitmap can hold (a page size from a document, say) is no picture: callers would keep and save
+    // a picture without pixels.
+    if (!dib.m_pBits) {
+        dib.Release();
+        return FALSE;
+    }
 
     if (argb) {
         // The alpha bytes reach the target unchanged by way of a copy of the straight pixels and a plain stretch.

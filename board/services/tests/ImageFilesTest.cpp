@@ -130,6 +130,23 @@ TEST_F(ImageFilesTest, UnreadableFileLeavesTheTargetAlone)
     EXPECT_EQ(0, flag);
 }
 
+TEST_F(ImageFilesTest, ATargetNoBitmapCanHoldIsAFailure)
+{
+    // A document's page size decides the size of a stretched background; one beyond any bitmap must not come back
+    // as a loaded picture without pixels.
+    WritePicture("plain.png", 4, 4, PixelFormat24bppRGB, L"image/png", 0xFF00FF00);
+    WritePicture("alpha.png", 4, 4, PixelFormat32bppARGB, L"image/png", 0x8000FF00);
+    for (const char* file : {"plain.png", "alpha.png"}) {
+        CDIB dib;
+        int flag = 0;
+        EXPECT_FALSE(LoadImageFileToDib(Path(file).c_str(), dib, FALSE, 40000, 40000, &flag)) << file;
+        EXPECT_EQ(dib.m_pBits, nullptr) << file;
+        EXPECT_TRUE(LoadImageFileToDib(Path(file).c_str(), dib, FALSE, 40, 30, &flag)) << file;
+        ASSERT_NE(dib.m_pBits, nullptr) << file;
+        EXPECT_EQ(dib.m_nWidth, 40) << file;
+    }
+}
+
 TEST_F(ImageFilesTest, SavedPicturesLoadBackWithTheirPixels)
 {
     CDIB dib;
