@@ -96,21 +96,20 @@ void ReleaseState(const DcState& s)
     ReleaseHold(s.font);
 }
 
-void DestroyObject(GdiObject* obj)
-{
-    {
-        std::lock_guard lock(g_tableMutex);
-        Objects().erase(obj);
-    }
-    delete obj;
-}
-
 void ReleaseHold(GdiObject* obj)
 {
     if (!obj)
         return;
-    if (obj->holders.fetch_sub(1) == 1 && obj->deletePending.load() && !obj->stock)
-        DestroyObject(obj);
+    // Decided under the table lock, as DeleteObject decides: a thread deleting the object while this one lets go of
+    // it must not free it too, nor may either touch it once the other has.
+    bool destroy;
+    {
+        std::lock_guard lock(g_tableMutex);
+        destroy = obj->holders.fetch_sub(1) == 1 && obj->deletePending.load() && !obj->stock &&
+                  Objects().erase(obj) == 1;
+    }
+    if (destroy)
+        delete obj;
 }
 
 BitmapObject*& ScreenBitmapSlot()
@@ -550,10 +549,15 @@ void SetScreenCaps(const ScreenCaps& caps)
     }
     if (retired) {
         // DCs still drawing on the old screen keep it until they are released.
-        retired->stock = false;
-        retired->deletePending = true;
-        if (retired->holders.load() == 0)
-            DestroyObject(retired);
+        bool destroy;
+        {
+            std::lock_guard lock(g_tableMutex);
+            retired->stock = false;
+            retired->deletePending = true;
+            destroy = retired->holders.load() == 0 && Objects().erase(retired) == 1;
+        }
+        if (destroy)
+            delete retired;
     }
 }
 
@@ -832,13 +836,17 @@ BOOL DeleteObject(HGDIOBJ obj)
         return FALSE;
     if (o->stock)
         return TRUE;
-    if (o->holders.load() > 0) {
+    bool destroy;
+    {
+        std::lock_guard lock(g_tableMutex);
+        if (o->deletePending.load())
+            return FALSE; // another thread deleted it meanwhile
         // Still selected: it goes when the last DC lets it go.
         o->deletePending = true;
-        if (o->holders.load() > 0)
-            return TRUE;
+        destroy = o->holders.load() == 0 && Objects().erase(o) == 1;
     }
-    DestroyObject(o);
+    if (destroy)
+        delete o;
     return TRUE;
 }
 

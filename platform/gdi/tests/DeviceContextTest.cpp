@@ -4,8 +4,11 @@
 #include "platform/gdi/Gdiplus.h"
 #include "platform/gdi/VirtualScreen.h"
 
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -288,6 +291,41 @@ TEST(DeviceContext, ObjectLifetimes)
     bmi.bmiHeader.biBitCount = 7;
     EXPECT_EQ(nullptr, CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
     EXPECT_EQ(nullptr, bits);
+}
+
+TEST(DeviceContext, ObjectsDeletedWhileAnotherThreadSelectsThemOutAreFreedOnce)
+{
+    // One thread deletes pens that DCs of a drawing thread hold while that thread selects them out: whichever lets
+    // go last frees each pen, exactly once, and neither thread touches it afterwards.
+    constexpr int kPens = 256;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<HPEN> pens(kPens);
+        std::vector<HDC> dcs(kPens);
+        std::vector<HGDIOBJ> olds(kPens);
+        for (int k = 0; k < kPens; ++k) {
+            pens[k] = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+            dcs[k] = CreateCompatibleDC(nullptr);
+            olds[k] = SelectObject(dcs[k], pens[k]);
+        }
+        std::atomic<int> ready{0};
+        std::thread drawer([&] {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            for (int k = 0; k < kPens; ++k)
+                SelectObject(dcs[k], olds[k]);
+        });
+        ready.fetch_add(1);
+        while (ready.load() < 2) {
+        }
+        for (int k = 0; k < kPens; ++k)
+            EXPECT_TRUE(DeleteObject(pens[k]));
+        drawer.join();
+        for (int k = 0; k < kPens; ++k) {
+            EXPECT_EQ(0u, GetObjectType(pens[k]));
+            DeleteDC(dcs[k]);
+        }
+    }
 }
 
 } // namespace
