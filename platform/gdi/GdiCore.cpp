@@ -527,6 +527,22 @@ bool GetDcTarget(HDC hdc, DcTarget& out)
     return true;
 }
 
+namespace {
+
+// Finds a bitmap and takes a hold on it in one step under the table lock, so that a thread deleting it meanwhile
+// either finds it held or is found first.
+BitmapObject* FindAndHoldBitmap(HBITMAP bitmap)
+{
+    auto* o = static_cast<GdiObject*>(static_cast<void*>(bitmap));
+    std::lock_guard lock(g_tableMutex);
+    if (!Objects().count(o) || o->deletePending.load() || o->kind != ObjKind::Bitmap)
+        return nullptr;
+    Hold(o);
+    return static_cast<BitmapObject*>(o);
+}
+
+} // namespace
+
 } // namespace platform::gdi::detail
 
 using namespace platform::gdi::detail;
@@ -580,10 +596,12 @@ void SetWindowDcHooks(WindowDcProvider provider, WindowDcReleaser releaser)
 
 HDC CreateDcOnBitmap(HBITMAP bitmap, POINT origin, const RECT* clip)
 {
-    BitmapObject* b = ToBitmap(bitmap);
+    // The window layer may retire this bitmap on another thread at any moment (a resized surface).
+    BitmapObject* b = FindAndHoldBitmap(bitmap);
     if (!b)
         return nullptr;
     DcObject* dc = NewDc(DcKind::Fixed, b);
+    ReleaseHold(b); // the DC holds it now
     dc->baseOrigin = origin;
     if (clip)
         dc->baseClip = *clip;

@@ -328,4 +328,46 @@ TEST(DeviceContext, ObjectsDeletedWhileAnotherThreadSelectsThemOutAreFreedOnce)
     }
 }
 
+TEST(DeviceContext, DcsMadeOnABitmapThatAnotherThreadRetiresEitherHoldItOrFail)
+{
+    // Window surfaces: one thread makes DCs on bitmaps while another deletes them, as a resize retires a surface.
+    // Each DC either keeps its bitmap alive until it is deleted or is not made at all.
+    constexpr int kBitmaps = 256;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<HBITMAP> bitmaps(kBitmaps);
+        std::vector<HDC> dcs(kBitmaps, nullptr);
+        for (auto& b : bitmaps) {
+            BITMAPINFO bmi{};
+            bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            bmi.bmiHeader.biWidth = 2;
+            bmi.bmiHeader.biHeight = -2;
+            bmi.bmiHeader.biPlanes = 1;
+            bmi.bmiHeader.biBitCount = 32;
+            void* bits = nullptr;
+            b = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+            ASSERT_NE(nullptr, b);
+        }
+        std::atomic<int> ready{0};
+        std::thread painter([&] {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            for (int k = 0; k < kBitmaps; ++k)
+                dcs[k] = platform::gdi::CreateDcOnBitmap(bitmaps[k], POINT{0, 0}, nullptr);
+        });
+        ready.fetch_add(1);
+        while (ready.load() < 2) {
+        }
+        for (HBITMAP b : bitmaps)
+            EXPECT_TRUE(DeleteObject(b));
+        painter.join();
+        for (HDC dc : dcs) {
+            if (!dc)
+                continue;
+            EXPECT_EQ(RGB(1, 2, 3), SetPixel(dc, 1, 1, RGB(1, 2, 3)));
+            EXPECT_TRUE(DeleteDC(dc));
+        }
+    }
+}
+
 } // namespace
