@@ -125,9 +125,8 @@ ScreenCaps& Caps()
     return caps;
 }
 
-BitmapObject* ScreenBitmap()
+BitmapObject* ScreenBitmapLocked()
 {
-    std::lock_guard lock(g_screenMutex);
     BitmapObject*& slot = ScreenBitmapSlot();
     if (!slot) {
         slot = NewBitmap(Caps().width, Caps().height, 32, true, BI_RGB, nullptr);
@@ -136,6 +135,21 @@ BitmapObject* ScreenBitmap()
         Register(slot);
     }
     return slot;
+}
+
+BitmapObject* ScreenBitmap()
+{
+    std::lock_guard lock(g_screenMutex);
+    return ScreenBitmapLocked();
+}
+
+// The screen bitmap with a hold taken before a display change on another thread can retire it.
+BitmapObject* HoldScreenBitmap()
+{
+    std::lock_guard lock(g_screenMutex);
+    BitmapObject* b = ScreenBitmapLocked();
+    Hold(b);
+    return b;
 }
 
 WindowDcProvider g_windowDcProvider = nullptr;
@@ -616,7 +630,10 @@ HDC GetDC(HWND hwnd)
 {
     if (hwnd)
         return g_windowDcProvider ? g_windowDcProvider(hwnd) : nullptr;
-    return RegisterDc(NewDc(DcKind::Screen, ScreenBitmap()));
+    BitmapObject* screen = HoldScreenBitmap();
+    HDC dc = RegisterDc(NewDc(DcKind::Screen, screen));
+    ReleaseHold(screen); // the DC holds it now
+    return dc;
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc)
@@ -642,7 +659,10 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR, LPCWSTR, const void*)
 {
     if (!driver || std::wcscmp(driver, L"DISPLAY") != 0)
         return nullptr;
-    return RegisterDc(NewDc(DcKind::Screen, ScreenBitmap()));
+    BitmapObject* screen = HoldScreenBitmap();
+    HDC dc = RegisterDc(NewDc(DcKind::Screen, screen));
+    ReleaseHold(screen);
+    return dc;
 }
 
 BOOL DeleteDC(HDC hdc)

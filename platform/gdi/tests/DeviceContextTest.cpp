@@ -370,4 +370,34 @@ TEST(DeviceContext, DcsMadeOnABitmapThatAnotherThreadRetiresEitherHoldItOrFail)
     }
 }
 
+TEST(DeviceContext, ScreenDcsTakenWhileTheScreenChangesSizeStayUsable)
+{
+    // A display change on one thread retires the screen bitmap while another thread takes and draws on screen DCs.
+    const platform::gdi::ScreenCaps original = platform::gdi::GetScreenCaps();
+    for (int round = 0; round < 8; ++round) {
+        std::atomic<bool> started{false};
+        std::atomic<bool> stop{false};
+        std::thread painter([&] {
+            started = true;
+            while (!stop.load()) {
+                HDC dc = GetDC(nullptr);
+                ASSERT_NE(nullptr, dc);
+                SetPixel(dc, 0, 0, RGB(1, 2, 3));
+                ReleaseDC(nullptr, dc);
+            }
+        });
+        while (!started.load()) {
+        }
+        platform::gdi::ScreenCaps caps = original;
+        for (int i = 0; i < 100000; ++i) {
+            caps.width = 64 + i % 2;
+            caps.height = 48;
+            platform::gdi::SetScreenCaps(caps);
+        }
+        stop = true;
+        painter.join();
+    }
+    platform::gdi::SetScreenCaps(original);
+}
+
 } // namespace
