@@ -313,8 +313,10 @@ void Compose()
             }
         }
     }
-    // Hand the primary display's part to the drawing layer's screen bitmap.
-    HBITMAP screen = platform::gdi::GetScreenBitmap();
+    // Hand the primary display's part to the drawing layer's screen bitmap, held through a screen DC while it is
+    // written: a display change seen by another thread's loop retires that bitmap.
+    HDC screenDc = GetDC(nullptr);
+    HBITMAP screen = screenDc ? static_cast<HBITMAP>(GetCurrentObject(screenDc, OBJ_BITMAP)) : nullptr;
     DIBSECTION ds;
     if (screen && GetObjectW(screen, sizeof(ds), &ds) == sizeof(ds) && ds.dsBm.bmBits && ds.dsBm.bmBitsPixel == 32) {
         const RECT p = platform::display::PrimaryRect();
@@ -337,6 +339,8 @@ void Compose()
             std::fill_n(row + x1, ds.dsBm.bmWidth - x1, 0xFF000000u);
         }
     }
+    if (screenDc)
+        ReleaseDC(nullptr, screenDc);
 }
 
 RECT Bounds() { return platform::display::VirtualScreenRect(); }

@@ -1,6 +1,9 @@
 // The configurable display list behind the display and monitor functions.
+#include <atomic>
 #include <cwchar>
+#include <thread>
 
+#include "platform/window/Screen.h"
 #include "platform/window/tests/TestWindow.h"
 
 using namespace slwtest;
@@ -128,6 +131,31 @@ TEST_F(DisplayTest, ChangingTheLayoutPostsDisplayChangeToTopLevelWindows)
             EXPECT_EQ(HIWORD(s.lParam), 720);
         }
     EXPECT_TRUE(seen);
+}
+
+TEST_F(DisplayTest, ScreenComposedOnOneThreadWhileAnotherSeesTheDisplayChangeSize)
+{
+    // Two message loops compose the screen; a display change seen by one retires the drawing layer's screen
+    // bitmap that the other is writing.
+    const auto Small = [](int width) { return Disp({0, 0, width, 48}, true); };
+    platform::display::SetDisplays({Small(64)});
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+    std::thread composer([&] {
+        started = true;
+        while (!stop.load())
+            platform::screen::Compose();
+    });
+    while (!started.load()) {
+    }
+    for (int i = 0; i < 20000; ++i) {
+        platform::display::SetDisplays({Small(64 + i % 2)});
+        platform::screen::Compose();
+    }
+    stop = true;
+    composer.join();
+    platform::display::ResetDisplays();
+    platform::screen::Compose();
 }
 
 }  // namespace
