@@ -85,67 +85,85 @@ int CombineResults(int combined, int step)
     return std::max(combined, step);
 }
 
-void AppendNumberText(std::wstring& out, float value)
+namespace {
+
+template <class Char>
+void AppendNumber(std::basic_string<Char>& out, float value)
 {
     if (!std::isfinite(value))
         value = 0.0f;
-    const float whole = std::trunc(value);
-    // Decimal places in single precision, truncated, as the stored documents have them.
-    const float frac = std::fabs(value - whole) * 1000000.0f;
+    // The integer part truncated toward zero; magnitudes are held within what the digits below can spell (no
+    // coordinate comes near it). The fractional part of a float is exact, so the decimal places come out as
+    // single precision has them, truncated.
+    const float a = std::fabs(value);
+    unsigned long long magnitude = static_cast<unsigned long long>(9.0e18f);
+    float frac = 0;
+    if (a < 9.0e18f) {
+        magnitude = static_cast<unsigned long long>(a);
+        frac = (a - static_cast<float>(magnitude)) * 1000000.0f;
+    }
     unsigned digits = frac >= 999999.0f ? 999999u : static_cast<unsigned>(frac);
-    // Held within what the digits below can spell; no coordinate comes near it.
-    unsigned long long magnitude = static_cast<unsigned long long>(std::fmin(std::fabs(whole), 9.0e18f));
-    wchar_t buffer[40];
-    wchar_t* end = buffer + 40;
-    wchar_t* p = end;
+    Char buffer[40];
+    Char* end = buffer + 40;
+    Char* p = end;
     for (int i = 0; i < 6; ++i, digits /= 10)
-        *--p = static_cast<wchar_t>(L'0' + digits % 10);
-    *--p = L'.';
+        *--p = static_cast<Char>('0' + digits % 10);
+    *--p = static_cast<Char>('.');
     do {
-        *--p = static_cast<wchar_t>(L'0' + magnitude % 10);
+        *--p = static_cast<Char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
     if (value < 0)
-        *--p = L'-';
+        *--p = static_cast<Char>('-');
     out.append(p, end);
 }
+
+template <class Char>
+bool ParseNumber(std::basic_string_view<Char> s, float& value)
+{
+    static constexpr double kPow10[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (s.empty())
+        return false;
+    // Point lists hold thousands of numbers: the decimal places are gathered as an integer and divided once.
+    double whole = 0;
+    unsigned fraction = 0;
+    int dots = 0, taken = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const Char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (dots == 0) {
+                whole = whole * 10 + (c - '0');
+            } else if (dots == 1 && taken < 6) {
+                fraction = fraction * 10 + static_cast<unsigned>(c - '0');
+                ++taken;
+            }
+            continue;
+        }
+        if ((c == '+' || c == '-') && i == 0)
+            continue;
+        if (c == '.' && i != 0 && i + 1 != s.size()) {
+            ++dots;
+            continue;
+        }
+        return false;
+    }
+    const double v = whole + fraction / kPow10[taken];
+    value = static_cast<float>(s[0] == '-' ? -v : v);
+    return true;
+}
+
+}  // namespace
+
+void AppendNumberText(std::wstring& out, float value) { AppendNumber(out, value); }
+void AppendNumberText(std::string& out, float value) { AppendNumber(out, value); }
+bool ParseNumberText(std::wstring_view text, float& value) { return ParseNumber(text, value); }
+bool ParseNumberText(std::string_view text, float& value) { return ParseNumber(text, value); }
 
 CString FormatNumberText(float value)
 {
     std::wstring out;
     AppendNumberText(out, value);
     return CString(std::move(out));
-}
-
-bool ParseNumberText(std::wstring_view s, float& value)
-{
-    if (s.empty())
-        return false;
-    double whole = 0, fraction = 0, scale = 0.1;
-    int dots = 0, taken = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const wchar_t c = s[i];
-        if (IsDigit(c)) {
-            if (dots == 0)
-                whole = whole * 10 + (c - L'0');
-            else if (dots == 1 && taken < 6) {
-                fraction += (c - L'0') * scale;
-                scale /= 10;
-                ++taken;
-            }
-            continue;
-        }
-        if ((c == L'+' || c == L'-') && i == 0)
-            continue;
-        if (c == L'.' && i != 0 && i + 1 != s.size()) {
-            ++dots;
-            continue;
-        }
-        return false;
-    }
-    const double v = whole + fraction;
-    value = static_cast<float>(s[0] == L'-' ? -v : v);
-    return true;
 }
 
 bool CheckNumberText(const CString& text, bool hexadecimal)
@@ -497,6 +515,25 @@ BOOL CSLWContentXml::GetAttribute(IXMLDOMElement* element, const wchar_t* name, 
     if (!value)
         return FALSE;
     text.Str() = std::move(*value);
+    return TRUE;
+}
+
+BOOL CSLWContentXml::SetAttributeUtf8(IXMLDOMElement* element, const wchar_t* name, std::string_view text)
+{
+    if (!element || !name)
+        return FALSE;
+    element->setAttributeUtf8(name, text);
+    return TRUE;
+}
+
+BOOL CSLWContentXml::GetAttributeUtf8(IXMLDOMElement* element, const wchar_t* name, std::string_view& text)
+{
+    if (!element || !name)
+        return FALSE;
+    const std::optional<std::string_view> value = element->getAttributeUtf8(name);
+    if (!value)
+        return FALSE;
+    text = *value;
     return TRUE;
 }
 

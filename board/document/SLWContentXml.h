@@ -53,8 +53,10 @@ inline bool StopsSequence(int combined)
 // The six-decimal number text: "-"?, integer part, ".", six truncated decimal places.
 CString FormatNumberText(float value);
 void AppendNumberText(std::wstring& out, float value);
+void AppendNumberText(std::string& out, float value);
 // CheckNumberText in decimal mode and ParseNumber in one pass; false when the text is not a number.
 bool ParseNumberText(std::wstring_view text, float& value);
+bool ParseNumberText(std::string_view text, float& value);
 // Decimal mode: digits, a leading sign, dots neither first nor last. Hex mode: 0-9 and a-f after lower-casing.
 bool CheckNumberText(const CString& text, bool hexadecimal);
 // Reads a text that passed CheckNumberText in decimal mode.
@@ -102,6 +104,10 @@ class CSLWContentXml {
     void AppendIndent(IXMLDOMNode* node, int depth);
     BOOL SetAttribute(IXMLDOMElement* element, const wchar_t* name, const CString& text);
     BOOL GetAttribute(IXMLDOMElement* element, const wchar_t* name, CString& text);
+    // Long attributes built as bytes (point lists) skip the wide text; the read view lasts until the element
+    // changes.
+    BOOL SetAttributeUtf8(IXMLDOMElement* element, const wchar_t* name, std::string_view text);
+    BOOL GetAttributeUtf8(IXMLDOMElement* element, const wchar_t* name, std::string_view& text);
     BOOL SetFloatAttribute(IXMLDOMElement* element, const wchar_t* name, float value);
     BOOL GetFloatAttribute(IXMLDOMElement* element, const wchar_t* name, float& value);
     BOOL SetColorAttribute(IXMLDOMElement* element, const wchar_t* name, Gdiplus::ARGB color);

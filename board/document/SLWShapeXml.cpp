@@ -50,26 +50,29 @@ int ReadShapeType(CSLWContentXml* reader, IXMLDOMElement* element, const wchar_t
 
 int CSLWBezierPath::ReadPoints(CSLWContentXml* reader, IXMLDOMElement* element)
 {
-    CString text;
-    if (!reader->GetAttribute(element, L"points", text))
+    // The points are most of a document's bytes: they are read straight from the document's UTF-8.
+    std::string_view s;
+    if (!reader->GetAttributeUtf8(element, L"points", s))
         return XML_READ_SKIPPED;
-    text.Trim();
-    const std::wstring& s = text.Str();
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
     std::vector<float> numbers;
     size_t pos = 0;
     // Pieces between commas; a run of commas is one separator and one may end the text, but every piece,
     // including the first, must be a number.
     while (pos < s.size()) {
-        size_t comma = s.find(L',', pos);
-        if (comma == std::wstring::npos)
+        size_t comma = s.find(',', pos);
+        if (comma == std::string_view::npos)
             comma = s.size();
         float value = 0;
-        if (!ParseNumberText(std::wstring_view(s).substr(pos, comma - pos), value) ||
-            !InCoordinateRange(value))
+        if (!ParseNumberText(s.substr(pos, comma - pos), value) || !InCoordinateRange(value))
             return XML_READ_SKIPPED;
         numbers.push_back(value);
-        pos = s.find_first_not_of(L',', comma);
-        if (pos == std::wstring::npos)
+        pos = s.find_first_not_of(',', comma);
+        if (pos == std::string_view::npos)
             break;
     }
     if (numbers.size() < 2 || numbers.size() % 2 != 0)
@@ -86,16 +89,16 @@ int CSLWBezierPath::ReadPoints(CSLWContentXml* reader, IXMLDOMElement* element)
 
 int CSLWBezierPath::WritePoints(CSLWContentXml* writer, IXMLDOMElement* element)
 {
-    std::wstring text;
+    std::string text;
     text.reserve(m_points.size() * 24);
     for (const PointF& p : m_points) {
         if (!text.empty())
-            text += L',';
+            text += ',';
         AppendNumberText(text, p.X);
-        text += L',';
+        text += ',';
         AppendNumberText(text, p.Y);
     }
-    return writer->SetAttribute(element, L"points", CString(std::move(text))) ? 0 : XML_WRITE_FAILED;
+    return writer->SetAttributeUtf8(element, L"points", text) ? 0 : XML_WRITE_FAILED;
 }
 
 int CSLWBezierPath::ReadXml(CSLWContentXml* reader, IXMLDOMElement* element, int, int, GraphicRenderCallback, void*)

@@ -207,6 +207,11 @@ XmlNode XmlNode::appendChild(const XmlNode& child)
 
 void XmlNode::setAttribute(std::wstring_view name, std::wstring_view value)
 {
+    setAttributeUtf8(name, U8(value));
+}
+
+void XmlNode::setAttributeUtf8(std::wstring_view name, std::string_view value)
+{
     RequireNode(m_node, "setAttribute");
     CheckCall("setAttribute");
     pugi::xml_node n = Node(m_node);
@@ -216,7 +221,7 @@ void XmlNode::setAttribute(std::wstring_view name, std::wstring_view value)
     pugi::xml_attribute a = n.attribute(key.c_str());
     if (!a)
         a = n.append_attribute(key.c_str());
-    if (!a || !a.set_value(U8(value).c_str()))
+    if (!a || !a.set_value(value.data(), value.size()))
         throw CComError(E_FAIL, "setAttribute refused");
 }
 
@@ -228,6 +233,16 @@ std::optional<std::wstring> XmlNode::getAttribute(std::wstring_view name) const
     if (!a)
         return std::nullopt;
     return Utf8ToWide(a.value());
+}
+
+std::optional<std::string_view> XmlNode::getAttributeUtf8(std::wstring_view name) const
+{
+    RequireNode(m_node, "getAttribute");
+    CheckCall("getAttribute");
+    const pugi::xml_attribute a = Node(m_node).attribute(U8(name).c_str());
+    if (!a)
+        return std::nullopt;
+    return std::string_view(a.value());
 }
 
 void XmlNode::removeAttribute(std::wstring_view name)

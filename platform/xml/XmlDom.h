@@ -70,8 +70,12 @@ public:
     XmlNode appendChild(const XmlNode& child);
 
     void setAttribute(std::wstring_view name, std::wstring_view value);
+    // The same with the value already in UTF-8, for long attributes that are built as bytes (point lists).
+    void setAttributeUtf8(std::wstring_view name, std::string_view value);
     // Absent attribute: nullopt (the object model's null variant).
     std::optional<std::wstring> getAttribute(std::wstring_view name) const;
+    // The UTF-8 value as the document holds it, valid until the attribute or its node changes; nullopt if absent.
+    std::optional<std::string_view> getAttributeUtf8(std::wstring_view name) const;
     void removeAttribute(std::wstring_view name);
 
     friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.m_node == b.m_node; }
