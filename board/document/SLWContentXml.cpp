@@ -365,7 +365,9 @@ int CSLWContentXml::Save()
     try {
         AppendIndent(GetRoot(), 0);
         WriteRootAttributes();
-        m_pDoc->save(WideToPath(GetContentPath().Str()));
+        // The content file lives in the engine's private working folder; the package made from it is what is
+        // flushed to disk when it replaces the user's file.
+        m_pDoc->save(WideToPath(GetContentPath().Str()), false);
     } catch (const MSXML2::CComError& e) {
         return e.Error() == MSXML2::kHResultDiskFull ? XML_DISK_FULL : XML_WRITE_FAILED;
     } catch (const std::exception&) {

@@ -54,12 +54,12 @@ CAtomicFile::~CAtomicFile()
         Abandon();
 }
 
-bool CAtomicFile::Commit()
+bool CAtomicFile::Commit(bool durable)
 {
     if (m_done)
         return false;
     bool ok = !platform::fault::ShouldFail("atomic-commit");
-    if (ok) {
+    if (ok && durable) {
         const int fd = ::open(m_temp.c_str(), O_RDONLY | O_CLOEXEC);
         ok = fd >= 0 && ::fsync(fd) == 0;
         if (fd >= 0)

@@ -16,8 +16,9 @@ public:
     const std::filesystem::path& TargetPath() const { return m_target; }
 
     // Flushes the temporary to disk and renames it over the target. False (temporary removed, target untouched)
-    // if that fails or the fault point "atomic-commit" is armed.
-    bool Commit();
+    // if that fails or the fault point "atomic-commit" is armed. Without `durable` the flush to disk is left out:
+    // for intermediate files in a private working folder, where only the rename's all-or-nothing matters.
+    bool Commit(bool durable = true);
     // Removes the temporary; the target stays as it was.
     void Abandon();
 

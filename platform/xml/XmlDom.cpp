@@ -389,7 +389,7 @@ bool XmlDocument::Adopt(pugi::xml_document& fresh, const pugi::xml_parse_result&
     return true;
 }
 
-void XmlDocument::save(const std::filesystem::path& file) const
+void XmlDocument::save(const std::filesystem::path& file, bool durable) const
 {
     CheckCall("save");
     std::unique_ptr<CAtomicFile> out;
@@ -412,7 +412,7 @@ void XmlDocument::save(const std::filesystem::path& file) const
         out->Abandon();
         throw CComError(error == ENOSPC ? kHResultDiskFull : E_FAIL, "cannot write " + file.string());
     }
-    if (!out->Commit())
+    if (!out->Commit(durable))
         throw CComError(E_FAIL, "cannot replace " + file.string());
 }
 

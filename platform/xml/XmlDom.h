@@ -124,7 +124,8 @@ public:
 
     // Writes the document as UTF-8, the declaration as it was created, no added whitespace. The file is
     // replaced only when complete. Raises CComError: kHResultDiskFull when the disk filled up, E_FAIL otherwise.
-    void save(const std::filesystem::path& file) const;
+    // Without `durable` the file is not flushed to disk before it replaces the old one (intermediate files).
+    void save(const std::filesystem::path& file, bool durable = true) const;
     std::string xml() const;
 
 private:
