@@ -2,9 +2,11 @@
 #include "kwfconv/TextRoutines.h"
 
 #include "kwfconv/PageConverter.h"
+#include "platform/base/testing/CommaLocale.h"
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -95,19 +97,12 @@ TEST(NumberReading, FollowsStodAndStoiRules)
 // Pages written under a user's locale with a decimal comma must read and write exactly as under "C".
 TEST(NumberReading, IgnoresTheUserLocale)
 {
-    const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8", "nl_NL.UTF-8"};
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    const char* chosen = nullptr;
-    for (const char* name : commaLocales) {
-        if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',') {
-            chosen = name;
-            break;
-        }
-    }
-    if (!chosen) {
-        std::setlocale(LC_ALL, previous.c_str());
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
-    }
+    const slwtest::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "no locale with a decimal comma (scripts/install-deps.sh generates de_DE.UTF-8)";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the C library does not follow " << comma.Name();
+
     const PageConverter pc;
     EXPECT_EQ(pc.ConvertStrokeWidth("2.5"), "3.375000");
     EXPECT_EQ(ReadDouble("1.5"), 1.5);
@@ -115,7 +110,6 @@ TEST(NumberReading, IgnoresTheUserLocale)
     StyleRecord r;
     r.transform = "matrix(1,0,0,1,10.5,20)";
     EXPECT_EQ(pc.ComposeTransform(r, IdentityMatrix()), "1.000000,0.000000,0.000000,1.000000,14.175000,27.000000");
-    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(LegacyText, ConvertsThroughTheLegacyCodePage)

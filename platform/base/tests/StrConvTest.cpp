@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 
 #include "platform/base/NumFormat.h"
 #include "platform/base/StrConv.h"
+#include "platform/base/testing/CommaLocale.h"
 
 TEST(StrConv, Utf8RoundTripIncludingAstralPlane)
 {
@@ -41,15 +43,16 @@ TEST(StrConv, CodePages)
 
 TEST(NumFormat, IgnoresTheUserLocale)
 {
-    // A locale with a decimal comma, where one is installed; the C locale otherwise still exercises the path.
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const slwtest::CommaLocale comma(LC_NUMERIC);
+    ASSERT_TRUE(comma.Active()) << "no locale with a decimal comma (scripts/install-deps.sh generates de_DE.UTF-8)";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the C library does not follow " << comma.Name();
+
     EXPECT_EQ(FormatDouble(1.5, "%.2f"), "1.50");
     double v = 0;
     EXPECT_TRUE(ParseDouble(std::string_view("2.25"), v));
     EXPECT_DOUBLE_EQ(v, 2.25);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(NumFormat, ParseRules)
