@@ -9,7 +9,7 @@ public:
     explicit Window(CFakeMainDialog& owner) : m_owner(owner) {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_CLOSE || message == WM_TOUCH || message >= WM_USER)
+        if (message == WM_CLOSE || message == WM_TOUCH || message == WM_LBUTTONDOWN || message >= WM_USER)
             m_owner.m_received.push_back({message, wParam, lParam});
         if (message == WM_CLOSE)
             return 0;  // the real dialog asks first; the stand-in stays

@@ -284,3 +284,29 @@ TEST_F(PanelTest, PanelFaceShowsEachButtonInItsStateOverTheDesktop)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelTest, LayeredWindowShowsItsColourAndPassesMouseMessagesOn)
+{
+    platform::screen::SetDesktopColor(RGB(0, 0, 0));
+    CDlgLayeredWindow window;
+    ASSERT_TRUE(window.Create(IDD_LAYERED_PANEL, nullptr));
+    EXPECT_NE(window.GetExStyle() & WS_EX_NOACTIVATE, 0u);
+    window.m_nBackKind = 2;
+    window.m_crBack = 0x80FF0000;  // half-transparent red
+    window.m_hMouseTarget = main_->GetMainWindow();
+    window.SetWindowPos(nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    window.ResizeLayer(30, 20);
+    window.ShowWindow(SW_SHOWNOACTIVATE);
+    window.RedrawLayer();
+    EXPECT_TRUE(Near(platform::screen::GetPixel(60, 70), 0xFF800000, 1));
+    EXPECT_EQ(platform::screen::GetPixel(85, 70), 0xFF000000u) << "the window has the layer's size";
+
+    window.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
+    ASSERT_EQ(main_->m_received.size(), 1u);
+    EXPECT_EQ(main_->m_received[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(main_->m_received[0].lParam, MAKELPARAM(3, 4)) << "coordinates stay those of the layered window";
+}
+
+}  // namespace
