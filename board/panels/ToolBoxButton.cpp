@@ -97,16 +97,24 @@ LRESULT CToolBoxButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
+// A routed call comes from the main dialog's handling of device input, not from a mouse message: it changes the
+// pushed look only, and never takes the real mouse's capture.
 void CToolBoxButton::BasePress(UINT flags, POINT point)
 {
     m_bPushed = TRUE;
-    DefWindowProc(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
+    if (m_bRouted)
+        Invalidate(FALSE);
+    else
+        DefWindowProc(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
 }
 
 void CToolBoxButton::BaseRelease(UINT flags, POINT point)
 {
     m_bPushed = FALSE;
-    DefWindowProc(WM_LBUTTONUP, flags, MAKELPARAM(point.x, point.y));
+    if (m_bRouted)
+        Invalidate(FALSE);
+    else
+        DefWindowProc(WM_LBUTTONUP, flags, MAKELPARAM(point.x, point.y));
 }
 
 void CToolBoxButton::OnLButtonDown(UINT flags, POINT point)

@@ -40,6 +40,10 @@ TEST_F(PanelTest, RoutedPressCarriesItsDevice)
     main_->OnPenDown(3, pen, at);
     EXPECT_EQ(pen->m_bPressed, 1);
     EXPECT_EQ(pen->m_bRouted, 0) << "the routed flag is set only during the call";
+    EXPECT_EQ(::GetCapture(), nullptr) << "pen input never takes the real mouse's capture";
+    PumpMessages();
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(pen->m_dibFace.m_pBits)[16 * 32 + 3], 0xFF4B4B4Bu)
+        << "a routed press shows the pressed plate";
     main_->OnPenUp(3, at);
     RunCommandTimers();
     ASSERT_EQ(panel.m_seen.size(), 1u);
