@@ -249,7 +249,7 @@ void DrawGlyph(const Entry& e, const Pad& p)
     }
     case Glyph::HighlighterWidth: {
         const float t = Thickness(e.param) / p.s;
-        p.Line(0.2f, 0.5f, 0.8f, 0.5f, t, e.look == Look::Disabled ? 0 : 0xB0E8C800);
+        p.Line(0.2f, 0.5f, 0.8f, 0.5f, t, e.look == Look::Disabled ? 0 : 0xFFD0AE00);
         break;
     }
     case Glyph::Shape:
