@@ -7,11 +7,15 @@
 #include "platform/gdi/Stream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace Gdiplus;
@@ -172,13 +176,31 @@ BOOL GetEncoderClsid(LPCWSTR mimeType, CLSID* clsid)
     return FALSE;
 }
 
+namespace {
+
+// A missing picture leaves a panel without a background or a button without its icon: say which one, once.
+void ReportMissingPicture(int id)
+{
+    static std::mutex mutex;
+    static std::set<int> reported;
+    std::lock_guard lock(mutex);
+    if (!reported.insert(id).second)
+        return;
+    const std::string folder = (platform::gdi::GetResourceRoot() / "png").string();
+    std::fprintf(stderr, "Picture %d is missing from %s\n", id, folder.c_str());
+}
+
+}  // namespace
+
 BOOL LoadPngResource(int id, Bitmap** bitmap)
 {
     if (!bitmap)
         return FALSE;
     std::vector<uint8_t> bytes;
-    if (!platform::gdi::LoadResourceData(L"PNG", id, bytes) || bytes.empty())
+    if (!platform::gdi::LoadResourceData(L"PNG", id, bytes) || bytes.empty()) {
+        ReportMissingPicture(id);
         return FALSE;
+    }
     // The bitmap decodes from a private copy and keeps nothing of it.
     StreamPtr stream(SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size())));
     if (!stream)

@@ -4,6 +4,8 @@
 
 #include "platform/window/AfxWnd.h"
 
+class CDataExchange;
+
 class CDialog : public CWnd {
 public:
     CDialog() = default;
@@ -18,6 +20,10 @@ public:
     virtual void OnCancel();
     // Ends a modal dialog with `result`; a modeless one is hidden.
     void EndDialog(int result);
+
+    // Binds controls to members; runs from OnInitDialog through UpdateData(FALSE).
+    virtual void DoDataExchange(CDataExchange* dx);
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;

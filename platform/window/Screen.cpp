@@ -470,6 +470,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* pptDst, SIZE* psize, HDC hdcSrc,
         // The window takes the layer's size at the destination point.
         w->rc = RECT{dst.x, dst.y, dst.x + w->layerW, dst.y + w->layerH};
     }
+    CountLayeredPush(hwnd);
     ScreenChanged();
     return TRUE;
 }

@@ -202,5 +202,7 @@ void DropSurface(HWND h);
 bool SurfacePixel(HWND root, int x, int y, uint32_t& px);
 void ScreenChanged();
 bool ScreenDirty();
+// TestingCounters.cpp: one more successful UpdateLayeredWindow of the window.
+void CountLayeredPush(HWND window);
 
 }  // namespace platform::window::detail

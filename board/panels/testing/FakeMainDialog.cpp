@@ -1,0 +1,152 @@
+#include "board/panels/testing/FakeMainDialog.h"
+
+#include "board/panels/CustomControls.h"
+#include "board/panels/DlgToolBoxBase.h"
+#include "board/panels/ToolBoxButton.h"
+
+class CFakeMainDialog::Window : public CWnd {
+public:
+    explicit Window(CFakeMainDialog& owner) : m_owner(owner) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CLOSE || message == WM_TOUCH || message == WM_LBUTTONDOWN || message >= WM_USER)
+            m_owner.m_received.push_back({message, wParam, lParam});
+        if (message == WM_CLOSE)
+            return 0;  // the real dialog asks first; the stand-in stays
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    CFakeMainDialog& m_owner;
+};
+
+CFakeMainDialog::CFakeMainDialog()
+{
+    m_pWindow = new Window(*this);
+    m_pWindow->CreateEx(0, AfxWndClassName(), L"Main dialog", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+    SetMainDialog(this);
+}
+
+CFakeMainDialog::~CFakeMainDialog()
+{
+    if (GetMainDialog() == this)
+        SetMainDialog(nullptr);
+    delete m_pWindow;
+}
+
+int CFakeMainDialog::GetMode() const
+{
+    m_calls.emplace_back("GetMode");
+    return m_nMode;
+}
+
+int CFakeMainDialog::GetScreenKind() const
+{
+    m_calls.emplace_back("GetScreenKind");
+    return m_nScreenKind;
+}
+
+int CFakeMainDialog::GetMouseState() const
+{
+    m_calls.emplace_back("GetMouseState");
+    return m_nMouseState;
+}
+
+HWND CFakeMainDialog::GetMainWindow() const
+{
+    m_calls.emplace_back("GetMainWindow");
+    return m_pWindow ? m_pWindow->m_hWnd : nullptr;
+}
+
+void CFakeMainDialog::GetScreenRect(RECT* rect) const
+{
+    m_calls.emplace_back("GetScreenRect");
+    if (rect)
+        *rect = m_rcScreen;
+}
+
+void CFakeMainDialog::InstallIn(CDlgToolBoxBase& panel)
+{
+    panel.m_pfnCommand = &CFakeMainDialog::PanelCommandCallback;
+    panel.m_pCommandContext = this;
+}
+
+void CFakeMainDialog::PanelCommandCallback(void* context, COMMAND_DATA* command)
+{
+    if (context && command)
+        static_cast<CFakeMainDialog*>(context)->m_commands.push_back(*command);
+}
+
+void CFakeMainDialog::OnPenDown(int device, POINT screen)
+{
+    OnPenDown(device, CWnd::FromHandlePermanent(::WindowFromPoint(screen)), screen);
+}
+
+void CFakeMainDialog::OnPenDown(int device, CWnd* target, POINT screen)
+{
+    if (!target)
+        return;
+    POINT client = screen;
+    target->ScreenToClient(&client);
+    if (auto* tool = dynamic_cast<CToolBoxButton*>(target)) {
+        tool->m_nDevice = device;
+        tool->m_bRouted = 1;
+        tool->OnLButtonDown(MK_LBUTTON, client);
+        tool->m_bRouted = 0;
+        m_pressed[device] = tool->m_hWnd;
+    } else if (auto* custom = dynamic_cast<CCustomButton*>(target)) {
+        custom->m_nDevice = device;
+        custom->m_bRouted = TRUE;
+        custom->OnLButtonDown(MK_LBUTTON, client);
+        custom->m_bRouted = FALSE;
+        m_pressed[device] = custom->m_hWnd;
+    }
+}
+
+void CFakeMainDialog::RouteRelease(int device, POINT screen)
+{
+    const auto it = m_pressed.find(device);
+    if (it == m_pressed.end())
+        return;
+    CWnd* target = CWnd::FromHandlePermanent(it->second);
+    if (!target)
+        return;
+    POINT client = screen;
+    target->ScreenToClient(&client);
+    if (auto* tool = dynamic_cast<CToolBoxButton*>(target)) {
+        tool->m_bRouted = 1;
+        tool->OnLButtonUp(0, client);
+        tool->m_bRouted = 0;
+    } else if (auto* custom = dynamic_cast<CCustomButton*>(target)) {
+        custom->m_bRouted = TRUE;
+        custom->OnLButtonUp(0, client);
+        custom->m_bRouted = FALSE;
+    }
+}
+
+void CFakeMainDialog::OnPenUp(int device, POINT screen)
+{
+    RouteRelease(device, screen);
+    ReleasePressedButtons(device);
+}
+
+void CFakeMainDialog::ReleasePressedButtons(int device)
+{
+    for (auto it = m_pressed.begin(); it != m_pressed.end();) {
+        if (device != -1 && it->first != device) {
+            ++it;
+            continue;
+        }
+        if (CWnd* target = CWnd::FromHandlePermanent(it->second)) {
+            if (auto* tool = dynamic_cast<CToolBoxButton*>(target); tool && tool->m_bPressed) {
+                tool->m_bPressed = 0;
+                tool->Invalidate(TRUE);
+            } else if (auto* custom = dynamic_cast<CCustomButton*>(target);
+                       custom && (custom->m_nDevice < 0 || custom->m_nDevice == it->first)) {
+                custom->m_bArmed = FALSE;
+                custom->Invalidate(FALSE);
+            }
+        }
+        it = m_pressed.erase(it);
+    }
+}

@@ -1,0 +1,63 @@
+// A stand-in for the main dialog in tests of panels and controls: settable state, a log of the calls panels make,
+// a window that collects what is posted to the main dialog, the command callback, and routing helpers that press
+// and release buttons for an input device the way the main dialog does for pen and touch input.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board/panels/MainDialogServices.h"
+#include "board/panels/PanelTypes.h"
+#include "platform/window/AfxWnd.h"
+
+class CDlgToolBoxBase;
+
+class CFakeMainDialog : public IMainDialogServices {
+public:
+    // Registers itself as the main dialog; the destructor unregisters it.
+    CFakeMainDialog();
+    ~CFakeMainDialog() override;
+    CFakeMainDialog(const CFakeMainDialog&) = delete;
+    CFakeMainDialog& operator=(const CFakeMainDialog&) = delete;
+
+    int GetMode() const override;
+    int GetScreenKind() const override;
+    int GetMouseState() const override;
+    HWND GetMainWindow() const override;
+    void GetScreenRect(RECT* rect) const override;
+
+    // Installs the command callback with this dialog as context, as the main dialog does for every panel.
+    void InstallIn(CDlgToolBoxBase& panel);
+    static void PanelCommandCallback(void* context, COMMAND_DATA* command);
+
+    // Routed input of a device at a screen point: the button under the point (or the given window) is pressed
+    // with its routed flag set; the release goes to the button that device pressed; then the device's pressed
+    // buttons are let go.
+    void OnPenDown(int device, POINT screen);
+    void OnPenDown(int device, CWnd* target, POINT screen);
+    // Only the routed release of the button the device pressed, without letting go of it.
+    void RouteRelease(int device, POINT screen);
+    void OnPenUp(int device, POINT screen);
+    // Lets go of the buttons the device (every device for -1) left pressed, and forgets them.
+    void ReleasePressedButtons(int device);
+
+    struct Posted {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+
+    int m_nMode = 0;
+    int m_nScreenKind = 0;
+    int m_nMouseState = 1;
+    RECT m_rcScreen{0, 0, 1024, 768};
+    mutable std::vector<std::string> m_calls;
+    std::vector<COMMAND_DATA> m_commands;
+    std::vector<Posted> m_received;
+
+private:
+    class Window;
+    Window* m_pWindow = nullptr;
+    std::map<int, HWND> m_pressed;  // device -> button it pressed
+};

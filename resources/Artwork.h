@@ -1,0 +1,83 @@
+// The program's own panel and button pictures: a table of every picture id with its size and how it is drawn,
+// and the drawing itself. slw_make_png_resources writes each one as resources/png/<id>.png at build time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Gdiplus {
+class Bitmap;
+}
+
+namespace artwork {
+
+enum class Glyph {
+    Plate,          // a panel background
+    Grip,           // the handle of the tool box
+    Swatch,         // a colour to pick, in its exact colour (colour)
+    PenWidth,       // a line of a pen width (param = width)
+    HighlighterWidth,
+    Shape,          // param: 0 line, 1 triangle, 2 rectangle, 3 oval, 4..6 the filled ones
+    Pen,            // colour: the ink shown beside it (0 for none)
+    Highlighter,    // colour: the ink shown beside it (0 for none)
+    Shapes,
+    Eraser,         // param: 0 the tool, otherwise the eraser size
+    Text,
+    Select,
+    Undo,
+    Redo,
+    Clear,
+    Save,
+    Capture,
+    OtherTools,     // param: 0 or 1, the two faces of the button
+    Exit,
+    Close,
+    Formatting,
+    PageUp,
+    PageDown,
+    Mode,           // param: 0 whiteboard, 1 annotation, 2 mouse; tool-box buttons add a menu mark
+    ModeMenu,       // the same without the menu mark
+    Check,
+    FullScreen,
+    SelectArea,
+    New,
+    Open,
+    Camera,
+    Magnifier,
+    Export,
+    Print,
+    Shade,
+    Spotlight,
+    Settings,
+    Recent,
+    Keyboard,
+    Paste,
+    Help,
+    Done,           // a finished capture
+    Pattern,        // background choice: param = pattern (0 plain, 1 rows, 2 columns, 3 grid, 4 graph, 5 staff)
+    Desktop,
+    FromFile,
+    FromCamera,
+};
+
+enum class Look { Normal, Pressed, Disabled };
+
+struct Entry {
+    int id;
+    int width;
+    int height;
+    Glyph glyph;
+    Look look;
+    uint32_t colour;  // ARGB, where the glyph needs one
+    int param;
+    // Drawn on the panels' own ground: a panel copies its buttons' faces into its layer as they are, so a clear
+    // ground would cut see-through holes that also let clicks through.
+    bool onPlate;
+};
+
+// Every picture of the program, each id once, in ascending id order.
+const std::vector<Entry>& Table();
+// Draws the entry into a bitmap of its size (32-bit ARGB, transparent).
+void Draw(const Entry& entry, Gdiplus::Bitmap& target);
+
+}  // namespace artwork
