@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <sstream>
@@ -73,7 +72,7 @@ TEST(XmlDom, MalformedInputFailsToLoad)
 TEST(XmlDom, ElementsWithManyAttributesLoadQuicklyAndRepeatsAreStillRefused)
 {
     // A crafted document of one element with a hundred thousand attributes must neither hang the load nor hide a
-    // repeated name among them.
+    // repeated name among them (bench_parsers measures the load against pugixml alone).
     const int count = 100000;
     std::string distinct = "<slw";
     for (int i = 0; i < count; ++i)
@@ -81,13 +80,11 @@ TEST(XmlDom, ElementsWithManyAttributesLoadQuicklyAndRepeatsAreStillRefused)
     const std::string repeated = distinct + " a77777=\"2\"/>";
     distinct += "/>";
 
-    const auto start = std::chrono::steady_clock::now();
     auto doc = XmlDocument::Create();
     EXPECT_TRUE(doc->loadXML(distinct));
     EXPECT_EQ(doc->documentElement().getAttribute(L"a99999").value(), L"1");
     EXPECT_FALSE(doc->loadXML(repeated));
     EXPECT_FALSE(doc->documentElement());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(XmlDom, FailingCallsRaiseAndSaveKeepsTheOldFile)
