@@ -15,8 +15,8 @@ namespace {
 LONG SetText(const std::wstring& keyPath, const wchar_t* valueName, const std::wstring* value)
 {
     HKEY key = nullptr;
-    LONG rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_WRITE, nullptr, &key, nullptr);
+    LONG rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                              nullptr, &key, nullptr);
     if (rc != ERROR_SUCCESS)
         return rc;
     if (value) {

@@ -128,8 +128,7 @@ int CServiceModule::ParseCommandLine(std::wstring_view commandLine)
         return rc;
     BYTE localService[MAX_PATH * 2];
     DWORD size = sizeof localService;
-    const bool service =
-        RegQueryValueExW(key, L"LocalService", nullptr, nullptr, localService, &size) == ERROR_SUCCESS;
+    const bool service = RegQueryValueExW(key, L"LocalService", nullptr, nullptr, localService, &size) == ERROR_SUCCESS;
     RegCloseKey(key);
     if (!service || !StartServiceCtrlDispatcher()) {
         m_serviceMode = false;
@@ -492,9 +491,14 @@ void CServiceModule::AcceptCaller()
                 continue;
             return;
         }
+        // A caller that is not served is closed unanswered: it learns nothing from the server.
         PeerCredentials peer;
-        if (!ReadPeerCredentials(fd, peer) || !IsCallerAllowed(peer, m_group)) {
-            // Closed unanswered: a caller that is not served learns nothing from the server.
+        if (!ReadPeerCredentials(fd, peer)) {
+            LogAt(4, "Refused a caller whose credentials cannot be read");
+            ::close(fd);
+            continue;
+        }
+        if (!IsCallerAllowed(peer, m_group)) {
             LogAt(4, "Refused a caller: uid %u, pid %d", static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid));
             ::close(fd);
             continue;

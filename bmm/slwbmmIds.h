@@ -13,7 +13,8 @@ inline constexpr const wchar_t* kVersionIndependentProgId = L"slwbmm.slwbmmAcces
 inline constexpr const wchar_t* kClassName = L"slwbmmAccess Class";
 inline constexpr const wchar_t* kInterfaceName = L"IslwbmmAccess";
 // "slwbmm 1.0" and "Type Library" in half-width katakana, as the type library's help string reads.
-inline constexpr const wchar_t* kTypeLibHelp = L"slwbmm 1.0 \uFF80\uFF72\uFF8C\uFF9F \uFF97\uFF72\uFF8C\uFF9E\uFF97\uFF98";
+inline constexpr const wchar_t* kTypeLibHelp =
+    L"slwbmm 1.0 \uFF80\uFF72\uFF8C\uFF9F \uFF97\uFF72\uFF8C\uFF9E\uFF97\uFF98";
 // The automation marshaler every dual interface is proxied by.
 inline constexpr const wchar_t* kAutomationProxyStub = L"{00020424-0000-0000-C000-000000000046}";
 

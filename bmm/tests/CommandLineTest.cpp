@@ -1,5 +1,4 @@
 #include "bmm/tests/BmmTestEnv.h"
-
 #include "platform/base/testing/TestFiles.h"
 
 namespace slwbmm::test {
@@ -51,8 +50,7 @@ TEST_P(CommandLineTest, RegistersInstallsAndStartsAsTheSwitchSays)
         EXPECT_EQ(Text(HKEY_CLASSES_ROOT, kAppIdKey, L"LocalService"), L"slwbmm");
         EXPECT_EQ(Text(HKEY_CLASSES_ROOT, kAppIdKey, L"ServiceParameters"), L"-Service");
     }
-    EXPECT_EQ(slwtest::ListTree(UnitDir()),
-              c.unit ? std::set<std::string>{"slwbmm.service"} : std::set<std::string>{});
+    EXPECT_EQ(slwtest::ListTree(UnitDir()), c.unit ? std::set<std::string>{"slwbmm.service"} : std::set<std::string>{});
 
     // Keys other programs register below stay whatever happens to ours.
     if (!c.before.empty() || c.registered) {
@@ -74,17 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
     Switches, CommandLineTest,
     ::testing::Values(
         CommandLineCase{"RegServerInAnyCase", {}, L"-regserver", 0, true, false, false, {}},
-        CommandLineCase{"RegServerAfterServiceRemovesTheService", {L"-Service"}, L"/RegServer", 0, true, false,
-                        false, kUninstall},
+        CommandLineCase{
+            "RegServerAfterServiceRemovesTheService", {L"-Service"}, L"/RegServer", 0, true, false, false, kUninstall},
         // A token runs to the end of the line: this is no switch, and without an AppID key the start fails.
-        CommandLineCase{"SwitchFollowedByTextIsNoSwitch", {}, L"/RegServer extra", ERROR_FILE_NOT_FOUND, false,
-                        false, false, {}},
+        CommandLineCase{
+            "SwitchFollowedByTextIsNoSwitch", {}, L"/RegServer extra", ERROR_FILE_NOT_FOUND, false, false, false, {}},
         CommandLineCase{"NoSwitchWithoutAppIdFails", {}, L"", ERROR_FILE_NOT_FOUND, false, false, false, {}},
         CommandLineCase{"Service", {}, L"-Service", 0, true, true, true, kInstall},
-        CommandLineCase{"ServiceTwiceInstallsAfresh", {L"-Service"}, L"/service", 0, true, true, true,
-                        Then(kUninstall, kInstall)},
-        CommandLineCase{"UnregServerRemovesEverything", {L"-Service"}, L"-UnregServer", 0, false, false, false,
-                        kUninstall},
+        CommandLineCase{
+            "ServiceTwiceInstallsAfresh", {L"-Service"}, L"/service", 0, true, true, true, Then(kUninstall, kInstall)},
+        CommandLineCase{
+            "UnregServerRemovesEverything", {L"-Service"}, L"-UnregServer", 0, false, false, false, kUninstall},
         CommandLineCase{"UnregServerWhenNothingIsRegistered", {}, L"-UnregServer", 0, false, false, false, {}}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 

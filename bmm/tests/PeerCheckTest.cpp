@@ -1,4 +1,5 @@
 #include "bmm/PeerCheck.h"
+
 #include "bmm/tests/PeerTestHelpers.h"
 
 #include <gtest/gtest.h>

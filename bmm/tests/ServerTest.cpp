@@ -330,8 +330,8 @@ TEST_F(PeerServerTest, ACallerOutsideTheGroupIsRefusedUnansweredAndLogged)
         EXPECT_TRUE(NodeInterfacesKeyExists());
         server.Signal(SIGTERM);
         EXPECT_EQ(server.Finish(), 0);
-        EXPECT_NE(server.out.find("Refused a caller: uid " + std::to_string(::geteuid()) +
-                                  ", pid " + std::to_string(::getpid())),
+        EXPECT_NE(server.out.find("Refused a caller: uid " + std::to_string(::geteuid()) + ", pid " +
+                                  std::to_string(::getpid())),
                   std::string::npos)
             << server.out;
         return;
@@ -355,11 +355,16 @@ TEST_F(PeerServerTest, ACallerOutsideTheGroupIsRefusedUnansweredAndLogged)
         bool keyStays;
     };
     const Case cases[] = {
-        {"outside the group", foreign->second,
+        {"outside the group",
+         foreign->second,
          {"--reuid=" + uid, "--regid=" + gid, "--groups=" + std::to_string(foreign->first)},
-         "hr=0x80010108 ret=-1\n", true},
-        {"in the group", GroupName(nobody->pw_gid), {"--reuid=" + uid, "--regid=" + gid, "--clear-groups"},
-         "hr=0x00000000 ret=0\n", false},
+         "hr=0x80010108 ret=-1\n",
+         true},
+        {"in the group",
+         GroupName(nobody->pw_gid),
+         {"--reuid=" + uid, "--regid=" + gid, "--clear-groups"},
+         "hr=0x00000000 ret=0\n",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,4 @@
 #include "bmm/tests/BmmTestEnv.h"
-
 #include "platform/base/testing/TestFiles.h"
 
 #include <array>
@@ -51,9 +50,10 @@ TEST_F(BmmTest, TheInstalledUnitRunsTheProgramConfinedAndPassesVerification)
 {
     ASSERT_EQ(Run(L"-Service"), 0);
     const std::string unit = slwtest::ReadFile(UnitDir() / "slwbmm.service");
-    for (const std::string& line : std::vector<std::string>{"Type=simple", "ExecStart=\"" SLWBMM_PROGRAM "\"", "RuntimeDirectory=slwbmm", "NoNewPrivileges=yes",
-          "ProtectSystem=strict", "ReadWritePaths=\"" + (m_dir / "etc").string() + "\"", "ProtectHome=yes",
-          "WantedBy=multi-user.target"})
+    for (const std::string& line : std::vector<std::string>{
+             "Type=simple", "ExecStart=\"" SLWBMM_PROGRAM "\"", "RuntimeDirectory=slwbmm", "NoNewPrivileges=yes",
+             "ProtectSystem=strict", "ReadWritePaths=\"" + (m_dir / "etc").string() + "\"", "ProtectHome=yes",
+             "WantedBy=multi-user.target"})
         EXPECT_NE(unit.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << unit;
     EXPECT_EQ(std::filesystem::status(UnitDir() / "slwbmm.service").permissions() & std::filesystem::perms::all,
               std::filesystem::perms(0644));
