@@ -4,6 +4,7 @@
 #include "bmm/ServiceControl.h"
 #include "bmm/ServiceModule.h"
 #include "bmm/slwbmmIds.h"
+#include "bmm/tests/PeerTestHelpers.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
 #include "platform/registry/Registry.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace slwbmm::test {
@@ -55,6 +57,7 @@ class BmmTest : public ::testing::Test {
         SlwbmmOptions options;
         options.socketPath = Socket();
         options.programPath = SLWBMM_PROGRAM;
+        options.group = GroupName(::getegid()); // served when the tests do not run as root
         return options;
     }
 
