@@ -14,6 +14,7 @@ packages=(
     clang libclang-rt-14-dev
     poppler-utils unzip zip python3 libjpeg-turbo-progs
     locales
+    systemd util-linux
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "platform/registry/RegistryTree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -285,6 +286,11 @@ class Store {
             const int fd = ::open(file.TempPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             if (fd < 0)
                 return ERROR_ACCESS_DENIED;
+            // Every user's programs read the machine file; the user's own store stays private.
+            if (m_machine && ::fchmod(fd, 0644) != 0) {
+                ::close(fd);
+                return ERROR_ACCESS_DENIED;
+            }
             size_t done = 0;
             bool ok = true;
             while (done < text.size()) {
@@ -326,10 +332,16 @@ std::mutex g_mutex;
 Store g_user(false);
 Store g_machine(true);
 std::unordered_set<HKEY__*> g_handles;
+std::atomic<bool> g_machineWritable{false};
 
 bool IsPredefined(HKEY h)
 {
-    return h == HKEY_CURRENT_USER || h == HKEY_LOCAL_MACHINE;
+    return h == HKEY_CURRENT_USER || h == HKEY_LOCAL_MACHINE || h == HKEY_CLASSES_ROOT;
+}
+
+bool WriteDenied(const Store* store)
+{
+    return store->IsMachine() && !g_machineWritable.load();
 }
 
 // What a handle names: which store, the key's path and the rights it was opened with.
@@ -345,8 +357,13 @@ LONG Resolve(HKEY h, KeyRef& ref)
         ref = KeyRef{&g_user, {}, KEY_ALL_ACCESS};
         return ERROR_SUCCESS;
     }
+    const REGSAM machineAccess = g_machineWritable.load() ? KEY_ALL_ACCESS : KEY_READ;
     if (h == HKEY_LOCAL_MACHINE) {
-        ref = KeyRef{&g_machine, {}, KEY_READ};
+        ref = KeyRef{&g_machine, {}, machineAccess};
+        return ERROR_SUCCESS;
+    }
+    if (h == HKEY_CLASSES_ROOT) {
+        ref = KeyRef{&g_machine, {L"SOFTWARE", L"Classes"}, machineAccess};
         return ERROR_SUCCESS;
     }
     if (!h || g_handles.count(h) == 0)
@@ -399,10 +416,10 @@ LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, bool create, PHKEY re
     const bool exists = FindKey(ref.store->Tree(), full) != nullptr;
     if (!exists && !create)
         return ERROR_FILE_NOT_FOUND;
-    if (ref.store->IsMachine() && (sam & kWriteRights))
+    if (WriteDenied(ref.store) && (sam & kWriteRights))
         return ERROR_ACCESS_DENIED; // the machine part is read-only for the user, as it is on the system
     if (!exists) {
-        if (ref.store->IsMachine())
+        if (WriteDenied(ref.store))
             return ERROR_ACCESS_DENIED;
         if (!(ref.access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
@@ -491,6 +508,11 @@ fs::path MachineStorePath()
     return "/etc/slatewise/machine-registry";
 }
 
+void AllowMachineWrites(bool allow)
+{
+    g_machineWritable.store(allow);
+}
+
 LONG SeedMachineValue(std::wstring_view subKey, std::wstring_view valueName, DWORD type, const void* data, DWORD size)
 {
     std::vector<std::wstring> path;
@@ -562,7 +584,7 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType
     const LONG rc = Resolve(hKey, ref);
     if (rc != ERROR_SUCCESS)
         return rc;
-    if (ref.store->IsMachine() || !(ref.access & KEY_SET_VALUE))
+    if (WriteDenied(ref.store) || !(ref.access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
     const std::wstring name = lpValueName ? lpValueName : L"";
     if (platform::fault::ShouldFail("registry-write:" + WideToUtf8(name)))
@@ -585,7 +607,7 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName)
     const LONG rc = Resolve(hKey, ref);
     if (rc != ERROR_SUCCESS)
         return rc;
-    if (ref.store->IsMachine() || !(ref.access & KEY_SET_VALUE))
+    if (WriteDenied(ref.store) || !(ref.access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
     const std::wstring name = lpValueName ? lpValueName : L"";
     return ref.store->Mutate([&](RegKey& tree, bool& changed) -> LONG {
@@ -608,7 +630,7 @@ LONG DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree)
     const LONG rc = Resolve(hKey, ref);
     if (rc != ERROR_SUCCESS)
         return rc;
-    if (ref.store->IsMachine())
+    if (WriteDenied(ref.store))
         return ERROR_ACCESS_DENIED;
     std::vector<std::wstring> sub;
     if (!SplitKeyPath(lpSubKey ? lpSubKey : L"", sub))
@@ -616,7 +638,7 @@ LONG DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree)
     std::vector<std::wstring> full = ref.path;
     full.insert(full.end(), sub.begin(), sub.end());
     const bool emptyOnly = tree && !lpSubKey;
-    if (full.empty() && !emptyOnly)
+    if (IsPredefined(hKey) && sub.empty() && !emptyOnly)
         return ERROR_ACCESS_DENIED; // a root key cannot be deleted
     return ref.store->Mutate([&](RegKey& root, bool& changed) -> LONG {
         RegKey* key = FindKey(root, full);

@@ -3,7 +3,9 @@
 // HKEY_CURRENT_USER lives in the user's store file (see UserStorePath); every change is made under an exclusive
 // lock on "<store>.lock" by re-reading the file, applying the one change and renaming a complete new file over
 // it, so processes that share the store (slwboard, KWFConverter) never lose each other's writes.
-// HKEY_LOCAL_MACHINE is read-only and comes from the machine file (see MachineStorePath) that the install writes.
+// HKEY_LOCAL_MACHINE comes from the machine file (see MachineStorePath) that the install writes; it is read-only
+// unless the process declared itself a machine-level program (AllowMachineWrites), and even then only as far as the
+// file system lets it write that file. HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\SOFTWARE\Classes.
 //
 // Data is kept as the system keeps it: bytes. Text values are UTF-16LE with their terminator, so sizes are the
 // ones the product computes ((length + 1) * 2); callers convert at this boundary (StrConv.h).
@@ -20,6 +22,7 @@ typedef HKEY* PHKEY;
 typedef DWORD REGSAM;
 struct _FILETIME; // last-write times are not kept; callers pass null
 
+#define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)((LONG)0x80000000))
 #define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)((LONG)0x80000001))
 #define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)((LONG)0x80000002))
 
@@ -87,5 +90,10 @@ std::filesystem::path MachineStorePath();
 // Writes one value into the machine file (creating the file and the key), under the same lock and atomic
 // replacement as the user store. For the install step and for tests; the program itself never calls it.
 LONG SeedMachineValue(std::wstring_view subKey, std::wstring_view valueName, DWORD type, const void* data, DWORD size);
+
+// Lets this process create, set and delete in the machine file (HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT), as an
+// administrator's process may on the system. For programs that register or serve machine-wide (slwbmm); a process
+// that cannot write the machine file's folder still gets ERROR_ACCESS_DENIED. Off by default.
+void AllowMachineWrites(bool allow);
 
 } // namespace platform::registry

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -256,6 +257,73 @@ TEST(RegistryPathTest, StoreFileFollowsTheEnvironment)
     EXPECT_EQ(platform::registry::MachineStorePath().string(), "/etc/slatewise/machine-registry");
     ::setenv("SLW_MACHINE_REGISTRY", "/tmp/m", 1);
     EXPECT_EQ(platform::registry::MachineStorePath().string(), "/tmp/m");
+}
+
+} // namespace
+
+namespace {
+
+class MachineWriteTest : public RegistryTestBase {
+  protected:
+    void SetUp() override
+    {
+        RegistryTestBase::SetUp();
+        platform::registry::AllowMachineWrites(true);
+    }
+    void TearDown() override
+    {
+        platform::registry::AllowMachineWrites(false);
+        RegistryTestBase::TearDown();
+    }
+};
+
+TEST_F(MachineWriteTest, ClassesRootIsTheMachineClassesKeyAndWritableOnceAllowed)
+{
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"AppID\\{X}", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    const std::string text = WideToUtf16LEBytes(std::wstring(L"v") + L'\0');
+    ASSERT_EQ(RegSetValueExW(h, L"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                             static_cast<DWORD>(text.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(h);
+
+    // Every user's programs read the machine file.
+    const auto machineFile = m_dir / "machine-registry";
+    EXPECT_EQ(std::filesystem::status(machineFile).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\AppID\\{X}", 0, KEY_READ, &h), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(h, L"Name", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, text.size());
+    RegCloseKey(h);
+
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, L""), ERROR_ACCESS_DENIED) << "the root itself stays";
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, L"AppID"), ERROR_ACCESS_DENIED) << "it has a sub-key";
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, L"AppID\\{X}"), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\AppID\\{X}", 0, KEY_READ, &h),
+              ERROR_FILE_NOT_FOUND);
+
+    // A process that did not ask stays read-only, as the product's programs are.
+    platform::registry::AllowMachineWrites(false);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"AppID\\{Y}", 0, nullptr, 0, KEY_READ, nullptr, &h, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, L"AppID"), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(MachineWriteTest, AFolderTheProcessCannotWriteDeniesAccess)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the file system lets root write anywhere";
+    const auto locked = m_dir / "locked";
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    ::setenv("SLW_MACHINE_REGISTRY", (locked / "machine-registry").c_str(), 1);
+    HKEY h = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"AppID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_ACCESS_DENIED);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 } // namespace
