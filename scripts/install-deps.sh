@@ -13,6 +13,7 @@ packages=(
     libpugixml-dev libcurl4-openssl-dev libasound2-dev
     clang libclang-rt-14-dev
     poppler-utils unzip zip python3 libjpeg-turbo-progs
+    libssl-dev openssl
 )
 
 missing=()
