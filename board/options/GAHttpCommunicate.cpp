@@ -54,6 +54,7 @@ BOOL CGAHttpCommunicate::Open(const std::wstring& agent, const std::wstring& pro
                               const std::wstring& password)
 {
     Close();
+    m_bNamedProxy = false;
     CURL* session = curl_easy_init();
     if (!session)
         return FALSE;
