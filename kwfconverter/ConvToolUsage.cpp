@@ -44,9 +44,15 @@ void CConvToolUsage::BeginBatch(int jobCount)
         counter = 0;
 }
 
-void CConvToolUsage::CountConverted() { ++m_nResult[0]; }
+void CConvToolUsage::CountConverted()
+{
+    ++m_nResult[0];
+}
 
-void CConvToolUsage::CountSkipped() { ++m_nResult[1]; }
+void CConvToolUsage::CountSkipped()
+{
+    ++m_nResult[1];
+}
 
 void CConvToolUsage::CountFailed(int exitCode)
 {

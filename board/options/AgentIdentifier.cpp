@@ -43,8 +43,7 @@ std::wstring GetAgentIdentifier()
             ERROR_SUCCESS) {
             id = Utf16LEBytesToWide(buffer, size);
             id.resize(std::wcslen(id.c_str()));
-        }
-        else
+        } else
             opened = false;
     }
     if (!opened)

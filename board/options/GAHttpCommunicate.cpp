@@ -3,9 +3,9 @@
 #include "platform/base/StrConv.h"
 
 #include <algorithm>
-#include <mutex>
-#include <cwchar>
 #include <curl/curl.h>
+#include <cwchar>
+#include <mutex>
 
 namespace {
 
@@ -135,8 +135,8 @@ BOOL CGAHttpCommunicate::Post(const std::wstring& url, const BYTE* body, DWORD l
         ok = curl_easy_perform(session) == CURLE_OK;
     if (ok) {
         long status = 0;
-        ok = curl_easy_getinfo(session, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
-             (status == 200 || status == 204);
+        ok =
+            curl_easy_getinfo(session, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && (status == 200 || status == 204);
     }
     CloseRequest();
     return ok ? TRUE : FALSE;

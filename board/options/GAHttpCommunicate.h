@@ -3,9 +3,9 @@
 // time limits, so a silent server cannot hold the sender (and the program's exit) for long.
 #pragma once
 
-#include <string>
-
 #include "platform/base/WinTypes.h"
+
+#include <string>
 
 struct GATransportOptions {
     // A file of trusted authority certificates used instead of the system's (deployments with their own

@@ -13,15 +13,41 @@ namespace {
 constexpr UINT kModeTimeCap = 10800; // three hours
 
 const wchar_t* const kEventNames[CGAUsageSituation::kEventNameCount] = {
-    L"DevInfo_OS",          L"DevInfo_BrandModel",    L"DevInfo_AppVersion",   L"UsageStatus",
-    L"ActualDeviceUsage",   L"UsageChange",           L"ConDev_USB_KEX",       L"ConDev_Camera",
-    L"OperateMode_Num",     L"OperateMode_Time",      L"Func_Import_FileExt",  L"Func_Export_FileExt",
-    L"Func_WBPageNum",      L"Func_WB_Resolution",    L"Func_Num_Prints",      L"Func_FullScrn_Capture",
-    L"Func_Partial_Capture", L"Func_Area_Expand",     L"Func_Shade",           L"Func_SpotLight",
-    L"Func_KeyBoard",       L"Func_Paste",            L"Func_Quick_Tool",      L"Func_Pen_Tool",
-    L"Func_HLighter_Tool",  L"Func_Shape_Tool",       L"Func_Eraser",          L"Func_Text",
-    L"Func_Pen_Color",      L"Func_HLighter_Color",   L"Func_Shape_Color",     L"Func_Env_Setting",
-    L"Func_Env_Setting2",   L"Func_Camera",           L"BG_Type",
+    L"DevInfo_OS",
+    L"DevInfo_BrandModel",
+    L"DevInfo_AppVersion",
+    L"UsageStatus",
+    L"ActualDeviceUsage",
+    L"UsageChange",
+    L"ConDev_USB_KEX",
+    L"ConDev_Camera",
+    L"OperateMode_Num",
+    L"OperateMode_Time",
+    L"Func_Import_FileExt",
+    L"Func_Export_FileExt",
+    L"Func_WBPageNum",
+    L"Func_WB_Resolution",
+    L"Func_Num_Prints",
+    L"Func_FullScrn_Capture",
+    L"Func_Partial_Capture",
+    L"Func_Area_Expand",
+    L"Func_Shade",
+    L"Func_SpotLight",
+    L"Func_KeyBoard",
+    L"Func_Paste",
+    L"Func_Quick_Tool",
+    L"Func_Pen_Tool",
+    L"Func_HLighter_Tool",
+    L"Func_Shape_Tool",
+    L"Func_Eraser",
+    L"Func_Text",
+    L"Func_Pen_Color",
+    L"Func_HLighter_Color",
+    L"Func_Shape_Color",
+    L"Func_Env_Setting",
+    L"Func_Env_Setting2",
+    L"Func_Camera",
+    L"BG_Type",
 };
 
 std::wstring Join(const UINT* values, size_t count)
@@ -123,9 +149,18 @@ void CGAUsageSituation::SwitchMode(int mode)
     m_nUsageMode = mode;
 }
 
-void CGAUsageSituation::BeginWhiteboardTime() { SwitchMode(0); }
-void CGAUsageSituation::BeginMouseTime() { SwitchMode(1); }
-void CGAUsageSituation::BeginAnnotationTime() { SwitchMode(2); }
+void CGAUsageSituation::BeginWhiteboardTime()
+{
+    SwitchMode(0);
+}
+void CGAUsageSituation::BeginMouseTime()
+{
+    SwitchMode(1);
+}
+void CGAUsageSituation::BeginAnnotationTime()
+{
+    SwitchMode(2);
+}
 
 void CGAUsageSituation::EnterWhiteboardMode()
 {
@@ -227,8 +262,8 @@ void CGAUsageSituation::BuildExitRecords()
 {
     auto add = [this](EventName name, std::wstring value) { AddEvent(m_strEventName[name].Str(), std::move(value)); };
 
-    add(kUsageStatus, std::wstring(m_byAnnotationModified == 1 ? L"1" : L"0") + L"/" +
-                          (m_byWhiteboardModified == 1 ? L"1" : L"0"));
+    add(kUsageStatus,
+        std::wstring(m_byAnnotationModified == 1 ? L"1" : L"0") + L"/" + (m_byWhiteboardModified == 1 ? L"1" : L"0"));
     add(kActualDeviceUsage, std::to_wstring(m_nInputClass1) + L"/" + std::to_wstring(m_nInputClass2) + L"/" +
                                 std::to_wstring(m_nInputClass3) + L"/" + std::to_wstring(m_nInputClass0));
     if (!m_strPenUnitName.IsEmpty())
@@ -246,19 +281,18 @@ void CGAUsageSituation::BuildExitRecords()
                           m_nWhiteboardTime + m_nAnnotationTime + m_nMouseTime};
     add(kOperateModeTime, Join(times, 4));
 
-    const UINT functions[] = {m_nPrints,     m_nFullScreenCaptures, m_nPartialCaptures, m_nAreaExpand,
-                              m_nShade,      m_nSpotLight,          m_nKeyBoard,        m_nPaste,
-                              m_nQuickTool,  m_nPenTool,            m_nHighlighterTool, m_nShapeTool,
-                              m_nEraser,     m_nText};
+    const UINT functions[] = {m_nPrints,          m_nFullScreenCaptures, m_nPartialCaptures, m_nAreaExpand, m_nShade,
+                              m_nSpotLight,       m_nKeyBoard,           m_nPaste,           m_nQuickTool,  m_nPenTool,
+                              m_nHighlighterTool, m_nShapeTool,          m_nEraser,          m_nText};
     for (int i = 0; i < 14; ++i)
         add(static_cast<EventName>(kFuncNumPrints + i), std::to_wstring(functions[i]));
 
     add(kFuncPenColor, Join(m_nPenColor, 6));
     add(kFuncHLighterColor, Join(m_nHighlighterColor, 6));
     add(kFuncShapeColor, Join(m_nShapeColor, 6));
-    add(kFuncEnvSetting, JoinTexts({&m_strToolBarSize, &m_strToolBarOrientation, &m_strSpotlightShape,
-                                    &m_strSlideshowTool, &m_strRightClickBehavior, &m_strAutoClearScreen,
-                                    &m_strCameraAspect}));
+    add(kFuncEnvSetting,
+        JoinTexts({&m_strToolBarSize, &m_strToolBarOrientation, &m_strSpotlightShape, &m_strSlideshowTool,
+                   &m_strRightClickBehavior, &m_strAutoClearScreen, &m_strCameraAspect}));
     add(kFuncEnvSetting2, m_strLaunchMode.Str());
     const UINT camera[] = {m_nCameraRecord, m_nCameraTimeLapse, m_nCameraUseImage, m_nCameraOpen};
     add(kFuncCamera, Join(camera, 4));

@@ -12,7 +12,6 @@ using Events = std::vector<std::pair<std::wstring, std::wstring>>;
 
 class ConvToolUsageTest : public UsageTest {
   protected:
-
     static Events Drain(CConvToolUsage& usage)
     {
         Events out;

@@ -193,8 +193,8 @@ TEST_F(CollectorTest, SettingsTextsAndTheirWriteBacks)
     } cases[] = {
         {0, 1, 1, 0, 1, 0, 1, 0, L"Small/Vertical/Square/Use/Switch between Pen and Eraser/Don't Clear/4:3",
          L"Annotation", 0, 1, 1},
-        {1, 0, 0, 1, 2, 1, 0, 1, L"Standard/Horizontal/Circle/Don't Use/Switch to Mouse Mode/Clear/16:9",
-         L"Whiteboard", 1, 0, 0},
+        {1, 0, 0, 1, 2, 1, 0, 1, L"Standard/Horizontal/Circle/Don't Use/Switch to Mouse Mode/Clear/16:9", L"Whiteboard",
+         1, 0, 0},
         {5, 9, -1, 3, 3, 7, 2, 2, L"Standard/Horizontal/Circle/Don't Use/Off/Clear/4:3", L"Whiteboard", 1, 0, 0},
         {1, 0, 0, 1, 4, 1, 0, 2, L"Standard/Horizontal/Circle/Don't Use/Clear Screen/Clear/16:9", L"Whiteboard", 1, 0,
          0},
@@ -257,8 +257,8 @@ class AgentIdentifierTest : public CollectorTest {
             return std::nullopt;
         DWORD type = 0, size = 1024;
         std::string data(size, '\0');
-        const LONG rc = RegQueryValueExW(key, SLW_AGENT_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                                         &size);
+        const LONG rc =
+            RegQueryValueExW(key, SLW_AGENT_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
         RegCloseKey(key);
         if (rc != ERROR_SUCCESS || type != REG_SZ)
             return std::nullopt;
@@ -274,7 +274,8 @@ TEST_F(AgentIdentifierTest, CreatedOnceThenSharedByTheNextCollector)
         CGAUsageSituation usage(&m_settings);
         first = usage.GetClientId();
     }
-    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+    EXPECT_TRUE(
+        std::regex_match(first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
         << first;
     const auto stored = StoredBytes();
     ASSERT_TRUE(stored);

@@ -6,8 +6,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -66,8 +66,8 @@ void MakeServer(const std::filesystem::path& dir, const std::string& ca, const s
     const auto ext = dir / (name + ".ext");
     std::ofstream(ext) << "subjectAltName=" << altName
                        << "\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n";
-    RunOpenssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                key.string(), "-out", csr.string(), "-subj", "/CN=" + name});
+    RunOpenssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key.string(),
+                "-out", csr.string(), "-subj", "/CN=" + name});
     RunOpenssl({"x509", "-req", "-in", csr.string(), "-CA", (dir / (ca + ".pem")).string(), "-CAkey",
                 (dir / (ca + ".key")).string(), "-set_serial", std::to_string(std::hash<std::string>{}(name) >> 1),
                 "-out", (dir / (name + ".pem")).string(), "-days", "2", "-extfile", ext.string()});
@@ -81,8 +81,8 @@ struct CertificateFolder {
         MakeServer(dir, "usage-ca", "loopback", "IP:127.0.0.1");
         MakeServer(dir, "usage-ca", "elsewhere", "DNS:collect.elsewhere.test");
         MakeServer(dir, "stranger-ca", "stranger", "IP:127.0.0.1");
-        certs = {dir / "usage-ca.pem",     dir / "loopback.pem", dir / "loopback.key", dir / "elsewhere.pem",
-                 dir / "elsewhere.key",   dir / "stranger.pem", dir / "stranger.key"};
+        certs = {dir / "usage-ca.pem",  dir / "loopback.pem", dir / "loopback.key", dir / "elsewhere.pem",
+                 dir / "elsewhere.key", dir / "stranger.pem", dir / "stranger.key"};
     }
     ~CertificateFolder() { RemoveTreeNoFollow(dir); }
     std::filesystem::path dir;
@@ -184,8 +184,7 @@ bool HttpsSink::WaitForRequests(size_t count, int timeoutMs)
 bool HttpsSink::WaitForRefusedConnections(size_t count, int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_mx);
-    return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                         [&] { return m_refused >= count; });
+    return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_refused >= count; });
 }
 
 std::vector<SinkRequest> HttpsSink::Requests() const
@@ -299,8 +298,9 @@ void HttpsSink::HandleConnection(int fd)
             status = 204;
         }
         const std::string content = status == 204 ? "" : "ok";
-        const std::string reply = "HTTP/1.1 " + std::to_string(status) + " Scripted\r\nContent-Length: " +
-                                  std::to_string(content.size()) + "\r\nConnection: close\r\n\r\n" + content;
+        const std::string reply = "HTTP/1.1 " + std::to_string(status) +
+                                  " Scripted\r\nContent-Length: " + std::to_string(content.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + content;
         SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
         SSL_shutdown(ssl);
     } else {

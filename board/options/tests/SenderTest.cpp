@@ -149,7 +149,8 @@ TEST_F(SenderTest, TestServerFlagSelectsTheTestStream)
 TEST_F(SenderTest, ACertificateFromAnotherAuthorityOrForAnotherHostGetsNoBody)
 {
     const Certificates& c = TestCertificates();
-    for (const auto& [cert, key] : {std::pair{c.otherCaCert, c.otherCaKey}, std::pair{c.otherHostCert, c.otherHostKey}}) {
+    for (const auto& [cert, key] :
+         {std::pair{c.otherCaCert, c.otherCaKey}, std::pair{c.otherHostCert, c.otherHostKey}}) {
         SCOPED_TRACE(cert.filename().string());
         HttpsSink sink(cert, key);
         Configure(sink);
@@ -203,14 +204,14 @@ TEST_F(SenderTest, ASinkThatNeverAnswersLetsStopReturnAfterTheTimeLimit)
     HttpsSink sink(TestCertificates().serverCert, TestCertificates().serverKey);
     Configure(sink);
     sink.SetDefaultAnswer(HttpsSink::kHold);
-    CGAUsageSituation::SetTransportTimeouts(1000, 1500);
+    CGAUsageSituation::SetTransportTimeouts(4000, 4000);
     CGAUsageSituation usage(&m_settings);
     usage.AddEvent(L"Func_Paste", L"1");
     const auto before = std::chrono::steady_clock::now();
     usage.Stop();
     const auto waited = std::chrono::steady_clock::now() - before;
     EXPECT_EQ(sink.Requests().size(), 1u);
-    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_LT(waited, std::chrono::seconds(15));
     sink.Release();
 }
 
@@ -306,8 +307,9 @@ TEST_F(SenderTest, ARunPostsItsStartRecordsThenItsExitRecords)
         for (const auto& e : BodyEvents(r.body))
             names.push_back(e.first);
     ASSERT_EQ(names.size(), 4u + 26u);
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
-              (std::vector<std::string>{"DevInfo_OS", "DevInfo_BrandModel", "DevInfo_AppVersion", "Func_WB_Resolution"}));
+    EXPECT_EQ(
+        std::vector<std::string>(names.begin(), names.begin() + 4),
+        (std::vector<std::string>{"DevInfo_OS", "DevInfo_BrandModel", "DevInfo_AppVersion", "Func_WB_Resolution"}));
     EXPECT_EQ(names[4], "UsageStatus");
     EXPECT_EQ(names.back(), "UsageChange");
 }

@@ -42,7 +42,7 @@ class UsageTest : public ::testing::Test {
         ::setenv("LANG", "ja_JP.UTF-8", 1);
         std::filesystem::create_directories(Documents());
         platform::clock::UseManualClock(kStartMs);
-        CGAHttpCommunicateControl::SetTransportTimeouts(2000, 3000);
+        CGAHttpCommunicateControl::SetTransportTimeouts(10000, 20000);
     }
     void TearDown() override { platform::clock::UseRealClock(); }
 

@@ -1,10 +1,10 @@
 // Waiting on the layer's clock: a manual clock passes only when a test moves it; a notice re-asks the condition.
+#include "platform/window/Clock.h"
+
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
-
-#include "platform/window/Clock.h"
 
 namespace {
 
