@@ -235,6 +235,16 @@ void CGAHttpCommunicateControl::WaitWhileIdle()
 
 std::string CGAHttpCommunicateControl::BuildBatch()
 {
+    // Memory running out while the batch is built loses that batch, never the program.
+    try {
+        return BuildBatchOrThrow();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string CGAHttpCommunicateControl::BuildBatchOrThrow()
+{
     WCHAR locale[LOCALE_NAME_MAX_LENGTH] = {};
     if (!GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH))
         locale[0] = L'\0';

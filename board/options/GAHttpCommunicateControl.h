@@ -64,6 +64,7 @@ class CGAHttpCommunicateControl {
     bool QueueEmpty() const;
     void WaitWhileIdle();
     std::string BuildBatch();
+    std::string BuildBatchOrThrow();
 
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
