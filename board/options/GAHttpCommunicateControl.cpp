@@ -284,8 +284,8 @@ void CGAHttpCommunicateControl::SenderThread(CGAHttpCommunicateControl* self)
                 return; // the rest is dropped with the queue
             }
         } else {
-            if (!self->m_bConsent)
-                self->ClearQueue();
+            // A withdrawn consent empties the queue where it is withdrawn (SetConsent); here it only holds the
+            // batch back, since a consent read a moment ago may already have been given again with new events.
             const uint64_t first = self->m_firstQueuedMs;
             const bool due = configured && self->m_bConsent && first != UINT64_MAX &&
                              (sentLastPass || platform::clock::NowMs() >= first + kIdleWaitMs);
