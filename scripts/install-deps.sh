@@ -15,6 +15,7 @@ packages=(
     poppler-utils unzip zip python3 libjpeg-turbo-progs
     locales
     systemd util-linux
+    libssl-dev openssl
 )
 
 missing=()

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/window/WindowCore.h"
@@ -10,6 +12,8 @@ namespace platform::clock {
 namespace {
 std::atomic<bool> g_manual{false};
 std::atomic<uint64_t> g_manualNow{0};
+std::mutex g_waitMx;
+std::condition_variable g_waitCv;
 
 uint64_t RealNow()
 {
@@ -36,9 +40,31 @@ void UseRealClock()
 
 bool IsManual() { return g_manual; }
 
+void NotifyWaiters()
+{
+    std::lock_guard<std::mutex> lock(g_waitMx);
+    g_waitCv.notify_all();
+}
+
+void WaitUntil(const std::function<bool(uint64_t nowMs, uint64_t& recheckAtMs)>& ready)
+{
+    std::unique_lock<std::mutex> lock(g_waitMx);
+    for (;;) {
+        uint64_t recheckAt = UINT64_MAX;
+        const uint64_t now = NowMs();
+        if (ready(now, recheckAt))
+            return;
+        if (IsManual() || recheckAt == UINT64_MAX)
+            g_waitCv.wait(lock);
+        else
+            g_waitCv.wait_for(lock, std::chrono::milliseconds(recheckAt > now ? recheckAt - now : 1));
+    }
+}
+
 void Advance(uint64_t ms)
 {
     g_manualNow += ms;
+    NotifyWaiters();
     auto& s = platform::window::detail::S();
     std::lock_guard<std::mutex> lock(s.mx);
     platform::window::detail::WakeAll();
