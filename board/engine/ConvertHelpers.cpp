@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cwctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -338,12 +339,85 @@ double parseRotateAngle(const std::wstring& text)
         rest = rest.size() <= kRotate.size() ? std::wstring() : rest.substr(kRotate.size());
     }
     rest = removeSuffix(rest, L")");
-    double value = 0;
-    size_t used = 0;
-    if (!ParseDouble(std::wstring_view(rest), value, &used)) {
-        throw std::invalid_argument("invalid stod argument");
+    return KEXReadStrict(rest);
+}
+
+namespace {
+
+// Length of the leading decimal number of `text` (0 when there is none); `start` receives where it begins.
+size_t DecimalPrefix(std::wstring_view text, size_t& start, bool& nonZeroDigit)
+{
+    size_t i = 0;
+    while (i < text.size() && std::iswspace(text[i])) {
+        ++i;
     }
-    if (std::isinf(value) && rest.find(L"inf") == std::wstring::npos && rest.find(L"INF") == std::wstring::npos) {
+    start = i;
+    nonZeroDigit = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
+        ++i;
+    }
+    size_t digits = 0;
+    auto digitRun = [&] {
+        while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') {
+            nonZeroDigit = nonZeroDigit || text[i] != L'0';
+            ++i;
+            ++digits;
+        }
+    };
+    digitRun();
+    if (i < text.size() && text[i] == L'.') {
+        ++i;
+        digitRun();
+    }
+    if (digits == 0) {
+        return 0;
+    }
+    if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == L'+' || text[j] == L'-')) {
+            ++j;
+        }
+        if (j < text.size() && text[j] >= L'0' && text[j] <= L'9') {
+            while (j < text.size() && text[j] >= L'0' && text[j] <= L'9') {
+                ++j;
+            }
+            i = j;
+        }
+    }
+    return i - start;
+}
+
+} // namespace
+
+double KEXReadLenient(const std::wstring& text)
+{
+    size_t start = 0;
+    bool nonZero = false;
+    const size_t length = DecimalPrefix(text, start, nonZero);
+    double value = 0;
+    if (length == 0 || !ParseDouble(std::wstring_view(text).substr(start, length), value)) {
+        return 0;
+    }
+    return value;
+}
+
+double KEXReadStrict(const std::wstring& text, bool singlePrecision)
+{
+    size_t start = 0;
+    bool nonZero = false;
+    const size_t length = DecimalPrefix(text, start, nonZero);
+    double value = 0;
+    if (length == 0 || !ParseDouble(std::wstring_view(text).substr(start, length), value)) {
+        throw std::invalid_argument(singlePrecision ? "invalid stof argument" : "invalid stod argument");
+    }
+    if (singlePrecision) {
+        const float single = static_cast<float>(value);
+        if (std::isinf(value) || std::isinf(single) || (single == 0.0f && nonZero)) {
+            throw std::out_of_range("stof argument out of range");
+        }
+        return single;
+    }
+    if (std::isinf(value) || (value == 0.0 && nonZero)) {
         throw std::out_of_range("stod argument out of range");
     }
     return value;
