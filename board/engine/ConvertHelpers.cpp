@@ -4,6 +4,7 @@
 #include "platform/base/NumFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cwctype>
@@ -38,7 +39,13 @@ std::wstring TextOf(const KEXAttributeMap& map, const wchar_t* key)
 
 std::wstring KEXNumberText(double value)
 {
-    return FormatDoubleW(value, "%f");
+    // The "%f" form, produced without the locale switch of a printf call (this runs for every coordinate).
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc()) {
+        return FormatDoubleW(value, "%f");
+    }
+    return std::wstring(buffer, result.ptr);
 }
 
 double KEXReadNumber(const std::wstring& text)
@@ -389,14 +396,51 @@ size_t DecimalPrefix(std::wstring_view text, size_t& start, bool& nonZeroDigit)
 
 } // namespace
 
+namespace {
+
+// Reads the decimal number at text[start, start + length) in the C locale; false when it does not fit the type.
+template <class Number> bool ReadDecimal(const std::wstring& text, size_t start, size_t length, Number& out)
+{
+    char buffer[128];
+    std::string heap;
+    char* chars = buffer;
+    if (length >= sizeof buffer) {
+        heap.resize(length);
+        chars = heap.data();
+    }
+    size_t n = 0;
+    for (size_t i = start; i < start + length; ++i) {
+        if (i == start && text[i] == L'+') {
+            continue; // from_chars takes no plus sign
+        }
+        chars[n++] = static_cast<char>(text[i]);
+    }
+    const auto result = std::from_chars(chars, chars + n, out, std::chars_format::general);
+    return result.ec == std::errc();
+}
+
+} // namespace
+
 double KEXReadLenient(const std::wstring& text)
 {
     size_t start = 0;
     bool nonZero = false;
     const size_t length = DecimalPrefix(text, start, nonZero);
     double value = 0;
-    if (length == 0 || !ParseDouble(std::wstring_view(text).substr(start, length), value)) {
+    if (length == 0) {
         return 0;
+    }
+    if (!ReadDecimal(text, start, length, value)) {
+        // Too large or too small for a double: the nearest value the type has.
+        size_t sign = start;
+        value = nonZero ? HUGE_VAL : 0.0;
+        if (text[sign] == L'-') {
+            value = -value;
+        }
+        const size_t e = text.find_first_of(L"eE", start);
+        if (e != std::wstring::npos && e < start + length && text[e + 1] == L'-') {
+            value = text[sign] == L'-' ? -0.0 : 0.0;
+        }
     }
     return value;
 }
@@ -406,18 +450,18 @@ double KEXReadStrict(const std::wstring& text, bool singlePrecision)
     size_t start = 0;
     bool nonZero = false;
     const size_t length = DecimalPrefix(text, start, nonZero);
-    double value = 0;
-    if (length == 0 || !ParseDouble(std::wstring_view(text).substr(start, length), value)) {
+    if (length == 0) {
         throw std::invalid_argument(singlePrecision ? "invalid stof argument" : "invalid stod argument");
     }
     if (singlePrecision) {
-        const float single = static_cast<float>(value);
-        if (std::isinf(value) || std::isinf(single) || (single == 0.0f && nonZero)) {
+        float single = 0;
+        if (!ReadDecimal(text, start, length, single)) {
             throw std::out_of_range("stof argument out of range");
         }
         return single;
     }
-    if (std::isinf(value) || (value == 0.0 && nonZero)) {
+    double value = 0;
+    if (!ReadDecimal(text, start, length, value)) {
         throw std::out_of_range("stod argument out of range");
     }
     return value;

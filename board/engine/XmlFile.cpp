@@ -76,7 +76,11 @@ void ReadXmlFile(const boost::filesystem::path& path, KEXTree& tree)
     if (!in) {
         throw boost::property_tree::xml_parser_error("read error", path.string(), 0);
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ReadXmlText(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), tree);
+}
+
+void ReadXmlText(std::string bytes, KEXTree& tree)
+{
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         bytes.erase(0, 3);
     }
