@@ -188,13 +188,21 @@ bool CKWFConverter::convertToSLW_Refactor()
         if (files.empty()) {
             throw std::runtime_error("svgFiles error");
         }
-        scope.reader.reset(readerFactory->createDocumentReader(ReadPage(files.front())));
+        // The document file is also page 1: it is read once for both.
+        KEXTree first = ReadPage(files.front());
+        scope.reader.reset(readerFactory->createDocumentReader(first));
         if (!scope.reader) {
             throw std::runtime_error("createDocument error");
         }
-        for (const fs::path& file : files) {
-            const KEXTree tree = ReadPage(file);
-            const KEXTree svg = tree.get_child(KEXTree::path_type(L"svg", L'\0'));
+        for (size_t i = 0; i < files.size(); ++i) {
+            KEXTree tree;
+            if (i == 0) {
+                tree.swap(first);
+            } else {
+                KEXTree next = ReadPage(files[i]);
+                tree.swap(next);
+            }
+            const KEXTree& svg = tree.get_child(KEXTree::path_type(L"svg", L'\0'));
             if (!readerFactory->parsePage(scope.reader.get(), svg)) {
                 throw std::runtime_error("parsePage error");
             }
@@ -206,9 +214,8 @@ bool CKWFConverter::convertToSLW_Refactor()
             throw std::runtime_error("convertCallback error");
         }
         scope.writer.reset(writerFactory->createDocumentWriter(scope.reader.get()));
-        const KEXTree document = scope.writer->m_tree;
         // A short write fails the load here, before the data folder is replaced.
-        WriteXmlFile(process2 / "content.xml", document);
+        WriteXmlFile(process2 / "content.xml", scope.writer->m_tree);
         KEX_TRACE_ENDED("convertToSLW_Refactor", true);
         return true;
     } catch (const std::exception& e) {

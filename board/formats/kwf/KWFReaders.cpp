@@ -91,7 +91,9 @@ bool CKWFDocumentReader::parse(const KEXTree& source)
 {
     KEX_TRACE_START(Method("CKWFDocumentReader", "parse"));
     try {
-        const KEXTree svg = getChildTree(source, L"svg");
+        static const KEXTree kNone;
+        const KEXTree* found = FirstChild(source, L"svg");
+        const KEXTree& svg = found ? *found : kNone;
         if (svg.empty()) {
             throw std::runtime_error("element not exists");
         }
@@ -159,16 +161,14 @@ bool CKWFPageReader::parse(CXMLDocument* owner, const KEXTree& source)
         }
         m_owner = owner;
         if (const KEXTree* defs = FirstChild(source, L"defs")) {
-            const KEXTree copy = *defs;
-            for (const auto& child : copy) {
+            for (const auto& child : *defs) {
                 if (!factory->parseDefsItem(this, child)) {
                     throw std::runtime_error("defs parse error");
                 }
             }
         }
         if (const KEXTree* graphics = FirstChild(source, L"g")) {
-            const KEXTree copy = *graphics;
-            for (const auto& child : copy) {
+            for (const auto& child : *graphics) {
                 if (!factory->parseGraphicsItem(static_cast<CXMLPage*>(this), child)) {
                     throw std::runtime_error("graphics parse error");
                 }
