@@ -233,22 +233,7 @@ bool CBaseConverter::convertCallback(const std::wstring& sourceRoot, const std::
 {
     KEX_TRACE_START("convertCallback");
     try {
-        const fs::path sRoot = KEXPath(sourceRoot);
-        const fs::path tRoot = KEXPath(targetRoot);
-        for (const auto& [from, to] : m_copyList) {
-            fs::path s, t;
-            // A reference that leads out of its folder is treated as a missing file.
-            if (!JoinInside(sRoot, from, s) || !JoinInside(tRoot, to, t)) {
-                continue;
-            }
-            if (!fs::is_regular_file(fs::symlink_status(s))) {
-                continue;
-            }
-            if (t.has_parent_path()) {
-                fs::create_directories(t.parent_path());
-            }
-            fs::copy_file(s, t, fs::copy_options::overwrite_existing);
-        }
+        copyListedFiles(sourceRoot, targetRoot);
         for (const FileCreatorEntry& entry : m_fileCreators) {
             if (!entry.create(sourceRoot, targetRoot)) {
                 throw std::runtime_error("file create error");
@@ -259,6 +244,26 @@ bool CBaseConverter::convertCallback(const std::wstring& sourceRoot, const std::
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR("convertCallback", e);
         throw;
+    }
+}
+
+void CBaseConverter::copyListedFiles(const std::wstring& sourceRoot, const std::wstring& targetRoot)
+{
+    const fs::path sRoot = KEXPath(sourceRoot);
+    const fs::path tRoot = KEXPath(targetRoot);
+    for (const auto& [from, to] : m_copyList) {
+        fs::path s, t;
+        // A reference that leads out of its folder is treated as a missing file.
+        if (!JoinInside(sRoot, from, s) || !JoinInside(tRoot, to, t)) {
+            continue;
+        }
+        if (!fs::is_regular_file(fs::symlink_status(s))) {
+            continue;
+        }
+        if (t.has_parent_path()) {
+            fs::create_directories(t.parent_path());
+        }
+        fs::copy_file(s, t, fs::copy_options::overwrite_existing);
     }
 }
 

@@ -44,6 +44,10 @@ class CBaseConverter {
 
     // Runs the copy list (source root -> target root) and then every file creator in order.
     bool convertCallback(const std::wstring& sourceRoot, const std::wstring& targetRoot);
+    // The copy list alone: each pair whose source is a regular file inside the source root is copied over the
+    // target inside the target root (parent folders made); a pair leading out of either root, or naming no
+    // regular file, is skipped. Throws on file-system errors.
+    void copyListedFiles(const std::wstring& sourceRoot, const std::wstring& targetRoot);
     std::wstring getProcess2Path() const;
     // Copies a regular file over the target; does nothing for anything else.
     bool copyFile(const boost::filesystem::path& source, const boost::filesystem::path& target);

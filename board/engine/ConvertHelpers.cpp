@@ -4,8 +4,10 @@
 #include "platform/base/NumFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cwctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -37,7 +39,13 @@ std::wstring TextOf(const KEXAttributeMap& map, const wchar_t* key)
 
 std::wstring KEXNumberText(double value)
 {
-    return FormatDoubleW(value, "%f");
+    // The "%f" form, produced without the locale switch of a printf call (this runs for every coordinate).
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc()) {
+        return FormatDoubleW(value, "%f");
+    }
+    return std::wstring(buffer, result.ptr);
 }
 
 double KEXReadNumber(const std::wstring& text)
@@ -338,12 +346,122 @@ double parseRotateAngle(const std::wstring& text)
         rest = rest.size() <= kRotate.size() ? std::wstring() : rest.substr(kRotate.size());
     }
     rest = removeSuffix(rest, L")");
-    double value = 0;
-    size_t used = 0;
-    if (!ParseDouble(std::wstring_view(rest), value, &used)) {
-        throw std::invalid_argument("invalid stod argument");
+    return KEXReadStrict(rest);
+}
+
+namespace {
+
+// Length of the leading decimal number of `text` (0 when there is none); `start` receives where it begins.
+size_t DecimalPrefix(std::wstring_view text, size_t& start, bool& nonZeroDigit)
+{
+    size_t i = 0;
+    while (i < text.size() && std::iswspace(text[i])) {
+        ++i;
     }
-    if (std::isinf(value) && rest.find(L"inf") == std::wstring::npos && rest.find(L"INF") == std::wstring::npos) {
+    start = i;
+    nonZeroDigit = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
+        ++i;
+    }
+    size_t digits = 0;
+    auto digitRun = [&] {
+        while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') {
+            nonZeroDigit = nonZeroDigit || text[i] != L'0';
+            ++i;
+            ++digits;
+        }
+    };
+    digitRun();
+    if (i < text.size() && text[i] == L'.') {
+        ++i;
+        digitRun();
+    }
+    if (digits == 0) {
+        return 0;
+    }
+    if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == L'+' || text[j] == L'-')) {
+            ++j;
+        }
+        if (j < text.size() && text[j] >= L'0' && text[j] <= L'9') {
+            while (j < text.size() && text[j] >= L'0' && text[j] <= L'9') {
+                ++j;
+            }
+            i = j;
+        }
+    }
+    return i - start;
+}
+
+} // namespace
+
+namespace {
+
+// Reads the decimal number at text[start, start + length) in the C locale; false when it does not fit the type.
+template <class Number> bool ReadDecimal(const std::wstring& text, size_t start, size_t length, Number& out)
+{
+    char buffer[128];
+    std::string heap;
+    char* chars = buffer;
+    if (length >= sizeof buffer) {
+        heap.resize(length);
+        chars = heap.data();
+    }
+    size_t n = 0;
+    for (size_t i = start; i < start + length; ++i) {
+        if (i == start && text[i] == L'+') {
+            continue; // from_chars takes no plus sign
+        }
+        chars[n++] = static_cast<char>(text[i]);
+    }
+    const auto result = std::from_chars(chars, chars + n, out, std::chars_format::general);
+    return result.ec == std::errc();
+}
+
+} // namespace
+
+double KEXReadLenient(const std::wstring& text)
+{
+    size_t start = 0;
+    bool nonZero = false;
+    const size_t length = DecimalPrefix(text, start, nonZero);
+    double value = 0;
+    if (length == 0) {
+        return 0;
+    }
+    if (!ReadDecimal(text, start, length, value)) {
+        // Too large or too small for a double: the nearest value the type has.
+        size_t sign = start;
+        value = nonZero ? HUGE_VAL : 0.0;
+        if (text[sign] == L'-') {
+            value = -value;
+        }
+        const size_t e = text.find_first_of(L"eE", start);
+        if (e != std::wstring::npos && e < start + length && text[e + 1] == L'-') {
+            value = text[sign] == L'-' ? -0.0 : 0.0;
+        }
+    }
+    return value;
+}
+
+double KEXReadStrict(const std::wstring& text, bool singlePrecision)
+{
+    size_t start = 0;
+    bool nonZero = false;
+    const size_t length = DecimalPrefix(text, start, nonZero);
+    if (length == 0) {
+        throw std::invalid_argument(singlePrecision ? "invalid stof argument" : "invalid stod argument");
+    }
+    if (singlePrecision) {
+        float single = 0;
+        if (!ReadDecimal(text, start, length, single)) {
+            throw std::out_of_range("stof argument out of range");
+        }
+        return single;
+    }
+    double value = 0;
+    if (!ReadDecimal(text, start, length, value)) {
         throw std::out_of_range("stod argument out of range");
     }
     return value;

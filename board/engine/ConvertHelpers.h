@@ -66,6 +66,15 @@ void mapToAttributes(KEXTree& tree, const KEXAttributeDefaults& pairs, const KEX
 // True when the file's first "<?" ... "?>" holds the blank-separated word "xml". Never throws.
 bool checkXmlFile(const std::filesystem::path& path);
 
+// SVG number reading: leading white space, then the longest prefix that forms a decimal number (sign, digits,
+// point, exponent; no "inf", "nan" or hexadecimal), always with "." as the point.
+// Lenient: 0 when the text does not begin with a number; never throws.
+double KEXReadLenient(const std::wstring& text);
+// Strict: std::invalid_argument "invalid stod argument" when the text does not begin with a number,
+// std::out_of_range "stod argument out of range" when the value does not fit; `singlePrecision` rounds to float
+// and says "stof" in both texts.
+double KEXReadStrict(const std::wstring& text, bool singlePrecision = false);
+
 // Degrees of "rotate(a)" (or a bare number); 0 for the empty text. Throws std::invalid_argument or
 // std::out_of_range when no number can be read.
 double parseRotateAngle(const std::wstring& text);

@@ -4,9 +4,13 @@
 #include "board/engine/ConvertHelpers.h"
 
 #include <boost/filesystem/path.hpp>
+#include <string>
 
-// Reads and parses the file. Throws boost::property_tree::xml_parser_error ("read error" or a parse error).
+// Reads and parses the file. Throws boost::property_tree::xml_parser_error ("read error" or a parse error), or
+// std::runtime_error "xml file error" for elements nested deeper than 256 levels.
 void ReadXmlFile(const boost::filesystem::path& path, KEXTree& tree);
+// The same for the file's bytes.
+void ReadXmlText(std::string bytes, KEXTree& tree);
 // Writes the declaration with encoding "utf-8", a line break and then the whole tree on one line. Throws
 // std::runtime_error when the file cannot be written completely.
 void WriteXmlFile(const boost::filesystem::path& path, const KEXTree& tree);

@@ -1,7 +1,7 @@
 // The white background image, read back with libpng.
 #include "kwfconv/BackgroundPng.h"
 
-#include "KwfTestUtil.h"
+#include "testsupport/KwfTestUtil.h"
 #include "platform/base/FaultInjection.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The kwfconv program on packages built here: names and entries of the packages, a page byte for byte, passwords,
 // the exit-code channel, and the safety of the user's files.
-#include "KwfTestUtil.h"
+#include "testsupport/KwfTestUtil.h"
 #include "kwfconv/ExitCodes.h"
 #include "platform/zip/ZipTypes.h"
 

@@ -1,5 +1,5 @@
 // Cutting long freehand strokes into pieces of bounded drawing cost.
-#include "KwfTestUtil.h"
+#include "testsupport/KwfTestUtil.h"
 #include "kwfconv/PageConverter.h"
 
 #include <cmath>

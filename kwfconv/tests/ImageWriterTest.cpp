@@ -1,5 +1,5 @@
 // The image element writer: placement, transform, copy names and the cases that write nothing.
-#include "KwfTestUtil.h"
+#include "testsupport/KwfTestUtil.h"
 #include "kwfconv/PageConverter.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Reading the legacy package and writing .kwf2 packages.
-#include "KwfTestUtil.h"
+#include "testsupport/KwfTestUtil.h"
 #include "kwfconv/ExitCodes.h"
 #include "kwfconv/PackageIo.h"
 #include "platform/base/FaultInjection.h"

@@ -1,5 +1,5 @@
 // One batch of pages from the expand folder into the convert folder.
-#include "KwfTestUtil.h"
+#include "testsupport/KwfTestUtil.h"
 #include "kwfconv/PageConverter.h"
 #include "platform/base/FaultInjection.h"
 

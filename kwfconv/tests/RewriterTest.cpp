@@ -1,5 +1,5 @@
 // The three text passes of a page: group and pattern expansion, line rewriting and image ordering.
-#include "KwfTestUtil.h"
+#include "testsupport/KwfTestUtil.h"
 #include "kwfconv/PageConverter.h"
 #include "kwfconv/TextFile.h"
 

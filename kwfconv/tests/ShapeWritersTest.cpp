@@ -1,5 +1,5 @@
 // The vector element writers, exact to the character.
-#include "KwfTestUtil.h"
+#include "testsupport/KwfTestUtil.h"
 #include "kwfconv/PageConverter.h"
 
 #include <gtest/gtest.h>

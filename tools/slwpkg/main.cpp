@@ -1,6 +1,8 @@
 // slwpkg: a developer's tool for packages. It drives the same engine client that the canvases use.
 //   slwpkg save <data-folder> <package>            packs a native data folder (content.xml, images/)
 //   slwpkg load <package> <output-folder> [-p PW]   unpacks a package into a new or empty folder
+//   slwpkg convert <input> <output> [-p PW]         loads any package the engine reads and saves it in the
+//                                                   output's format (.kwf is read only)
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXEngineClient.h"
 #include "board/engine/KEXPaths.h"
@@ -8,6 +10,7 @@
 #include "platform/base/StrConv.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,7 +40,8 @@ unsigned char CommandLinePassword(void*, int mode, _PASSWORD_REQUEST* request)
 int Usage()
 {
     std::fprintf(stderr, "usage: slwpkg save <data-folder> <package>\n"
-                         "       slwpkg load <package> <output-folder> [-p password]\n");
+                         "       slwpkg load <package> <output-folder> [-p password]\n"
+                         "       slwpkg convert <input> <output> [-p password]\n");
     return 2;
 }
 
@@ -116,6 +120,24 @@ int main(int argc, char** argv)
             std::printf("%s: %s (%d)\n", first.c_str(), LoadResultText(result), result);
             if (result == 0 && CopyEntries(WideToPath(client.getDataPath()), second)) {
                 exitCode = 0;
+            }
+        }
+    } else if (command == "convert") {
+        std::string extension = second.extension().string();
+        for (char& c : extension) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (extension == ".kwf") {
+            std::fprintf(stderr, "slwpkg: .kwf packages can be read, not written\n");
+            exitCode = 2;
+        } else {
+            int kind = 0;
+            const int loaded = client.LoadFile(PathToWide(first), 0, 0, kind);
+            std::printf("%s: %s (%d)\n", first.c_str(), LoadResultText(loaded), loaded);
+            if (loaded == 0) {
+                const int saved = client.SaveFile(PathToWide(second), 0, 0);
+                std::printf("%s: %s (%d)\n", second.c_str(), saved == 0 ? "saved" : "not saved", saved);
+                exitCode = saved == 0 ? 0 : 1;
             }
         }
     } else {

@@ -1,4 +1,4 @@
-#include "KwfTestUtil.h"
+#include "testsupport/KwfTestUtil.h"
 
 #include "platform/zip/ZipReader.h"
 #include "platform/zip/ZipWriter.h"
@@ -23,7 +23,7 @@ namespace kwftest {
 
 TempFolder::TempFolder()
 {
-    std::string pattern = (fs::path(testing::TempDir()) / "kwfconv-test.XXXXXX").string();
+    std::string pattern = (fs::path(testing::TempDir()) / "kwf-test.XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
@@ -206,8 +206,8 @@ std::string ReadZipEntry(const fs::path& archive, const std::string& name, const
     return data;
 }
 
-RunResult RunKwfConvProgram(const std::vector<std::string>& args, const fs::path& workingFolder,
-                            const std::string& standardInput, const std::vector<std::string>& environment)
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workingFolder,
+                     const std::string& standardInput, const std::vector<std::string>& environment)
 {
     std::vector<std::string> envStrings = environment;
     for (char** e = environ; *e; ++e) {
@@ -234,14 +234,14 @@ RunResult RunKwfConvProgram(const std::vector<std::string>& args, const fs::path
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    std::vector<std::string> argv{KWFCONV_PROGRAM};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv)
         cargv.push_back(a.data());
     cargv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, KWFCONV_PROGRAM, &actions, nullptr, cargv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, cargv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);

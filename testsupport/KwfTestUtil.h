@@ -1,5 +1,5 @@
-// Shared helpers of the KWFConv tests: temporary folders, whole-file access, legacy pages in the form cairo 1.16's
-// SVG surface writes them, zip packages and runs of the kwfconv program.
+// Shared helpers of the tests of kwfconv and of the .kwf converter: temporary folders, whole-file access, legacy
+// pages in the form cairo 1.16's SVG surface writes them, zip packages and runs of a program.
 #pragma once
 
 #include "platform/base/testing/TestFiles.h"
@@ -63,14 +63,23 @@ struct ZipListing {
 std::vector<ZipListing> ListZip(const std::filesystem::path& archive);
 std::string ReadZipEntry(const std::filesystem::path& archive, const std::string& name, const char* password = nullptr);
 
-// --- the program ---
+// --- programs ---
 struct RunResult {
     int exitStatus = -1; // -1 when the program did not exit normally
     std::string output;  // standard output
 };
 // `environment` entries ("NAME=value") are added to this process's environment for the child.
-RunResult RunKwfConvProgram(const std::vector<std::string>& args, const std::filesystem::path& workingFolder,
-                            const std::string& standardInput = "", const std::vector<std::string>& environment = {});
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& workingFolder, const std::string& standardInput = "",
+                     const std::vector<std::string>& environment = {});
+#ifdef KWFCONV_PROGRAM
+inline RunResult RunKwfConvProgram(const std::vector<std::string>& args, const std::filesystem::path& workingFolder,
+                                   const std::string& standardInput = "",
+                                   const std::vector<std::string>& environment = {})
+{
+    return RunProgram(KWFCONV_PROGRAM, args, workingFolder, standardInput, environment);
+}
+#endif
 // Runs a shell command and returns its exit status.
 int Shell(const std::string& command);
 

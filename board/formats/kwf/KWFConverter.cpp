@@ -1,0 +1,279 @@
+#include "board/formats/kwf/KWFConverter.h"
+
+#include "board/engine/KEXEngine.h"
+#include "board/engine/KEXLog.h"
+#include "board/engine/KEXPaths.h"
+#include "board/engine/NativeWriters.h"
+#include "board/engine/XmlFile.h"
+#include "board/formats/kwf/KWFReaders.h"
+#include "platform/base/PrivateDir.h"
+#include "platform/zip/ZipFolder.h"
+
+#include <algorithm>
+#include <boost/filesystem/operations.hpp>
+#include <memory>
+#include <stdexcept>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+void RemoveTree(const fs::path& path)
+{
+    if (fs::exists(fs::symlink_status(path)) && !RemoveTreeNoFollow(std::filesystem::path(path.string()))) {
+        throw fs::filesystem_error("cannot remove", path,
+                                   boost::system::errc::make_error_code(boost::system::errc::io_error));
+    }
+}
+
+void RecreateFolder(const fs::path& path)
+{
+    RemoveTree(path);
+    fs::create_directories(path);
+}
+
+std::u16string Utf16Of(const std::wstring& text)
+{
+    std::u16string out;
+    for (const wchar_t wc : text) {
+        const auto c = static_cast<char32_t>(wc);
+        if (c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+bool IsSvgPage(const fs::directory_entry& entry)
+{
+    return !fs::is_directory(entry.symlink_status()) && entry.path().extension() == ".svg";
+}
+
+// Deletes the conversion's objects and uninstalls its factories on every way out of a conversion.
+struct ConversionScope {
+    std::unique_ptr<CXMLDocument> reader;
+    std::unique_ptr<CXMLDocument> writer;
+    ~ConversionScope()
+    {
+        writer.reset();
+        reader.reset();
+        deleteGlobalFactories();
+    }
+};
+
+KEXTree ReadPage(const fs::path& file)
+{
+    if (!checkXmlFile(std::filesystem::path(file.string()))) {
+        throw std::runtime_error("xml file error");
+    }
+    KEXTree tree;
+    ReadXmlFile(file, tree);
+    return tree;
+}
+
+std::unique_ptr<CBaseConverter> MakeKWFConverter()
+{
+    return std::make_unique<CKWFConverter>();
+}
+
+} // namespace
+
+CKWFConverter::CKWFConverter()
+{
+    KEX_TRACE("CKWFConverter created");
+}
+
+CKWFConverter::~CKWFConverter()
+{
+    if (KEXGetReaderFactory() || KEXGetWriterFactory()) {
+        deleteGlobalFactories();
+    }
+    KEX_TRACE("CKWFConverter deleted");
+}
+
+std::vector<fs::path> CKWFConverter::pageFiles(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(folder), end; it != end; ++it) {
+        if (IsSvgPage(*it)) {
+            files.push_back(it->path());
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return Utf16Of(KEXWide(a.filename())) < Utf16Of(KEXWide(b.filename()));
+    });
+    return files;
+}
+
+bool CKWFConverter::unzip()
+{
+    KEX_TRACE_START("unzip");
+    try {
+        const fs::path source = KEXPath(readSrcPath);
+        const fs::path process1 = KEXToolsGetWorkingPath() / "process1";
+        RecreateFolder(process1);
+        if (!checkExtension(KEXWide(source.extension()))) {
+            throw std::runtime_error((boost::format("invalid file extension:%1%") % source).str());
+        }
+        const int result = platform::zip::unzipToFolder(std::filesystem::path(source.generic_string()),
+                                                        std::filesystem::path(process1.generic_string()),
+                                                        password.empty() ? nullptr : password.c_str());
+        if (result == platform::zip::kZipDataError) {
+            throw std::runtime_error("Z_DATA_ERROR");
+        }
+        if (result != 0) {
+            throw std::runtime_error((boost::format("Unzip() returns invalid %1%") % result).str());
+        }
+        bool found = false;
+        for (fs::directory_iterator it(process1), end; it != end && !found; ++it) {
+            found = IsSvgPage(*it);
+        }
+        if (!found) {
+            throw std::runtime_error((boost::format("file not exists:%1%") % process1.generic_string()).str());
+        }
+        KEX_TRACE_ENDED("unzip", true);
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE_ERROR("unzip", e);
+        throw;
+    }
+}
+
+bool CKWFConverter::convertToSLW()
+{
+    return convertToSLW_Refactor();
+}
+
+bool CKWFConverter::convertFromSLW()
+{
+    return convertFromSLW_Refactor();
+}
+
+bool CKWFConverter::convertFromSLW_Refactor()
+{
+    return false;
+}
+
+bool CKWFConverter::checkExtension(const std::wstring& extension)
+{
+    std::wstring lower = extension;
+    for (wchar_t& c : lower) {
+        if (c >= L'A' && c <= L'Z') {
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        }
+    }
+    return lower == L".kwf";
+}
+
+bool CKWFConverter::convertToSLW_Refactor()
+{
+    KEX_TRACE_START("convertToSLW_Refactor");
+    try {
+        const fs::path process1 = KEXToolsGetWorkingPath() / "process1";
+        const fs::path process2 = KEXToolsGetWorkingPath() / "process2";
+        RecreateFolder(process2);
+
+        ConversionScope scope;
+        auto* readerFactory = new CKWFReaderFactory();
+        KEXSetReaderFactory(readerFactory);
+        auto* writerFactory = new CNativeWriterFactory();
+        KEXSetWriterFactory(writerFactory);
+        readerFactory->m_converter = this;
+        writerFactory->m_converter = this;
+
+        const std::vector<fs::path> files = pageFiles(process1);
+        if (files.empty()) {
+            throw std::runtime_error("svgFiles error");
+        }
+        // The document file is also page 1: it is read once for both.
+        KEXTree first = ReadPage(files.front());
+        scope.reader.reset(readerFactory->createDocumentReader(first));
+        if (!scope.reader) {
+            throw std::runtime_error("createDocument error");
+        }
+        for (size_t i = 0; i < files.size(); ++i) {
+            KEXTree tree;
+            if (i == 0) {
+                tree.swap(first);
+            } else {
+                KEXTree next = ReadPage(files[i]);
+                tree.swap(next);
+            }
+            const KEXTree& svg = tree.get_child(KEXTree::path_type(L"svg", L'\0'));
+            if (!readerFactory->parsePage(scope.reader.get(), svg)) {
+                throw std::runtime_error("parsePage error");
+            }
+        }
+        if (!scope.reader->convertToNative()) {
+            throw std::runtime_error("convertToNative error");
+        }
+        if (!convertCallback(KEXWide(process1), KEXWide(process2))) {
+            throw std::runtime_error("convertCallback error");
+        }
+        scope.writer.reset(writerFactory->createDocumentWriter(scope.reader.get()));
+        // A short write fails the load here, before the data folder is replaced.
+        WriteXmlFile(process2 / "content.xml", scope.writer->m_tree);
+        KEX_TRACE_ENDED("convertToSLW_Refactor", true);
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE_ERROR("convertToSLW_Refactor", e);
+        throw;
+    }
+}
+
+bool CKWFConverter::zip()
+{
+    KEX_TRACE_START("zip");
+    try {
+        const fs::path data = KEXToolsGetWorkingPath() / "process1" / "data";
+        const fs::path process2 = KEXToolsGetWorkingPath() / "process2";
+        RecreateFolder(process2);
+        const fs::path package = process2 / KEXPath(writeDstPath).filename();
+        platform::zip::ZipWriter archive;
+        int result = archive.Create(std::filesystem::path(package.generic_string()));
+        if (result == 0) {
+            result = platform::zip::addFolderToZip(std::filesystem::path(data.generic_string()), "", &archive,
+                                                   nullptr, false, 1);
+            const int closed = archive.Close("version2.0_0.0");
+            if (result == 0) {
+                result = closed;
+            }
+        } else {
+            result = platform::zip::kZipInternalError;
+        }
+        if (result != 0) {
+            throw std::runtime_error((boost::format("Zip() returns invalid %1%") % result).str());
+        }
+        KEX_TRACE_ENDED("zip", true);
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE_ERROR("zip", e);
+        throw;
+    }
+}
+
+bool CKWFConverter::convertCallbackForWriteProcess(const std::wstring& sourceFolder, const std::wstring& targetFolder)
+{
+    KEX_TRACE_START("convertCallbackForWriteProcess");
+    try {
+        copyListedFiles(sourceFolder, targetFolder);
+        for (const FileCreatorEntry& entry : fileCreators()) {
+            if (!entry.createWithoutImageFolder || !entry.createWithoutImageFolder(sourceFolder, targetFolder)) {
+                throw std::runtime_error("file create error");
+            }
+        }
+        KEX_TRACE_ENDED("convertCallbackForWriteProcess", true);
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE_ERROR("convertCallbackForWriteProcess", e);
+        throw;
+    }
+}
+
+void KEXRegisterKWFConverter()
+{
+    KEXRegisterConverter(L".kwf", &MakeKWFConverter);
+}

@@ -1,0 +1,297 @@
+#include "board/formats/kwf/SvgHelpers.h"
+
+#include "board/engine/ConvertHelpers.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr double kEpsilon = 2.220446049250313e-16;
+constexpr double kPi = 3.141592653589793;
+
+// The six numbers of a matrix text; a piece the text lacks reads as the identity's piece at that place.
+std::array<double, 6> MatrixValues(const std::wstring& matrix)
+{
+    std::array<double, 6> values{1, 0, 0, 1, 0, 0};
+    const KWFTextList pieces = parseMatrix(matrix);
+    for (size_t i = 0; i < values.size() && i < pieces.size(); ++i) {
+        values[i] = KEXReadLenient(pieces[i]);
+    }
+    return values;
+}
+
+double DegreesOf(double a, double b)
+{
+    const double theta = std::atan2(b, a);
+    double deg = std::fmod(theta / kPi * 180, 360);
+    if (theta < 0) {
+        deg += 360;
+    }
+    return deg;
+}
+
+std::wstring SinglePrecisionText(float value)
+{
+    return KEXNumberText(static_cast<double>(value));
+}
+
+// Strict single-precision reading, as boundingBoxOfPoints and rotatePoints use it.
+float ReadSingle(const std::wstring& text)
+{
+    return static_cast<float>(KEXReadStrict(text, true));
+}
+
+// hex(round(value / divisor x 255)), the value already clamped to 0 .. divisor.
+std::wstring ChannelText(double value, double divisor)
+{
+    return toHexText(static_cast<std::uint32_t>(std::round(value / divisor * 255)));
+}
+
+} // namespace
+
+KEXAttributeMap boundingBoxOfPoints(const KWFTextList& coordinates)
+{
+    float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool first = true;
+    for (size_t i = 1; i < coordinates.size(); i += 2) {
+        const float x = ReadSingle(coordinates[i - 1]);
+        const float y = ReadSingle(coordinates[i]);
+        if (first) {
+            minX = maxX = x;
+            minY = maxY = y;
+            first = false;
+            continue;
+        }
+        if (x < minX) {
+            minX = x;
+        } else {
+            maxX = std::max(maxX, x);
+        }
+        if (y < minY) {
+            minY = y;
+        } else {
+            maxY = std::max(maxY, y);
+        }
+    }
+    const float width = maxX - minX;
+    const float height = maxY - minY;
+    return {{L"x", SinglePrecisionText(minX)},
+            {L"y", SinglePrecisionText(minY)},
+            {L"width", SinglePrecisionText(width)},
+            {L"height", SinglePrecisionText(height)}};
+}
+
+KWFTextList parseMatrix(const std::wstring& transform)
+{
+    const size_t open = transform.find(L'(');
+    if (open != std::wstring::npos) {
+        const size_t close = transform.find(L')', open);
+        if (close != std::wstring::npos) {
+            return splitString(transform.substr(open + 1, close - open - 1), L",");
+        }
+    }
+    return {L"1", L"0", L"0", L"1", L"0", L"0"};
+}
+
+std::wstring matrixToRotate(const std::wstring& matrix)
+{
+    const auto m = MatrixValues(matrix);
+    return L"rotate(" + KEXNumberText(DegreesOf(m[0], m[1])) + L")";
+}
+
+void translatePoints(double dx, double dy, KWFTextList& coordinates)
+{
+    KWFTextList out;
+    out.reserve(coordinates.size());
+    for (size_t i = 0; i < coordinates.size(); ++i) {
+        out.push_back(KEXNumberText(KEXReadLenient(coordinates[i]) + (i % 2 == 0 ? dx : dy)));
+    }
+    coordinates.swap(out);
+}
+
+void scalePoints(double sx, double sy, KWFTextList& coordinates)
+{
+    KWFTextList out;
+    out.reserve(coordinates.size());
+    for (size_t i = 0; i < coordinates.size(); ++i) {
+        out.push_back(KEXNumberText(KEXReadLenient(coordinates[i]) * (i % 2 == 0 ? sx : sy)));
+    }
+    coordinates.swap(out);
+}
+
+void rotatePoints(double s, double c, KWFTextList& coordinates)
+{
+    KWFTextList out;
+    out.reserve(coordinates.size());
+    double x = 0;
+    for (size_t i = 0; i < coordinates.size(); ++i) {
+        const double v = ReadSingle(coordinates[i]);
+        if (i % 2 == 0) {
+            x = v;
+            continue;
+        }
+        out.push_back(KEXNumberText(c * x - s * v));
+        out.push_back(KEXNumberText(s * x + c * v));
+    }
+    coordinates.swap(out);
+}
+
+void applyMatrixToPoint(const std::wstring& matrix, double& x, double& y)
+{
+    const auto m = MatrixValues(matrix);
+    const double nx = m[0] * x + m[2] * y + m[4];
+    const double ny = m[1] * x + m[3] * y + m[5];
+    x = nx;
+    y = ny;
+}
+
+namespace {
+
+struct Placement {
+    bool rotated = false;
+    bool scaled = false;
+    double sx = 1, sy = 1;
+    double ax = 0, ay = 0; // the anchor, used when rotated
+    double tx = 0, ty = 0;
+};
+
+Placement PlacementOf(const std::wstring& matrix, KEXAttributeMap& anchor)
+{
+    const auto m = MatrixValues(matrix);
+    Placement p;
+    p.rotated = std::fabs(DegreesOf(m[0], m[1])) > kEpsilon;
+    p.sx = std::sqrt(m[0] * m[0] + m[1] * m[1]);
+    p.sy = std::sqrt(m[2] * m[2] + m[3] * m[3]);
+    p.scaled = std::fabs(p.sx - 1) > kEpsilon || std::fabs(p.sy - 1) > kEpsilon;
+    if (p.rotated) {
+        p.ax = KEXReadLenient(anchor[L"x"]);
+        p.ay = KEXReadLenient(anchor[L"y"]);
+        p.tx = p.ax;
+        p.ty = p.ay;
+        applyMatrixToPoint(matrix, p.tx, p.ty);
+    } else {
+        p.tx = m[4];
+        p.ty = m[5];
+    }
+    return p;
+}
+
+} // namespace
+
+KWFTextList transformPoints(const std::wstring& matrix, KEXAttributeMap& anchor, const KWFTextList& coordinates)
+{
+    KWFTextList result = coordinates;
+    const Placement p = PlacementOf(matrix, anchor);
+    if (p.rotated) {
+        translatePoints(-p.ax, -p.ay, result);
+    }
+    if (p.scaled) {
+        scalePoints(p.sx, p.sy, result);
+    }
+    translatePoints(p.tx, p.ty, result);
+    return result;
+}
+
+void transformRect(const std::wstring& matrix, KEXAttributeMap& anchor, KEXAttributeMap& rect)
+{
+    const double x = KEXReadLenient(rect[L"x"]);
+    const double y = KEXReadLenient(rect[L"y"]);
+    double left = x, top = y;
+    double right = KEXReadLenient(rect[L"width"]) + x;
+    double bottom = KEXReadLenient(rect[L"height"]) + y;
+    const Placement p = PlacementOf(matrix, anchor);
+    if (p.rotated) {
+        left -= p.ax, right -= p.ax;
+        top -= p.ay, bottom -= p.ay;
+    }
+    if (p.scaled) {
+        left *= p.sx, right *= p.sx;
+        top *= p.sy, bottom *= p.sy;
+    }
+    left += p.tx, right += p.tx;
+    top += p.ty, bottom += p.ty;
+    rect[L"x"] = KEXNumberText(left);
+    rect[L"y"] = KEXNumberText(top);
+    rect[L"width"] = KEXNumberText(right - left);
+    rect[L"height"] = KEXNumberText(bottom - top);
+}
+
+KWFTextList unrotatePoints(const std::wstring& matrix, KEXAttributeMap& anchor, const KWFTextList& coordinates)
+{
+    KWFTextList result = coordinates;
+    const auto m = MatrixValues(matrix);
+    const double theta = std::atan2(m[1], m[0]);
+    const double ax = KEXReadLenient(anchor[L"x"]);
+    const double ay = KEXReadLenient(anchor[L"y"]);
+    translatePoints(-ax, -ay, result);
+    rotatePoints(std::sin(-theta), std::cos(-theta), result);
+    translatePoints(ax, ay, result);
+    return result;
+}
+
+std::wstring svgColorToNative(const std::wstring& color, const std::wstring& opacity)
+{
+    std::wstring alpha = L"FF";
+    std::wstring channels[3] = {L"00", L"00", L"00"};
+    const size_t open = color.find(L'(');
+    const size_t close = open == std::wstring::npos ? std::wstring::npos : color.find(L')', open);
+    if (close != std::wstring::npos) {
+        std::wstring inner = color.substr(open + 1, close - open - 1);
+        inner.erase(std::remove(inner.begin(), inner.end(), L'%'), inner.end());
+        const KWFTextList pieces = splitString(inner, L",");
+        if (pieces.size() == 3) {
+            std::wstring read[3];
+            for (size_t i = 0; i < 3; ++i) {
+                // Percentages outside 0-100 would give groups of another length, which read as other colours.
+                read[i] = ChannelText(std::clamp(KEXReadStrict(pieces[i]), 0.0, 100.0), 100.0);
+            }
+            std::copy(std::begin(read), std::end(read), std::begin(channels));
+        }
+    }
+    if (!opacity.empty()) {
+        alpha = ChannelText(std::clamp(KEXReadStrict(opacity), 0.0, 1.0), 1.0);
+    }
+    return L"#" + alpha + channels[0] + channels[1] + channels[2];
+}
+
+std::wstring fillColorForRule(const std::wstring& fillRule, const std::wstring& fill, const std::wstring& fillOpacity)
+{
+    if (fillRule == L"nonzero" && fill != L"none") {
+        return svgColorToNative(fill, fillOpacity);
+    }
+    return L"none";
+}
+
+std::wstring colorOrNone(const std::wstring& color, const std::wstring& opacity)
+{
+    return color == L"none" ? std::wstring(L"none") : svgColorToNative(color, opacity);
+}
+
+std::wstring scaledLength(const std::wstring& number, double factor)
+{
+    return KEXNumberText(std::round(KEXReadLenient(number) * factor));
+}
+
+std::wstring triangleTypeOf(const KWFTextList& coordinates)
+{
+    if (coordinates.size() < 6) {
+        return L"upper";
+    }
+    const double y1 = KEXReadStrict(coordinates[1]);
+    const double y2 = KEXReadStrict(coordinates[3]);
+    const double y3 = KEXReadStrict(coordinates[5]);
+    double base = y1, apex = y2;
+    if (std::fabs(y1 - y2) < 1) {
+        base = y1, apex = y3;
+    } else if (std::fabs(y2 - y3) < 1) {
+        base = y2, apex = y1;
+    }
+    return std::trunc(apex) > std::trunc(base) ? L"lower" : L"upper";
+}
+
+std::wstring triangleOrientationText(const KWFTextList& coordinates)
+{
+    return triangleTypeOf(coordinates);
+}

@@ -1,0 +1,176 @@
+#include "board/engine/ConvertHelpers.h"
+#include "board/formats/kwf/SvgHelpers.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+KWFTextList L(std::initializer_list<const wchar_t*> items)
+{
+    KWFTextList out;
+    for (const wchar_t* i : items) {
+        out.emplace_back(i);
+    }
+    return out;
+}
+
+KEXAttributeMap Rect(const wchar_t* x, const wchar_t* y, const wchar_t* w, const wchar_t* h)
+{
+    return {{L"x", x}, {L"y", y}, {L"width", w}, {L"height", h}};
+}
+
+std::string WhatOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(KwfSvgHelpers, NumberReadingStrictAndLenient)
+{
+    EXPECT_DOUBLE_EQ(KEXReadLenient(L"  2.5e1px"), 25.0);
+    EXPECT_DOUBLE_EQ(KEXReadLenient(L"abc"), 0.0);
+    EXPECT_DOUBLE_EQ(KEXReadLenient(L"nan"), 0.0);
+    EXPECT_DOUBLE_EQ(KEXReadLenient(L"0x10"), 0.0);
+    EXPECT_DOUBLE_EQ(KEXReadLenient(L"3e"), 3.0);
+    EXPECT_DOUBLE_EQ(KEXReadStrict(L"-1.5)"), -1.5);
+    EXPECT_EQ(KEXReadStrict(L"33.3", true), static_cast<double>(33.3f));
+    const struct {
+        const wchar_t* text;
+        bool single;
+        const char* error;
+    } failures[] = {{L"x", false, "invalid stod argument"},     {L"", true, "invalid stof argument"},
+                    {L"inf", false, "invalid stod argument"},   {L"-", false, "invalid stod argument"},
+                    {L"1e999", false, "stod argument out of range"}, {L"1e39", true, "stof argument out of range"},
+                    {L"1e-999", false, "stod argument out of range"}};
+    for (const auto& f : failures) {
+        EXPECT_EQ(WhatOf([&] { KEXReadStrict(f.text, f.single); }), f.error) << f.error;
+    }
+}
+
+TEST(KwfSvgHelpers, BoundingBoxInSinglePrecision)
+{
+    EXPECT_EQ(boundingBoxOfPoints(L({L"33.3", L"1234.567"})),
+              Rect(L"33.299999", L"1234.567017", L"0.000000", L"0.000000"));
+    // The trailing unpaired x is never read, not even when it is no number.
+    EXPECT_EQ(boundingBoxOfPoints(L({L"0", L"0", L"x"})), Rect(L"0.000000", L"0.000000", L"0.000000", L"0.000000"));
+    EXPECT_EQ(boundingBoxOfPoints({}), Rect(L"0.000000", L"0.000000", L"0.000000", L"0.000000"));
+    EXPECT_EQ(boundingBoxOfPoints(L({L"10", L"5", L"-2", L"7", L"4", L"-1"})),
+              Rect(L"-2.000000", L"-1.000000", L"12.000000", L"8.000000"));
+    EXPECT_EQ(WhatOf([] { boundingBoxOfPoints(L({L"1", L"-"})); }), "invalid stof argument");
+}
+
+TEST(KwfSvgHelpers, MatrixPiecesAndRotation)
+{
+    EXPECT_EQ(parseMatrix(L""), L({L"1", L"0", L"0", L"1", L"0", L"0"}));
+    EXPECT_EQ(parseMatrix(L"matrix(1, 2,,3"), L({L"1", L"0", L"0", L"1", L"0", L"0"}));
+    EXPECT_EQ(parseMatrix(L"scale(1, 2,,3)"), L({L"1", L" 2", L"", L"3"}));
+    const struct {
+        const wchar_t* matrix;
+        const wchar_t* rotate;
+    } rotations[] = {
+        {L"", L"rotate(0.000000)"},
+        {L"matrix(0,1,-1,0,0,0)", L"rotate(90.000000)"},
+        {L"matrix(0,-1,1,0,0,0)", L"rotate(270.000000)"},
+        {L"matrix(-1,0,0,1,0,0)", L"rotate(180.000000)"},
+        {L"matrix(1,-0,0,1,0,0)", L"rotate(-0.000000)"},
+        {L"matrix(1,-1e-20,0,1,0,0)", L"rotate(360.000000)"},
+        // Pieces the text lacks are the identity's: translate and space-separated forms never index past the end.
+        {L"translate(5)", L"rotate(0.000000)"},
+        {L"matrix(0 1 -1 0 0 0)", L"rotate(0.000000)"},
+    };
+    for (const auto& r : rotations) {
+        EXPECT_EQ(matrixToRotate(r.matrix), r.rotate) << r.matrix;
+    }
+}
+
+TEST(KwfSvgHelpers, PointsAndRectanglesFollowTheMatrixWithoutTurning)
+{
+    KEXAttributeMap none;
+    EXPECT_EQ(transformPoints(L"", none, L({L"1", L"2.5"})), L({L"1.000000", L"2.500000"}));
+    EXPECT_EQ(transformPoints(L"matrix(1,0,0,1,10,20)", none, L({L"0", L"0", L"5", L"5"})),
+              L({L"10.000000", L"20.000000", L"15.000000", L"25.000000"}));
+    KEXAttributeMap anchor{{L"x", L"10"}, {L"y", L"10"}};
+    EXPECT_EQ(transformPoints(L"matrix(0,1,-1,0,100,0)", anchor, L({L"10", L"10", L"20", L"10"})),
+              L({L"90.000000", L"10.000000", L"100.000000", L"10.000000"}));
+    // A mirror is a half turn about the anchor; an empty anchor reads as the origin and gains its keys.
+    KEXAttributeMap empty;
+    EXPECT_EQ(transformPoints(L"matrix(-1,0,0,1,0,0)", empty, L({L"3", L"4"})), L({L"3.000000", L"4.000000"}));
+    EXPECT_EQ(empty.size(), 2u);
+    EXPECT_EQ(transformPoints(L"matrix(0,0,0,0,5,5)", none, L({L"1", L"2", L"3", L"4"})),
+              L({L"5.000000", L"5.000000", L"5.000000", L"5.000000"}));
+    // A translate transform has only its first piece: the rest are the identity's, so nothing is read past the end.
+    EXPECT_EQ(transformPoints(L"translate(7)", none, L({L"1", L"1"})), L({L"7.000000", L"1.000000"}));
+
+    KEXAttributeMap rect = Rect(L"1", L"1", L"10", L"10");
+    transformRect(L"matrix(2,0,0,2,5,5)", none, rect);
+    EXPECT_EQ(rect, Rect(L"7.000000", L"7.000000", L"20.000000", L"20.000000"));
+    rect = Rect(L"1", L"1", L"10", L"10");
+    transformRect(L"matrix(0,0,0,0,5,5)", none, rect);
+    EXPECT_EQ(rect, Rect(L"5.000000", L"5.000000", L"0.000000", L"0.000000"));
+    // A quarter turn keeps the size and moves the centre (cx, cy) to (-cy, cx).
+    KEXAttributeMap centre{{L"x", L"15"}, {L"y", L"25"}};
+    rect = Rect(L"10", L"20", L"10", L"10");
+    transformRect(L"matrix(0,1,-1,0,0,0)", centre, rect);
+    EXPECT_EQ(rect, Rect(L"-30.000000", L"10.000000", L"10.000000", L"10.000000"));
+}
+
+TEST(KwfSvgHelpers, UnrotatingDropsAnUnpairedXWhileTranslatingKeepsIt)
+{
+    KEXAttributeMap anchor{{L"x", L"0"}, {L"y", L"0"}};
+    EXPECT_EQ(unrotatePoints(L"matrix(0,1,-1,0,0,0)", anchor, L({L"0", L"10", L"7"})),
+              L({L"10.000000", L"0.000000"}));
+    KWFTextList list = L({L"1", L"2", L"3"});
+    translatePoints(1, 1, list);
+    EXPECT_EQ(list, L({L"2.000000", L"3.000000", L"4.000000"}));
+    list = L({L"1", L"oops"});
+    EXPECT_THROW(rotatePoints(0, 1, list), std::invalid_argument);
+    EXPECT_EQ(list, L({L"1", L"oops"}));
+}
+
+TEST(KwfSvgHelpers, ColoursWidthsAndTriangles)
+{
+    const struct {
+        const wchar_t* colour;
+        const wchar_t* opacity;
+        const wchar_t* native;
+    } colours[] = {
+        {L"rgb(30%,0%,30%)", L"0.040052", L"#0a4d004d"},
+        {L"rgb(100%,50%,0%)", L"", L"#FFff8000"},
+        {L"rgb(100%,50%,0%)", L"1", L"#ffff8000"},
+        {L"#ff0000", L"", L"#FF000000"},
+        {L"red", L"", L"#FF000000"},
+        {L"rgb(1,2)", L"", L"#FF000000"},
+        // Out-of-range channels and opacities are clamped: every group stays two digits.
+        {L"rgb(101%,-5%,50%)", L"1.5", L"#ffff0080"},
+        {L"rgb(0%,0%,0%)", L"-1", L"#00000000"},
+    };
+    for (const auto& c : colours) {
+        EXPECT_EQ(svgColorToNative(c.colour, c.opacity), c.native) << c.colour;
+    }
+    EXPECT_EQ(WhatOf([] { svgColorToNative(L"rgb(a%,0%,0%)", L""); }), "invalid stod argument");
+    EXPECT_EQ(fillColorForRule(L"nonzero", L"rgb(0%,100%,0%)", L"1"), L"#ff00ff00");
+    EXPECT_EQ(fillColorForRule(L"evenodd", L"rgb(0%,100%,0%)", L"1"), L"none");
+    EXPECT_EQ(fillColorForRule(L"nonzero", L"none", L"1"), L"none");
+    EXPECT_EQ(colorOrNone(L"none", L"1"), L"none");
+    EXPECT_EQ(colorOrNone(L"", L""), L"#FF000000");
+
+    EXPECT_EQ(scaledLength(L"2.5", 1), L"3.000000");
+    EXPECT_EQ(scaledLength(L"2.4", 1), L"2.000000");
+    EXPECT_EQ(scaledLength(L"3", 0.5), L"2.000000");
+    EXPECT_EQ(scaledLength(L"4", 0.625), L"3.000000");
+    EXPECT_EQ(scaledLength(L"", 1), L"0.000000");
+
+    EXPECT_EQ(triangleTypeOf(L({L"0", L"100", L"50", L"0", L"100", L"100"})), L"upper");
+    EXPECT_EQ(triangleTypeOf(L({L"0", L"0", L"100", L"0", L"50", L"80"})), L"lower");
+    EXPECT_EQ(triangleTypeOf(L({L"0", L"80", L"100", L"80.5", L"50", L"0"})), L"upper");
+    EXPECT_EQ(triangleTypeOf(L({L"50", L"90", L"0", L"0", L"100", L"0.5"})), L"lower");
+    EXPECT_EQ(triangleOrientationText(L({L"0", L"0"})), L"upper");
+}
