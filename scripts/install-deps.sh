@@ -12,7 +12,7 @@ packages=(
     libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
     libpugixml-dev libcurl4-openssl-dev libasound2-dev
     clang libclang-rt-14-dev
-    poppler-utils unzip zip python3 libjpeg-turbo-progs
+    poppler-utils unzip zip python3 libjpeg-turbo-progs libxml2-utils
 )
 
 missing=()

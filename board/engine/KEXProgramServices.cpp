@@ -6,6 +6,7 @@
 #include "board/engine/KEXTools.h"
 #include "board/engine/KEXToolsWin.h"
 #include "board/engine/SLWConverter.h"
+#include "board/formats/cff/CFFConverter.h"
 #include "board/services/DIB.h"
 #include "platform/gdi/Gdiplus.h"
 
@@ -42,4 +43,5 @@ void KEXInstallProgramServices()
     KEXSetToolsMaker(&KEXMakeToolsWin);
     KEXSetPatternPainter(&PaintDocumentPattern);
     KEXRegisterNativeConverter();
+    KEXRegisterCFFConverter();
 }

@@ -1,0 +1,1 @@
+#include "board/formats/cff/CFFWriters.h"
