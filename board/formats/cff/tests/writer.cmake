@@ -9,4 +9,5 @@ slw_add_test(cff_writer_tests LABEL iwbwrite
 slw_add_test(cff_writer_items_tests LABEL iwbwriteitems
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/CFFShapeWritersTest.cpp
-    LIBS slw_formats_cff slw_engine_services)
+        ${CMAKE_CURRENT_LIST_DIR}/CFFPackageItemsTest.cpp
+    LIBS slw_formats_cff slw_engine_services slw_document_pages)
