@@ -16,6 +16,7 @@ packages=(
     locales
     systemd util-linux
     libssl-dev openssl
+    libxml2-utils
 )
 
 missing=()

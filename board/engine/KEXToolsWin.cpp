@@ -1,5 +1,6 @@
 #include "board/engine/KEXToolsWin.h"
 
+#include <atomic>
 #include <ctime>
 #include <cwchar>
 
@@ -7,6 +8,8 @@ namespace {
 
 // The text entry measures font sizes at the control's resolution, which is 96 pixels per inch here.
 constexpr int kTextEntryDpi = 96;
+
+std::atomic<bool> g_richTextWithoutControl{false};
 
 } // namespace
 
@@ -45,7 +48,7 @@ KEXRichTextDefaults CKEXToolsWin::RichTextDefaults() const
 
 std::wstring CKEXToolsWin::createRichText(const KEXAttributeList& spans)
 {
-    if (m_pRichEdit == nullptr) {
+    if (m_pRichEdit == nullptr && !m_richTextWithoutControl) {
         return {};
     }
     try {
@@ -58,7 +61,7 @@ std::wstring CKEXToolsWin::createRichText(const KEXAttributeList& spans)
 
 KEXAttributeList CKEXToolsWin::splitRichText(const std::wstring& text)
 {
-    if (m_pRichEdit == nullptr) {
+    if (m_pRichEdit == nullptr && !m_richTextWithoutControl) {
         return {};
     }
     try {
@@ -71,5 +74,12 @@ KEXAttributeList CKEXToolsWin::splitRichText(const std::wstring& text)
 
 CKEXTools* KEXMakeToolsWin(CCustomRichEditCtrl* richEdit, const LOGFONTW* defaultFont, float defaultFontSize)
 {
-    return new CKEXToolsWin(richEdit, defaultFont, defaultFontSize);
+    auto* tools = new CKEXToolsWin(richEdit, defaultFont, defaultFontSize);
+    tools->m_richTextWithoutControl = g_richTextWithoutControl.load();
+    return tools;
+}
+
+void KEXSetRichTextWithoutControl(bool enabled)
+{
+    g_richTextWithoutControl = enabled;
 }

@@ -54,6 +54,7 @@ class CKEXToolsWin : public CKEXTools {
                               const std::wstring& patternName) override;
 
     CCustomRichEditCtrl* m_pRichEdit = nullptr; // not owned
+    bool m_richTextWithoutControl = false;      // convert rich text even without a control
     LOGFONTW m_defaultFont{};
     float m_defaultFontSize = 0;
 
@@ -63,6 +64,9 @@ class CKEXToolsWin : public CKEXTools {
 
 // Makes the services for a new engine client; the program installs it with KEXSetToolsMaker.
 CKEXTools* KEXMakeToolsWin(CCustomRichEditCtrl* richEdit, const LOGFONTW* defaultFont, float defaultFontSize);
+// Clients made from now on convert rich text without a text-entry control. For programs without a canvas (the
+// developer tools), whose texts would otherwise convert to nothing.
+void KEXSetRichTextWithoutControl(bool enabled);
 
 // The page-background kind of a pattern name ("ruled-paper-white" 1 ... "music-score-darkgreen" 15, "white"
 // 19); 0 for a name that is none of them.

@@ -1,12 +1,15 @@
 // slwpkg: a developer's tool for packages. It drives the same engine client that the canvases use.
 //   slwpkg save <data-folder> <package>            packs a native data folder (content.xml, images/)
 //   slwpkg load <package> <output-folder> [-p PW]   unpacks a package into a new or empty folder
-//   slwpkg convert <input> <output> [-p PW]         loads any package the engine reads and saves it in the
-//                                                   output's format (.kwf is read only)
+//   slwpkg convert <input> <output> [--size WxH] [-p PW]
+//                                                   loads any package the engine reads and saves it as the kind of
+//                                                   the output's extension (.slw, .iwb; .kwf is read only); size
+//                                                   1920x1080 by default
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXEngineClient.h"
 #include "board/engine/KEXPaths.h"
 #include "board/engine/KEXProgramServices.h"
+#include "board/engine/KEXToolsWin.h"
 #include "platform/base/StrConv.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -41,7 +44,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: slwpkg save <data-folder> <package>\n"
                          "       slwpkg load <package> <output-folder> [-p password]\n"
-                         "       slwpkg convert <input> <output> [-p password]\n");
+                         "       slwpkg convert <input> <output> [--size WxH] [-p password]\n");
     return 2;
 }
 
@@ -59,6 +62,19 @@ bool CopyEntries(const fs::path& from, const fs::path& to)
         std::fprintf(stderr, "slwpkg: %s\n", e.what());
         return false;
     }
+}
+
+// "WxH" with two positive whole numbers.
+bool ParseSize(const char* text, int& width, int& height)
+{
+    int w = 0, h = 0;
+    char extra = 0;
+    if (std::sscanf(text, "%d%*[xX]%d%c", &w, &h, &extra) != 2 || w <= 0 || h <= 0) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
 }
 
 const char* LoadResultText(int result)
@@ -85,15 +101,23 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     const fs::path first = fs::absolute(argv[2]);
     const fs::path second = fs::absolute(argv[3]);
+    int width = 1920;
+    int height = 1080;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "-p") == 0 && i + 1 < argc) {
             g_password = argv[++i];
+        } else if (command == "convert" && std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+            if (!ParseSize(argv[++i], width, height)) {
+                return Usage();
+            }
         } else {
             return Usage();
         }
     }
 
     KEXInstallProgramServices();
+    // No canvas serves this tool: texts are converted without a text-entry control.
+    KEXSetRichTextWithoutControl(true);
     CKEXEngineClient client;
     client.SetPasswordCallback(&CommandLinePassword);
     if (!client.Initialize(nullptr, nullptr, nullptr, 0)) {
@@ -127,18 +151,16 @@ int main(int argc, char** argv)
         for (char& c : extension) {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
+        int kind = 0;
         if (extension == ".kwf") {
             std::fprintf(stderr, "slwpkg: .kwf packages can be read, not written\n");
             exitCode = 2;
-        } else {
-            int kind = 0;
-            const int loaded = client.LoadFile(PathToWide(first), 0, 0, kind);
+        } else if (const int loaded = client.LoadFile(PathToWide(first), width, height, kind); loaded != 0) {
             std::printf("%s: %s (%d)\n", first.c_str(), LoadResultText(loaded), loaded);
-            if (loaded == 0) {
-                const int saved = client.SaveFile(PathToWide(second), 0, 0);
-                std::printf("%s: %s (%d)\n", second.c_str(), saved == 0 ? "saved" : "not saved", saved);
-                exitCode = saved == 0 ? 0 : 1;
-            }
+        } else {
+            const int saved = client.SaveFile(PathToWide(second), width, height);
+            std::printf("%s: %s (%d)\n", second.c_str(), saved == 0 ? "saved" : "not saved", saved);
+            exitCode = saved == 0 ? 0 : 1;
         }
     } else {
         exitCode = Usage();
