@@ -329,11 +329,14 @@ HRESULT CSLWStream::FillBuffer(IMediaSample* pms)
     CAutoLock lock(&m_cSharedState);
     if (!m_mapping)
         m_mapping = platform::media::CFrameMapping::OpenOrCreate(platform::media::FrameMappingName(), kMappingSize);
-    if (data && size > 0)
-        std::memset(data, 0, static_cast<size_t>(size));
+    // The sample is the frame followed by zeros (all zeros without a frame); bytes the copy covers are not
+    // cleared first, so a frame is written once.
+    size_t copied = 0;
+    if (m_mapping && data && size > 0)
+        copied = m_mapping->ReadFrame(data, static_cast<size_t>(size));
+    if (data && static_cast<size_t>(size) > copied)
+        std::memset(data + copied, 0, static_cast<size_t>(size) - copied);
     if (m_mapping) {
-        if (data && size > 0)
-            m_mapping->ReadFrame(data, static_cast<size_t>(size));
         REFERENCE_TIME end = start + m_rtFrameStep.load();
         m_rtSampleTime = end;
         pms->SetTime(&start, &end);
