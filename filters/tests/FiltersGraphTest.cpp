@@ -7,13 +7,18 @@
 #include "platform/gdi/Gdiplus.h"
 #include "platform/media/Graph.h"
 #include "platform/media/SampleGrabber.h"
+#include "platform/media/FrameMapping.h"
 #include "platform/media/testing/FakeCapture.h"
+#include "platform/media/tests/MediaTestFilters.h"
+#include "platform/window/Clock.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using platform::media::testing::CFakeCapture;
@@ -100,6 +105,40 @@ TEST_F(RegisteredFilters, SourceOutputIsRefusedByOrbiscaleAndBothStayFree)
     EXPECT_TRUE(FAILED(graph.Connect(source->GetPin(0), orbiscale->GetPin(0))));
     EXPECT_FALSE(source->GetPin(0)->IsConnected());
     EXPECT_FALSE(orbiscale->GetPin(0)->IsConnected());
+}
+
+TEST_F(RegisteredFilters, SourceStreamsPacedSamplesUntilTheGraphStops)
+{
+    platform::clock::UseManualClock(0);
+    platform::media::SetFrameMappingName("/slw-test-graph-" + std::to_string(getpid()));
+    {
+        CFilterGraph graph;
+        std::shared_ptr<IBaseFilter> source;
+        ASSERT_EQ(S_OK, CoCreateFilter(CLSID_SLWSource, &source));
+        auto stingy = std::make_shared<mediatest::CTestSink>(640 * 480 * 4 - 4);
+        auto sink = std::make_shared<mediatest::CTestSink>();
+        graph.AddFilter(source, L"Source");
+        graph.AddFilter(stingy, L"Video Renderer");
+        graph.AddFilter(sink, L"Video Renderer");
+        // An allocator granting less than a frame is no connection.
+        EXPECT_EQ(E_FAIL, graph.Connect(source->GetPin(0), &stingy->Pin()));
+        EXPECT_FALSE(source->GetPin(0)->IsConnected());
+        ASSERT_EQ(S_OK, graph.Connect(source->GetPin(0), &sink->Pin()));
+
+        ISLWSource* control = nullptr;
+        ASSERT_EQ(S_OK, source->QueryInterface(IID_ISLWSource, reinterpret_cast<void**>(&control)));
+        control->SetFrameInterval(100);
+        const uint64_t start = platform::clock::NowMs();
+        ASSERT_EQ(S_OK, graph.Run());
+        while (sink->Pin().received < 4)
+            std::this_thread::yield();
+        ASSERT_EQ(S_OK, graph.Stop());
+        // The streaming thread paced itself on the manual clock: three waits of 100 ms behind the first sample.
+        EXPECT_GE(platform::clock::NowMs() - start, 300u);
+        EXPECT_FALSE(static_cast<CSourceStream*>(source->GetPin(0))->ThreadExists());
+    }
+    platform::media::SetFrameMappingName("");
+    platform::clock::UseRealClock();
 }
 
 // Keeps a copy of every buffer the grabber hands over.
