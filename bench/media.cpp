@@ -97,6 +97,6 @@ void BM_SlwsourceFillBuffer1080p(benchmark::State& state)
 }
 BENCHMARK(BM_SlwsourceFillBuffer1080p)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -44,8 +44,7 @@ bool IsAcceptedType(const CMediaType& mt)
 }
 
 // S_OK sets the flag, S_FALSE clears it; anything else is no answer.
-template <typename Get, typename Set>
-HRESULT CopyFlag(Get get, Set set)
+template <typename Get, typename Set> HRESULT CopyFlag(Get get, Set set)
 {
     const HRESULT hr = get();
     if (hr == S_OK)
@@ -55,14 +54,17 @@ HRESULT CopyFlag(Get get, Set set)
     return E_UNEXPECTED;
 }
 
-}  // namespace
+} // namespace
 
 COrbiscale::COrbiscale(IUnknown* outer, HRESULT* phr) : CTransformFilter(L"", outer, CLSID_Orbiscale)
 {
     ++g_liveObjects;
 }
 
-COrbiscale::~COrbiscale() { --g_liveObjects; }
+COrbiscale::~COrbiscale()
+{
+    --g_liveObjects;
+}
 
 std::shared_ptr<CUnknown> COrbiscale::CreateInstance(IUnknown* outer, HRESULT* phr)
 {
@@ -271,15 +273,24 @@ HRESULT COrbiscale::GetPan(int32_t* x, int32_t* y)
 
 namespace orbiscale {
 
-HRESULT DllRegisterServer() { return AMovieSetupRegisterServer(g_Templates, g_cTemplates, TRUE); }
+HRESULT DllRegisterServer()
+{
+    return AMovieSetupRegisterServer(g_Templates, g_cTemplates, TRUE);
+}
 
-HRESULT DllUnregisterServer() { return AMovieSetupRegisterServer(g_Templates, g_cTemplates, FALSE); }
+HRESULT DllUnregisterServer()
+{
+    return AMovieSetupRegisterServer(g_Templates, g_cTemplates, FALSE);
+}
 
 HRESULT DllGetClassObject(REFCLSID clsid, std::shared_ptr<CClassFactory>* factory)
 {
     return AMovieDllGetClassObject(g_Templates, g_cTemplates, clsid, factory);
 }
 
-HRESULT DllCanUnloadNow() { return g_liveObjects == 0 && CClassFactory::ServerLocks() == 0 ? S_OK : S_FALSE; }
+HRESULT DllCanUnloadNow()
+{
+    return g_liveObjects == 0 && CClassFactory::ServerLocks() == 0 ? S_OK : S_FALSE;
+}
 
-}  // namespace orbiscale
+} // namespace orbiscale

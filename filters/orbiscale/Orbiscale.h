@@ -39,7 +39,7 @@ void OrbiscaleFrame(bool yuy2, int width, int height, const OrbiscaleSettings& s
                     long inSize, uint8_t* out, long outSize);
 
 class COrbiscale : public CTransformFilter, public IIPOrbiscale {
-public:
+  public:
     COrbiscale(IUnknown* outer, HRESULT* phr);
     ~COrbiscale() override;
     static std::shared_ptr<CUnknown> CreateInstance(IUnknown* outer, HRESULT* phr);
@@ -60,7 +60,7 @@ public:
     HRESULT GetPan(int32_t* x, int32_t* y) override;
     HRESULT GetRotation(int32_t* degrees) override;
 
-private:
+  private:
     // Step 1 of a frame: everything of the sample but its data.
     static HRESULT CopySampleProperties(IMediaSample* pIn, IMediaSample* pOut);
 
@@ -76,4 +76,4 @@ HRESULT DllRegisterServer();
 HRESULT DllUnregisterServer();
 HRESULT DllGetClassObject(REFCLSID clsid, std::shared_ptr<CClassFactory>* factory);
 HRESULT DllCanUnloadNow();
-}  // namespace orbiscale
+} // namespace orbiscale

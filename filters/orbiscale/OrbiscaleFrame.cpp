@@ -92,8 +92,7 @@ void ZoomRgb24(int width, int height, const OrbiscaleSettings& s, const uint8_t*
         columns.resize(static_cast<size_t>(width));
     // A pan stored for a larger frame would reach outside this one: sample the nearest edge instead.
     for (int c = 0; c < width; ++c)
-        columns[static_cast<size_t>(c)] =
-            std::clamp(Trunc(static_cast<float>(c) / g.f) + offX, 0, width - 1) * 3;
+        columns[static_cast<size_t>(c)] = std::clamp(Trunc(static_cast<float>(c) / g.f) + offX, 0, width - 1) * 3;
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     for (int r = 0; r < height; ++r) {
         const size_t outRow = static_cast<size_t>(r) * rowBytes;
@@ -169,7 +168,7 @@ void ZoomYuy2(int width, int height, const OrbiscaleSettings& s, const uint8_t* 
     }
 }
 
-}  // namespace
+} // namespace
 
 void OrbiscaleFrame(bool yuy2, int width, int height, const OrbiscaleSettings& s, uint8_t* in, long inLength,
                     long inSize, uint8_t* out, long outSize)

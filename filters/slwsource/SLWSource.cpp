@@ -16,8 +16,7 @@ std::atomic<long> g_liveObjects{0};
 
 const REGPINTYPES sudOpPinTypes = {&MEDIATYPE_Video, &GUID_NULL};
 const AMOVIESETUP_PIN sudOpPin = {L"Output", FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, 1, &sudOpPinTypes};
-const AMOVIESETUP_FILTER sudSLWSource = {&CLSID_SLWSource, L"Slatewise Source Filter", MERIT_DO_NOT_USE, 1,
-                                         &sudOpPin};
+const AMOVIESETUP_FILTER sudSLWSource = {&CLSID_SLWSource, L"Slatewise Source Filter", MERIT_DO_NOT_USE, 1, &sudOpPin};
 const CFactoryTemplate g_Templates[] = {
     {L"Slatewise Source Filter Templates", &CLSID_SLWSource, CSLWSource::CreateInstance, nullptr, &sudSLWSource}};
 constexpr int g_cTemplates = 1;
@@ -26,11 +25,14 @@ struct CapsSize {
     LONG width;
     LONG height;
 };
-constexpr CapsSize kCapsSizes[10] = {{640, 480},   {320, 240},  {800, 600},   {1024, 576},  {1024, 768},
-                                     {1280, 720},  {1280, 800}, {1280, 1024}, {1600, 1200}, {1920, 1080}};
+constexpr CapsSize kCapsSizes[10] = {{640, 480},  {320, 240},  {800, 600},   {1024, 576},  {1024, 768},
+                                     {1280, 720}, {1280, 800}, {1280, 1024}, {1600, 1200}, {1920, 1080}};
 constexpr REFERENCE_TIME kCapsDurations[6] = {333333, 500000, 666666, 1000000, 1111111, 2000000};
 
-int64_t AbsHeight(LONG height) { return height < 0 ? -static_cast<int64_t>(height) : height; }
+int64_t AbsHeight(LONG height)
+{
+    return height < 0 ? -static_cast<int64_t>(height) : height;
+}
 
 // The sizes the offered format can describe: what CheckMediaType takes, with the image size and the bit rate
 // (width × height × 960) still fitting their 32-bit fields.
@@ -57,7 +59,7 @@ void FillVideoHeader(VIDEOINFOHEADER* vih, LONG width, LONG height, REFERENCE_TI
     vih->bmiHeader.biClrImportant = 0;
 }
 
-}  // namespace
+} // namespace
 
 CSLWStream::CSLWStream(HRESULT* phr, CSLWSource* parent, const WCHAR* pinName)
     : CSourceStream(L"SLW stream", phr, parent, pinName)
@@ -68,7 +70,10 @@ CSLWStream::CSLWStream(HRESULT* phr, CSLWSource* parent, const WCHAR* pinName)
     m_rtFormatFrameDuration = 333333;
 }
 
-CSLWStream::~CSLWStream() { Stop(); }
+CSLWStream::~CSLWStream()
+{
+    Stop();
+}
 
 REFERENCE_TIME CSLWStream::FormatFrameDuration()
 {
@@ -100,8 +105,7 @@ HRESULT CSLWStream::BuildOfferedType(CMediaType* pmt)
     DWORD imageSize = 0;
     {
         CAutoLock lock(&m_cSharedState);
-        FillVideoHeader(reinterpret_cast<VIDEOINFOHEADER*>(vi), m_iImageWidth, m_iImageHeight,
-                        m_rtFormatFrameDuration);
+        FillVideoHeader(reinterpret_cast<VIDEOINFOHEADER*>(vi), m_iImageWidth, m_iImageHeight, m_rtFormatFrameDuration);
         imageSize = ImageSize();
     }
     SetRectEmpty(&vi->rcSource);
@@ -352,7 +356,10 @@ CSLWSource::CSLWSource(HRESULT* phr) : CSource(L"", CLSID_SLWSource, phr)
     AddPin(new CSLWStream(phr, this, L"Out"));
 }
 
-CSLWSource::~CSLWSource() { --g_liveObjects; }
+CSLWSource::~CSLWSource()
+{
+    --g_liveObjects;
+}
 
 std::shared_ptr<CUnknown> CSLWSource::CreateInstance(IUnknown* outer, HRESULT* phr)
 {
@@ -395,15 +402,24 @@ HRESULT CSLWSource::SetFrameInterval(int32_t milliseconds)
 
 namespace slwsource {
 
-HRESULT DllRegisterServer() { return AMovieSetupRegisterServer(g_Templates, g_cTemplates, TRUE); }
+HRESULT DllRegisterServer()
+{
+    return AMovieSetupRegisterServer(g_Templates, g_cTemplates, TRUE);
+}
 
-HRESULT DllUnregisterServer() { return AMovieSetupRegisterServer(g_Templates, g_cTemplates, FALSE); }
+HRESULT DllUnregisterServer()
+{
+    return AMovieSetupRegisterServer(g_Templates, g_cTemplates, FALSE);
+}
 
 HRESULT DllGetClassObject(REFCLSID clsid, std::shared_ptr<CClassFactory>* factory)
 {
     return AMovieDllGetClassObject(g_Templates, g_cTemplates, clsid, factory);
 }
 
-HRESULT DllCanUnloadNow() { return g_liveObjects == 0 && CClassFactory::ServerLocks() == 0 ? S_OK : S_FALSE; }
+HRESULT DllCanUnloadNow()
+{
+    return g_liveObjects == 0 && CClassFactory::ServerLocks() == 0 ? S_OK : S_FALSE;
+}
 
-}  // namespace slwsource
+} // namespace slwsource

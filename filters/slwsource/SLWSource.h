@@ -22,7 +22,7 @@ struct ISLWSource {
 class CSLWSource;
 
 class CSLWStream : public CSourceStream, public IAMStreamConfig, public IQualityControl {
-public:
+  public:
     // What a reader creates when no writer has created the mapping yet.
     static constexpr size_t kMappingSize = 8304640;
     static constexpr int kCapabilityCount = 60;
@@ -54,7 +54,7 @@ public:
     REFERENCE_TIME FrameStep() const { return m_rtFrameStep; }
     REFERENCE_TIME FormatFrameDuration();
 
-private:
+  private:
     HRESULT BuildOfferedType(CMediaType* pmt);
     // Width × |height| × 4, for sizes SetFormat and SetMediaType let through.
     DWORD ImageSize() const;
@@ -72,7 +72,7 @@ private:
 };
 
 class CSLWSource : public CSource, public ISLWSource {
-public:
+  public:
     explicit CSLWSource(HRESULT* phr);
     ~CSLWSource() override;
     static std::shared_ptr<CUnknown> CreateInstance(IUnknown* outer, HRESULT* phr);
@@ -89,4 +89,4 @@ HRESULT DllRegisterServer();
 HRESULT DllUnregisterServer();
 HRESULT DllGetClassObject(REFCLSID clsid, std::shared_ptr<CClassFactory>* factory);
 HRESULT DllCanUnloadNow();
-}  // namespace slwsource
+} // namespace slwsource

@@ -2,20 +2,18 @@
 // run through Orbiscale into a sample grabber.
 #include "filters/orbiscale/Orbiscale.h"
 #include "filters/slwsource/SLWSource.h"
-
 #include "platform/base/StrConv.h"
 #include "platform/gdi/Gdiplus.h"
+#include "platform/media/FrameMapping.h"
 #include "platform/media/Graph.h"
 #include "platform/media/SampleGrabber.h"
-#include "platform/media/FrameMapping.h"
 #include "platform/media/testing/FakeCapture.h"
 #include "platform/media/tests/MediaTestFilters.h"
 #include "platform/window/Clock.h"
 
-#include <gtest/gtest.h>
-
 #include <condition_variable>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -27,7 +25,7 @@ using platform::media::testing::FakeFrame;
 namespace {
 
 class RegisteredFilters : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(S_OK, slwsource::DllRegisterServer());
@@ -143,7 +141,7 @@ TEST_F(RegisteredFilters, SourceStreamsPacedSamplesUntilTheGraphStops)
 
 // Keeps a copy of every buffer the grabber hands over.
 class Collector : public ISampleGrabberCB {
-public:
+  public:
     HRESULT SampleCB(double, IMediaSample*) override { return S_OK; }
     HRESULT BufferCB(double, BYTE* data, long length) override
     {
@@ -343,4 +341,4 @@ TEST_P(CameraPicture, ZoomedPannedAndTurnedFramesMatchTheFormula)
 INSTANTIATE_TEST_SUITE_P(Formats, CameraPicture, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Yuy2" : "Rgb24"; });
 
-}  // namespace
+} // namespace

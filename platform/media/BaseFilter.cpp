@@ -375,7 +375,10 @@ CTransformInputPin::CTransformInputPin(const WCHAR* objectName, CTransformFilter
 {
 }
 
-HRESULT CTransformInputPin::CheckMediaType(const CMediaType* pmt) { return m_pTransformFilter->CheckInputType(pmt); }
+HRESULT CTransformInputPin::CheckMediaType(const CMediaType* pmt)
+{
+    return m_pTransformFilter->CheckInputType(pmt);
+}
 
 HRESULT CTransformInputPin::Receive(IMediaSample* pSample)
 {

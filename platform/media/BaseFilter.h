@@ -23,7 +23,7 @@ struct PIN_INFO {
 };
 
 class CBasePin : public CUnknown {
-public:
+  public:
     CBasePin(const WCHAR* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, const WCHAR* name,
              PIN_DIRECTION dir);
 
@@ -52,7 +52,7 @@ public:
     // The graph's side of a connection: both pins are joined or both stay free.
     friend class CFilterGraph;
 
-protected:
+  protected:
     CBaseFilter* m_pFilter;
     CCritSec* m_pLock;
     std::wstring m_name;
@@ -62,7 +62,7 @@ protected:
 };
 
 class CBaseInputPin : public CBasePin {
-public:
+  public:
     CBaseInputPin(const WCHAR* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, const WCHAR* name);
 
     // One sample, on the upstream thread. The base refuses samples while the filter is stopped.
@@ -73,12 +73,12 @@ public:
     virtual HRESULT GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) { return E_NOTIMPL; }
     virtual HRESULT NotifyAllocator(std::shared_ptr<IMemAllocator> allocator, BOOL readOnly);
 
-protected:
+  protected:
     std::shared_ptr<IMemAllocator> m_pAllocator;
 };
 
 class CBaseOutputPin : public CBasePin {
-public:
+  public:
     CBaseOutputPin(const WCHAR* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, const WCHAR* name);
 
     // Sizes the allocator; a smaller grant than needed must fail.
@@ -95,13 +95,13 @@ public:
     HRESULT DeliverEndOfStream();
     IMemAllocator* Allocator() const { return m_pAllocator.get(); }
 
-protected:
+  protected:
     CBaseInputPin* m_pInputPin = nullptr;
     std::shared_ptr<IMemAllocator> m_pAllocator;
 };
 
 class CBaseFilter : public CUnknown {
-public:
+  public:
     CBaseFilter(const WCHAR* name, CCritSec* lock, REFCLSID clsid);
 
     virtual int GetPinCount() = 0;
@@ -119,7 +119,7 @@ public:
     const std::wstring& GraphName() const { return m_graphName; }
     void JoinedGraph(const std::wstring& name) { m_graphName = name; }
 
-protected:
+  protected:
     CCritSec* m_pLock;
     CLSID m_clsid;
     std::atomic<FILTER_STATE> m_State{State_Stopped};
@@ -133,7 +133,7 @@ class CSource;
 // An output pin with a streaming thread of its own: OnThreadCreate, FillBuffer and Deliver until FillBuffer
 // answers S_FALSE or a stop is requested, then OnThreadDestroy.
 class CSourceStream : public CBaseOutputPin {
-public:
+  public:
     enum Command { CMD_INIT, CMD_PAUSE, CMD_RUN, CMD_STOP, CMD_EXIT };
 
     CSourceStream(const WCHAR* objectName, HRESULT* phr, CSource* filter, const WCHAR* pinName);
@@ -152,10 +152,10 @@ public:
     BOOL CheckRequest(Command* pCom);
     bool ThreadExists() const { return m_thread.joinable(); }
 
-protected:
+  protected:
     CSource* m_pFilter;
 
-private:
+  private:
     void ThreadProc();
     std::atomic<bool> m_stopRequested{false};
     std::thread m_thread;
@@ -163,7 +163,7 @@ private:
 
 // A filter of source streams. It owns them (created by the derived filter, added by the stream's constructor).
 class CSource : public CBaseFilter {
-public:
+  public:
     CSource(const WCHAR* name, REFCLSID clsid, HRESULT* phr);
     ~CSource() override;
     int GetPinCount() override;
@@ -173,7 +173,7 @@ public:
     HRESULT Stop() override;
     HRESULT AddPin(CSourceStream* pStream);
 
-protected:
+  protected:
     CCritSec m_cStateLock;
     std::vector<std::unique_ptr<CSourceStream>> m_paStreams;
 };
@@ -181,31 +181,31 @@ protected:
 class CTransformFilter;
 
 class CTransformInputPin : public CBaseInputPin {
-public:
+  public:
     CTransformInputPin(const WCHAR* objectName, CTransformFilter* filter, HRESULT* phr, const WCHAR* name);
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT Receive(IMediaSample* pSample) override;
     HRESULT EndOfStream() override;
     HRESULT BreakConnect() override;
 
-private:
+  private:
     CTransformFilter* m_pTransformFilter;
 };
 
 class CTransformOutputPin : public CBaseOutputPin {
-public:
+  public:
     CTransformOutputPin(const WCHAR* objectName, CTransformFilter* filter, HRESULT* phr, const WCHAR* name);
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProperties) override;
 
-private:
+  private:
     CTransformFilter* m_pTransformFilter;
 };
 
 // One input, one output ("XForm In", "XForm Out"); Transform runs on the upstream thread for every sample.
 class CTransformFilter : public CBaseFilter {
-public:
+  public:
     CTransformFilter(const WCHAR* name, IUnknown* outer, REFCLSID clsid);
     ~CTransformFilter() override;
 
@@ -220,7 +220,7 @@ public:
     int GetPinCount() override { return 2; }
     CBasePin* GetPin(int n) override;
 
-protected:
+  protected:
     CCritSec m_csFilter;
     CCritSec m_csReceive;
     std::unique_ptr<CTransformInputPin> m_pInput;

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
-const CLSID CLSID_LegacyAmFilterCategory = {0x083863F1, 0x70DE, 0x11d0, {0xBD, 0x40, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
+const CLSID CLSID_LegacyAmFilterCategory = {
+    0x083863F1, 0x70DE, 0x11d0, {0xBD, 0x40, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
 const CLSID CLSID_VideoInputDeviceCategory = {
     0x860BB310, 0x5D01, 0x11d0, {0xBD, 0x3B, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
 
@@ -38,14 +39,14 @@ const CFactoryTemplate* FindTemplate(REFCLSID clsid)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring GuidToString(const GUID& g)
 {
     wchar_t buf[40];
     std::swprintf(buf, 40, L"{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", static_cast<unsigned>(g.Data1),
-                  g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
-                  g.Data4[6], g.Data4[7]);
+                  g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                  g.Data4[7]);
     return buf;
 }
 
@@ -76,7 +77,10 @@ HRESULT CClassFactory::LockServer(BOOL lock)
     return S_OK;
 }
 
-long CClassFactory::ServerLocks() { return g_serverLocks.load(); }
+long CClassFactory::ServerLocks()
+{
+    return g_serverLocks.load();
+}
 
 HRESULT AMovieSetupRegisterServer(const CFactoryTemplate* templates, int count, BOOL reg)
 {

@@ -53,14 +53,14 @@ struct CFactoryTemplate {
 
 // The class object of one template.
 class CClassFactory {
-public:
+  public:
     explicit CClassFactory(const CFactoryTemplate* tmpl) : m_template(tmpl) {}
     HRESULT CreateInstance(IUnknown* outer, std::shared_ptr<CUnknown>* object);
     HRESULT LockServer(BOOL lock);
     // Class objects locked through LockServer, over every template.
     static long ServerLocks();
 
-private:
+  private:
     const CFactoryTemplate* m_template;
 };
 
@@ -78,7 +78,7 @@ bool IsClassRegistered(REFCLSID clsid);
 
 // Properties of a device or filter entry ("FriendlyName", "DevicePath", "CLSID", ...).
 class IPropertyBag {
-public:
+  public:
     virtual ~IPropertyBag() = default;
     // E_INVALIDARG when the property does not exist.
     virtual HRESULT Read(const WCHAR* name, std::wstring* value) = 0;
@@ -86,7 +86,7 @@ public:
 
 // One entry of a category: its properties and a way to make a new filter for it.
 class CDeviceMoniker : public IPropertyBag {
-public:
+  public:
     using Binder = std::function<HRESULT(std::shared_ptr<IBaseFilter>*)>;
     CDeviceMoniker(std::map<std::wstring, std::wstring> properties, Binder bind)
         : m_properties(std::move(properties)), m_bind(std::move(bind))
@@ -97,7 +97,7 @@ public:
     // A new filter every time.
     HRESULT BindToObject(std::shared_ptr<IBaseFilter>* filter);
 
-private:
+  private:
     std::map<std::wstring, std::wstring> m_properties;
     Binder m_bind;
 };

@@ -36,7 +36,7 @@ int OpenExisting(const std::string& name)
     return fd;
 }
 
-}  // namespace
+} // namespace
 
 std::string FrameMappingName()
 {
@@ -193,4 +193,4 @@ size_t CFrameMapping::ReadFrame(void* target, size_t targetSize)
     return n;
 }
 
-}  // namespace platform::media
+} // namespace platform::media

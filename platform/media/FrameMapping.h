@@ -30,7 +30,7 @@ struct FrameHeader {
 };
 
 class CFrameMapping {
-public:
+  public:
     ~CFrameMapping();
     CFrameMapping(const CFrameMapping&) = delete;
     CFrameMapping& operator=(const CFrameMapping&) = delete;
@@ -62,7 +62,7 @@ public:
     // the bytes copied; the rest of the target is left alone.
     size_t ReadFrame(void* target, size_t targetSize);
 
-private:
+  private:
     CFrameMapping(int fd, uint8_t* data, size_t size, bool created, std::string name);
     static std::unique_ptr<CFrameMapping> Map(int fd, bool created, const std::string& name);
 
@@ -73,4 +73,4 @@ private:
     std::string m_name;
 };
 
-}  // namespace platform::media
+} // namespace platform::media

@@ -9,7 +9,7 @@
 #include <vector>
 
 class CFilterGraph {
-public:
+  public:
     CFilterGraph() = default;
     ~CFilterGraph();
     CFilterGraph(const CFilterGraph&) = delete;
@@ -29,7 +29,7 @@ public:
     HRESULT Stop();
     FILTER_STATE GetState() const { return m_state; }
 
-private:
+  private:
     HRESULT TryConnect(CBasePin* out, CBasePin* in, const CMediaType& mt);
     static void Unjoin(CBasePin* out, CBasePin* in);
     std::vector<std::shared_ptr<IBaseFilter>> m_filters;
@@ -39,7 +39,7 @@ private:
 // The system reference clock: the layer's clock (platform/window Clock.h) in 100 ns units, so a test's manual
 // clock paces whoever reads it.
 class CSystemClock : public CUnknown, public IReferenceClock {
-public:
+  public:
     HRESULT GetTime(REFERENCE_TIME* pTime) override;
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 };

@@ -11,8 +11,14 @@ const GUID MEDIASUBTYPE_YUY2 = {0x32595559, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0
 const GUID MEDIASUBTYPE_MJPG = {0x47504A4D, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 const GUID FORMAT_VideoInfo = {0x05589f80, 0xc356, 0x11ce, {0xbf, 0x01, 0x00, 0xaa, 0x00, 0x55, 0x59, 0x5a}};
 
-void* CoTaskMemAlloc(size_t bytes) { return std::malloc(bytes ? bytes : 1); }
-void CoTaskMemFree(void* p) { std::free(p); }
+void* CoTaskMemAlloc(size_t bytes)
+{
+    return std::malloc(bytes ? bytes : 1);
+}
+void CoTaskMemFree(void* p)
+{
+    std::free(p);
+}
 
 void FreeMediaType(AM_MEDIA_TYPE& mt)
 {
@@ -61,11 +67,21 @@ AM_MEDIA_TYPE* CreateMediaType(const AM_MEDIA_TYPE* source)
     return pmt;
 }
 
-CMediaType::CMediaType() : AM_MEDIA_TYPE{} { bFixedSizeSamples = TRUE; lSampleSize = 1; }
+CMediaType::CMediaType() : AM_MEDIA_TYPE{}
+{
+    bFixedSizeSamples = TRUE;
+    lSampleSize = 1;
+}
 
-CMediaType::CMediaType(const AM_MEDIA_TYPE& other) : AM_MEDIA_TYPE{} { CopyMediaType(this, &other); }
+CMediaType::CMediaType(const AM_MEDIA_TYPE& other) : AM_MEDIA_TYPE{}
+{
+    CopyMediaType(this, &other);
+}
 
-CMediaType::CMediaType(const CMediaType& other) : AM_MEDIA_TYPE{} { CopyMediaType(this, &other); }
+CMediaType::CMediaType(const CMediaType& other) : AM_MEDIA_TYPE{}
+{
+    CopyMediaType(this, &other);
+}
 
 CMediaType& CMediaType::operator=(const AM_MEDIA_TYPE& other)
 {
@@ -76,9 +92,15 @@ CMediaType& CMediaType::operator=(const AM_MEDIA_TYPE& other)
     return *this;
 }
 
-CMediaType& CMediaType::operator=(const CMediaType& other) { return *this = static_cast<const AM_MEDIA_TYPE&>(other); }
+CMediaType& CMediaType::operator=(const CMediaType& other)
+{
+    return *this = static_cast<const AM_MEDIA_TYPE&>(other);
+}
 
-CMediaType::~CMediaType() { FreeMediaType(*this); }
+CMediaType::~CMediaType()
+{
+    FreeMediaType(*this);
+}
 
 BYTE* CMediaType::AllocFormatBuffer(ULONG length)
 {

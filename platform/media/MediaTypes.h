@@ -117,7 +117,7 @@ AM_MEDIA_TYPE* CreateMediaType(const AM_MEDIA_TYPE* source);
 
 // A media type that owns its format block (copies copy it).
 class CMediaType : public AM_MEDIA_TYPE {
-public:
+  public:
     CMediaType();
     CMediaType(const AM_MEDIA_TYPE& other);
     CMediaType(const CMediaType& other);

@@ -36,7 +36,7 @@ struct IMediaSample {
 
 // A sample over a buffer it does not own (the allocator's, or a test's).
 class CMediaSample : public IMediaSample {
-public:
+  public:
     CMediaSample(BYTE* buffer, long size) : m_buffer(buffer), m_size(size), m_actual(size) {}
     HRESULT GetPointer(BYTE** ppBuffer) override;
     long GetSize() override { return m_size; }
@@ -58,7 +58,7 @@ public:
     // What a sample looks like when the allocator hands it out again.
     void ResetProperties();
 
-private:
+  private:
     BYTE* m_buffer;
     long m_size;
     long m_actual;
@@ -97,7 +97,7 @@ struct IMemAllocator {
 
 // Buffers from the heap. `maxBufferSize` (0: none) caps what it grants, as a constrained allocator would.
 class CMemAllocator : public IMemAllocator {
-public:
+  public:
     explicit CMemAllocator(long maxBufferSize = 0) : m_maxBufferSize(maxBufferSize) {}
     HRESULT SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual) override;
     HRESULT GetProperties(ALLOCATOR_PROPERTIES* pProps) override;
@@ -106,7 +106,7 @@ public:
     HRESULT GetBuffer(IMediaSample** ppBuffer) override;
     HRESULT ReleaseBuffer(IMediaSample* pBuffer) override;
 
-private:
+  private:
     struct Slot {
         std::vector<BYTE> memory;
         std::unique_ptr<CMediaSample> sample;
@@ -122,7 +122,7 @@ private:
 
 // Gives a sample back to its allocator at the end of a scope.
 class CSampleHolder {
-public:
+  public:
     CSampleHolder(IMemAllocator* allocator, IMediaSample* sample) : m_allocator(allocator), m_sample(sample) {}
     ~CSampleHolder()
     {
@@ -132,7 +132,7 @@ public:
     CSampleHolder(const CSampleHolder&) = delete;
     CSampleHolder& operator=(const CSampleHolder&) = delete;
 
-private:
+  private:
     IMemAllocator* m_allocator;
     IMediaSample* m_sample;
 };

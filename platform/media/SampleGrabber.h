@@ -29,29 +29,29 @@ struct ISampleGrabber {
 class CSampleGrabber;
 
 class CSampleGrabberInPin : public CBaseInputPin {
-public:
+  public:
     CSampleGrabberInPin(CSampleGrabber* filter, HRESULT* phr);
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT Receive(IMediaSample* pSample) override;
     HRESULT EndOfStream() override;
 
-private:
+  private:
     CSampleGrabber* m_grabber;
 };
 
 class CSampleGrabberOutPin : public CBaseOutputPin {
-public:
+  public:
     CSampleGrabberOutPin(CSampleGrabber* filter, HRESULT* phr);
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProperties) override;
 
-private:
+  private:
     CSampleGrabber* m_grabber;
 };
 
 class CSampleGrabber : public CBaseFilter, public ISampleGrabber {
-public:
+  public:
     CSampleGrabber();
     ~CSampleGrabber() override;
     static std::shared_ptr<CUnknown> CreateInstance(IUnknown* outer, HRESULT* phr);
@@ -66,7 +66,7 @@ public:
     HRESULT GetCurrentBuffer(long* pBufferSize, long* pBuffer) override;
     HRESULT SetCallback(ISampleGrabberCB* pCallback, long whichMethodToCallback) override;
 
-private:
+  private:
     friend class CSampleGrabberInPin;
     friend class CSampleGrabberOutPin;
     HRESULT Grab(IMediaSample* pSample);

@@ -25,13 +25,13 @@ struct IUnknown {
 
 // Base of every graph object. Derived classes extend NonDelegatingQueryInterface with their own interfaces.
 class CUnknown : public IUnknown {
-public:
+  public:
     explicit CUnknown(const WCHAR* name = L"") : m_objectName(name ? name : L"") {}
     HRESULT QueryInterface(REFIID riid, void** ppv) final { return NonDelegatingQueryInterface(riid, ppv); }
     virtual HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv);
     const WCHAR* ObjectName() const { return m_objectName; }
 
-private:
+  private:
     const WCHAR* m_objectName;
 };
 
@@ -40,22 +40,22 @@ HRESULT GetInterface(void* p, void** ppv);
 
 // A recursive lock, as the original critical section is.
 class CCritSec {
-public:
+  public:
     void Lock() { m_mutex.lock(); }
     void Unlock() { m_mutex.unlock(); }
 
-private:
+  private:
     std::recursive_mutex m_mutex;
 };
 
 class CAutoLock {
-public:
+  public:
     explicit CAutoLock(CCritSec* lock) : m_lock(lock) { m_lock->Lock(); }
     ~CAutoLock() { m_lock->Unlock(); }
     CAutoLock(const CAutoLock&) = delete;
     CAutoLock& operator=(const CAutoLock&) = delete;
 
-private:
+  private:
     CCritSec* m_lock;
 };
 

@@ -3,10 +3,9 @@
 #include "platform/media/Graph.h"
 #include "platform/media/testing/FakeCapture.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 using platform::media::testing::CFakeCapture;
@@ -16,7 +15,7 @@ namespace {
 // An Orbiscale whose input is connected to a fake capture of the given size and type; frames are handed to
 // Transform directly.
 class OrbiscaleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         HRESULT hr = S_OK;
@@ -61,8 +60,8 @@ protected:
 
 TEST_F(OrbiscaleTest, RotationIsUprightFromMinus90To90)
 {
-    const std::pair<int32_t, int32_t> rows[] = {{0, 0},      {90, 0},     {-90, 0},       {91, 180},     {180, 180},
-                                                {-91, 180},  {270, 180},  {INT_MAX, 180}, {INT_MIN, 180}};
+    const std::pair<int32_t, int32_t> rows[] = {{0, 0},     {90, 0},    {-90, 0},       {91, 180},     {180, 180},
+                                                {-91, 180}, {270, 180}, {INT_MAX, 180}, {INT_MIN, 180}};
     for (auto [degrees, answer] : rows) {
         EXPECT_EQ(S_OK, filter->SetRotation(degrees));
         int32_t got = -1;
@@ -197,7 +196,7 @@ TEST_F(OrbiscaleTest, ShortSamplesAreNeverReadOrWrittenPastTheirEnd)
 
 // A sample whose flag queries answer what the test says.
 class OddSample : public CMediaSample {
-public:
+  public:
     OddSample(BYTE* b, long n) : CMediaSample(b, n) {}
     HRESULT IsSyncPoint() override { return sync; }
     HRESULT IsPreroll() override { return preroll; }
@@ -326,4 +325,4 @@ TEST_F(OrbiscaleTest, MediaChecksAnswerTheirCodes)
     EXPECT_EQ(S_OK, filter->FindPin(L"XForm Out", &pin));
 }
 
-}  // namespace
+} // namespace

@@ -4,11 +4,10 @@
 #include "platform/media/FrameMapping.h"
 #include "platform/window/Clock.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +28,7 @@ std::string UniqueName()
 // A source filter on the manual clock with its own mapping name; FillBuffer is called as the streaming thread
 // would call it.
 class SLWSourceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         platform::clock::UseManualClock(1000);
@@ -77,8 +76,8 @@ protected:
 
 TEST_F(SLWSourceTest, FrameIntervalInMillisecondsBecomesTheFrameStep)
 {
-    const std::pair<int32_t, REFERENCE_TIME> rows[] = {
-        {33, 333333}, {66, 666666}, {100, 1000000}, {0, 0}, {1, 10000}, {1000, 10000000}, {34, 340000}};
+    const std::pair<int32_t, REFERENCE_TIME> rows[] = {{33, 333333}, {66, 666666},     {100, 1000000}, {0, 0},
+                                                       {1, 10000},   {1000, 10000000}, {34, 340000}};
     for (auto [ms, step] : rows) {
         EXPECT_EQ(S_OK, filter->SetFrameInterval(ms));
         EXPECT_EQ(step, stream->FrameStep()) << ms;
@@ -269,9 +268,14 @@ TEST_F(SLWSourceTest, MediaChecksAndFormatChanges)
         HRESULT setFormat;
     };
     const Case cases[] = {
-        {640, 480, S_OK, S_OK},           {640, -480, S_OK, S_OK},           {19, 480, E_INVALIDARG, E_INVALIDARG},
-        {20, 20, S_OK, S_OK},             {640, -19, E_INVALIDARG, E_INVALIDARG}, {0, 0, E_INVALIDARG, E_INVALIDARG},
-        {100000, 100000, S_OK, E_INVALIDARG}, {-640, 480, E_INVALIDARG, E_INVALIDARG},
+        {640, 480, S_OK, S_OK},
+        {640, -480, S_OK, S_OK},
+        {19, 480, E_INVALIDARG, E_INVALIDARG},
+        {20, 20, S_OK, S_OK},
+        {640, -19, E_INVALIDARG, E_INVALIDARG},
+        {0, 0, E_INVALIDARG, E_INVALIDARG},
+        {100000, 100000, S_OK, E_INVALIDARG},
+        {-640, 480, E_INVALIDARG, E_INVALIDARG},
     };
     for (const Case& c : cases) {
         CMediaType mt(base);
@@ -376,4 +380,4 @@ TEST_F(SLWSourceTest, WriterProcessFramesArriveInOrderAndWhole)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-}  // namespace
+} // namespace

@@ -142,4 +142,4 @@ HRESULT CFakeCaptureStream::FillBuffer(IMediaSample* pSample)
     return S_OK;
 }
 
-}  // namespace platform::media::testing
+} // namespace platform::media::testing

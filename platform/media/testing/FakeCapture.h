@@ -26,7 +26,7 @@ struct FakeFrame {
 class CFakeCaptureStream;
 
 class CFakeCapture : public CSource {
-public:
+  public:
     // `subtype` MEDIASUBTYPE_RGB24 or MEDIASUBTYPE_YUY2.
     CFakeCapture(int width, int height, const GUID& subtype);
     // Frames per run; the stream ends after that many (0: no end).
@@ -39,7 +39,7 @@ public:
     void MakeFrame(int frame, uint8_t* target, long size) const;
     long FrameBytes() const;
 
-protected:
+  protected:
     int m_width;
     int m_height;
     GUID m_subtype;
@@ -47,7 +47,7 @@ protected:
 };
 
 class CFakeCaptureStream : public CSourceStream {
-public:
+  public:
     CFakeCaptureStream(HRESULT* phr, CFakeCapture* filter);
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
@@ -55,9 +55,9 @@ public:
     HRESULT FillBuffer(IMediaSample* pSample) override;
     HRESULT OnThreadCreate() override;
 
-private:
+  private:
     CFakeCapture* m_capture;
     int m_next = 0;
 };
 
-}  // namespace platform::media::testing
+} // namespace platform::media::testing

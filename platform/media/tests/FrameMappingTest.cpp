@@ -3,11 +3,10 @@
 #include "platform/base/FaultInjection.h"
 #include "platform/window/Clock.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +25,7 @@ std::string UniqueName()
 }
 
 class FrameMappingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { platform::clock::UseManualClock(0); }
     void TearDown() override { platform::clock::UseRealClock(); }
     std::string name = UniqueName();
@@ -135,4 +134,4 @@ TEST_F(FrameMappingTest, DefaultNameIsPerUserAndTestsCanReplaceIt)
     platform::media::SetFrameMappingName("");
 }
 
-}  // namespace
+} // namespace

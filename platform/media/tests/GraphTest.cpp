@@ -1,12 +1,12 @@
-#include "platform/media/FilterRegistry.h"
 #include "platform/media/Graph.h"
+
+#include "platform/media/FilterRegistry.h"
 #include "platform/media/SampleGrabber.h"
 #include "platform/media/testing/FakeCapture.h"
 #include "platform/media/tests/MediaTestFilters.h"
 
-#include <gtest/gtest.h>
-
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <mutex>
 
 using platform::media::testing::CFakeCapture;
@@ -25,7 +25,7 @@ CMediaType GrabberType(const GUID& subtype)
 
 // Counts buffers and notes any that arrive after the test said the graph had stopped.
 class CountingCallback : public ISampleGrabberCB {
-public:
+  public:
     HRESULT SampleCB(double, IMediaSample*) override { return S_OK; }
     HRESULT BufferCB(double, BYTE*, long length) override
     {
@@ -279,4 +279,4 @@ TEST(MediaRegistry, VideoInputCategoryComesFromItsProvider)
     SetDeviceProvider(CLSID_VideoInputDeviceCategory, {});
 }
 
-}  // namespace
+} // namespace

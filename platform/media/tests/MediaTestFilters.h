@@ -9,7 +9,7 @@
 namespace mediatest {
 
 class CSinkPin : public CBaseInputPin {
-public:
+  public:
     CSinkPin(CBaseFilter* filter, CCritSec* lock, long grantLimit)
         : CBaseInputPin(L"Sink input", filter, lock, nullptr, L"In"), m_grantLimit(grantLimit)
     {
@@ -35,23 +35,24 @@ public:
     std::atomic<int> received{0};
     std::atomic<bool> ended{false};
 
-private:
+  private:
     long m_grantLimit;
 };
 
 // `grantLimit` caps the buffers its allocator grants (0: no cap).
 class CTestSink : public CBaseFilter {
-public:
-    explicit CTestSink(long grantLimit = 0) : CBaseFilter(L"Test sink", &m_lock, GUID_NULL), m_pin(this, &m_lock, grantLimit)
+  public:
+    explicit CTestSink(long grantLimit = 0)
+        : CBaseFilter(L"Test sink", &m_lock, GUID_NULL), m_pin(this, &m_lock, grantLimit)
     {
     }
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
     CSinkPin& Pin() { return m_pin; }
 
-private:
+  private:
     CCritSec m_lock;
     CSinkPin m_pin;
 };
 
-}  // namespace mediatest
+} // namespace mediatest
