@@ -5,6 +5,8 @@
 #include "board/services/MgrCommandLineInfo.h"
 #include "board/services/MgrRecentData.h"
 #include "board/services/MgrSettingData.h"
+#include "filters/orbiscale/Orbiscale.h"
+#include "filters/slwsource/SLWSource.h"
 #include "platform/base/StrConv.h"
 #include "platform/registry/Registry.h"
 
@@ -36,6 +38,11 @@ int main(int argc, char** argv)
     // The user's locale for text, the C locale for numbers, so numbers written to files read back anywhere.
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+
+    // The camera's two filters live in this program's own registry: the preview finds Orbiscale by its name,
+    // the recording makes slwsource by its class.
+    slwsource::DllRegisterServer();
+    orbiscale::DllRegisterServer();
 
     CMgrCommandLineInfo commandLine;
     ParseCommandLine(commandLine, argc, argv);
