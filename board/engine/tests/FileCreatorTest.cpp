@@ -1,6 +1,7 @@
 #include "board/engine/FileCreators.h"
 #include "board/engine/KEXLog.h"
 #include "board/engine/KEXTools.h"
+#include "board/engine/tests/EngineTestSupport.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
 
@@ -10,59 +11,9 @@
 #include <memory>
 
 namespace fs = std::filesystem;
+using enginetest::FakeTools;
 
 namespace {
-
-// Rendering that writes a marker file where asked, or fails on request, and remembers what it was given.
-class FakeTools : public CKEXTools {
-  public:
-    bool result = true;
-    bool writeFile = true;
-    KEXAttributeMap placementToGive;
-    std::vector<std::wstring> paths;
-    std::vector<bool> targetExistedAtCall;
-    std::vector<std::wstring> lineupSources;
-    std::int32_t columns = 0;
-    std::wstring pattern;
-
-    bool createPolygonImage(const std::wstring& path, const KEXAttributeMap&, KEXAttributeMap& placement) override
-    {
-        for (const auto& [k, v] : placementToGive) {
-            placement[k] = v;
-        }
-        return Record(path);
-    }
-    bool createEllipseImage(const std::wstring& path, const KEXAttributeMap&) override { return Record(path); }
-    bool createBGLineupImage(const std::wstring& path, const KEXAttributeMap&,
-                             const std::vector<std::wstring>& images) override
-    {
-        lineupSources = images;
-        return Record(path);
-    }
-    bool createBGImage(const std::wstring& path, const KEXAttributeMap&, const KEXAttributeMap&) override
-    {
-        return Record(path);
-    }
-    bool createBGRepeatedImage(const std::wstring& path, const KEXAttributeMap&) override { return Record(path); }
-    bool createBGPatternImage(const std::wstring& path, const KEXAttributeMap&, std::int32_t columnCount,
-                              const std::wstring& patternName) override
-    {
-        columns = columnCount;
-        pattern = patternName;
-        return Record(path);
-    }
-
-  private:
-    bool Record(const std::wstring& path)
-    {
-        paths.push_back(path);
-        targetExistedAtCall.push_back(fs::exists(WideToPath(path)));
-        if (result && writeFile) {
-            std::ofstream(WideToPath(path), std::ios::app) << "png";
-        }
-        return result;
-    }
-};
 
 class RecordingDelegate : public CFileCreatorDelegate {
   public:
