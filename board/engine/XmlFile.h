@@ -5,7 +5,12 @@
 
 #include <boost/filesystem/path.hpp>
 
-// Reads and parses the file. Throws boost::property_tree::xml_parser_error ("read error" or a parse error).
+// Elements nested deeper than this are refused before parsing: the parser recurses once per level, and files
+// from other programs reach it.
+constexpr int kMaxXmlFileNesting = 256;
+
+// Reads and parses the file. Throws boost::property_tree::xml_parser_error ("read error", "xml file error" for
+// nesting deeper than kMaxXmlFileNesting, or a parse error).
 void ReadXmlFile(const boost::filesystem::path& path, KEXTree& tree);
 // Writes the declaration with encoding "utf-8", a line break and then the whole tree on one line. Throws
 // std::runtime_error when the file cannot be written completely.
