@@ -6,3 +6,8 @@ add_test(NAME slwpkg.RoundTrip
     COMMAND ${CMAKE_COMMAND} -DSLWPKG=$<TARGET_FILE:slwpkg> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/slwpkg-roundtrip
             -P ${CMAKE_CURRENT_LIST_DIR}/slwpkg/roundtrip.cmake)
 set_tests_properties(slwpkg.RoundTrip PROPERTIES LABELS slw)
+
+add_test(NAME slwpkg.ConvertToIwb
+    COMMAND ${CMAKE_COMMAND} -DSLWPKG=$<TARGET_FILE:slwpkg> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/slwpkg-convert-iwb
+            -P ${CMAKE_CURRENT_LIST_DIR}/slwpkg/convert-iwb.cmake)
+set_tests_properties(slwpkg.ConvertToIwb PROPERTIES LABELS iwbwrite)

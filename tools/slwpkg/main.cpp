@@ -1,10 +1,13 @@
 // slwpkg: a developer's tool for packages. It drives the same engine client that the canvases use.
 //   slwpkg save <data-folder> <package>            packs a native data folder (content.xml, images/)
 //   slwpkg load <package> <output-folder> [-p PW]   unpacks a package into a new or empty folder
+//   slwpkg convert <package> <package> [--size WxH]  loads any package kind and saves it as the kind of the
+//                                                    second name's extension (.slw, .iwb); size 1920x1080 by default
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXEngineClient.h"
 #include "board/engine/KEXPaths.h"
 #include "board/engine/KEXProgramServices.h"
+#include "board/engine/KEXToolsWin.h"
 #include "platform/base/StrConv.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -37,7 +40,8 @@ unsigned char CommandLinePassword(void*, int mode, _PASSWORD_REQUEST* request)
 int Usage()
 {
     std::fprintf(stderr, "usage: slwpkg save <data-folder> <package>\n"
-                         "       slwpkg load <package> <output-folder> [-p password]\n");
+                         "       slwpkg load <package> <output-folder> [-p password]\n"
+                         "       slwpkg convert <package> <package> [--size WxH] [-p password]\n");
     return 2;
 }
 
@@ -55,6 +59,19 @@ bool CopyEntries(const fs::path& from, const fs::path& to)
         std::fprintf(stderr, "slwpkg: %s\n", e.what());
         return false;
     }
+}
+
+// "WxH" with two positive whole numbers.
+bool ParseSize(const char* text, int& width, int& height)
+{
+    int w = 0, h = 0;
+    char extra = 0;
+    if (std::sscanf(text, "%d%*[xX]%d%c", &w, &h, &extra) != 2 || w <= 0 || h <= 0) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
 }
 
 const char* LoadResultText(int result)
@@ -81,15 +98,23 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     const fs::path first = fs::absolute(argv[2]);
     const fs::path second = fs::absolute(argv[3]);
+    int width = 1920;
+    int height = 1080;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "-p") == 0 && i + 1 < argc) {
             g_password = argv[++i];
+        } else if (command == "convert" && std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+            if (!ParseSize(argv[++i], width, height)) {
+                return Usage();
+            }
         } else {
             return Usage();
         }
     }
 
     KEXInstallProgramServices();
+    // No canvas serves this tool: texts are converted without a text-entry control.
+    KEXSetRichTextWithoutControl(true);
     CKEXEngineClient client;
     client.SetPasswordCallback(&CommandLinePassword);
     if (!client.Initialize(nullptr, nullptr, nullptr, 0)) {
@@ -117,6 +142,16 @@ int main(int argc, char** argv)
             if (result == 0 && CopyEntries(WideToPath(client.getDataPath()), second)) {
                 exitCode = 0;
             }
+        }
+    } else if (command == "convert") {
+        int kind = 0;
+        const int loaded = client.LoadFile(PathToWide(first), width, height, kind);
+        if (loaded != 0) {
+            std::printf("%s: %s (%d)\n", first.c_str(), LoadResultText(loaded), loaded);
+        } else {
+            const int saved = client.SaveFile(PathToWide(second), width, height);
+            std::printf("%s: %s (%d)\n", second.c_str(), saved == 0 ? "saved" : "not saved", saved);
+            exitCode = saved == 0 ? 0 : 1;
         }
     } else {
         exitCode = Usage();

@@ -150,7 +150,7 @@ std::string ReplaceCDATAMarkers(std::string text)
     return text;
 }
 
-void WriteCFFPackageXml(const std::filesystem::path& path, const KEXTree& tree)
+std::wstring CFFPackageXmlText(const KEXTree& tree)
 {
     std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     for (const auto& child : tree) {
@@ -158,7 +158,12 @@ void WriteCFFPackageXml(const std::filesystem::path& path, const KEXTree& tree)
             AppendElement(text, child.first, child.second);
         }
     }
-    const std::string bytes = WideToUtf8(text);
+    return text;
+}
+
+void WriteCFFPackageXml(const std::filesystem::path& path, const KEXTree& tree)
+{
+    const std::string bytes = WideToUtf8(CFFPackageXmlText(tree));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();

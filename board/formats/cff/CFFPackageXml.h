@@ -12,6 +12,8 @@
 // UTF-8. Attributes come from the "<xmlattr>" children in order; characters that XML 1.0 cannot hold are
 // left out everywhere. Throws std::runtime_error when the file cannot be written completely.
 void WriteCFFPackageXml(const std::filesystem::path& path, const KEXTree& tree);
+// The text that WriteCFFPackageXml writes.
+std::wstring CFFPackageXmlText(const KEXTree& tree);
 
 // The text between the markers of a "CDATA" element: characters XML 1.0 cannot hold dropped, and every "]]>",
 // "<CDATA>" and "</CDATA>" split over two CDATA sections.

@@ -1,0 +1,7 @@
+slw_add_test(cff_writer_tests LABEL iwbwrite
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/CFFWriterHelpersTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CFFWritersTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CFFPackageXmlTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CFFPackageWriteTest.cpp
+    LIBS slw_formats_cff slw_engine_services)
