@@ -3,6 +3,7 @@
 #include "board/engine/KEXLog.h"
 #include "board/formats/cff/CFFDocumentReader.h"
 #include "board/formats/cff/CFFLineReaders.h"
+#include "board/formats/cff/CFFShapeReaders.h"
 #include "board/formats/cff/CFFTransforms.h"
 
 #include <boost/format.hpp>
@@ -24,14 +25,25 @@ std::wstring Lookup(const KEXAttributeMap& map, const wchar_t* key)
 // The reader of a page child by its exact name; null for names no reader takes.
 std::shared_ptr<CCFFShapeReader> NewItemReader(const std::wstring& name)
 {
+    if (name == L"svg:rect") {
+        return std::make_shared<CCFFRectReader>();
+    }
     if (name == L"svg:polyline") {
         return std::make_shared<CCFFPolyLineReader>();
+    }
+    if (name == L"svg:polygon") {
+        return std::make_shared<CCFFPolygonReader>();
+    }
+    if (name == L"svg:circle" || name == L"svg:ellipse") {
+        auto reader = std::make_shared<CCFFCircleImageReader>();
+        reader->isCircle = name == L"svg:circle";
+        return reader;
     }
     if (name == L"svg:line") {
         return std::make_shared<CCFFLineReader>();
     }
-    // svg:rect, svg:polygon, svg:video, svg:a, svg:circle, svg:ellipse, svg:image and svg:textarea come with
-    // their readers; like svg:g, svg:text, svg:path, svg:switch and anything else they are skipped until then.
+    // svg:video, svg:a, svg:image and svg:textarea come with their readers; like svg:g, svg:text, svg:path,
+    // svg:switch and anything else they are skipped until then.
     return nullptr;
 }
 

@@ -452,6 +452,15 @@ std::wstring colorWithOpacity(const std::wstring& color, const std::wstring& opa
     return L"#" + HexByte(a) + HexByte(rgb >> 16) + HexByte(rgb >> 8) + HexByte(rgb);
 }
 
+std::wstring svgColorToRgbText(const std::wstring& color)
+{
+    unsigned rgb = 0;
+    if (!ParseSvgColor(color, rgb)) {
+        return L"none";
+    }
+    return L"#" + HexByte(rgb >> 16) + HexByte(rgb >> 8) + HexByte(rgb);
+}
+
 KEXAttributeMap scaleToFitRect(const std::wstring& boxWidth, const std::wstring& boxHeight,
                                const std::wstring& pictureWidth, const std::wstring& pictureHeight)
 {

@@ -35,6 +35,8 @@ std::wstring toNativeRotate(const std::wstring& transform);
 // "#aarrggbb" text, the opacity clamped to [0, 1]. A missing, "none" or unreadable colour gives "none". Throws as
 // cffStrictNumber when the opacity holds no number.
 std::wstring colorWithOpacity(const std::wstring& color, const std::wstring& opacity);
+// An SVG colour as "#rrggbb" for the renderers; "none" for "none", a missing or an unreadable colour.
+std::wstring svgColorToRgbText(const std::wstring& color);
 // The picture fitted into the box, centred on the free axis: "width", "height", "x", "y". Empty when the picture
 // has no size (zero, negative or unreadable): the caller places it by its own position.
 KEXAttributeMap scaleToFitRect(const std::wstring& boxWidth, const std::wstring& boxHeight,

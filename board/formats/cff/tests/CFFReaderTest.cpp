@@ -273,7 +273,8 @@ TEST_F(CFFReader, PagesRepeatingTheirIdsKeepTheirOwnEntriesAndGroups)
     // As some programs write: the same page, item and background ids on every page, entries listed per page.
     std::string pages, entries;
     for (const std::string n : {"1", "2", "3"}) {
-        pages += "<svg:page id=\"0\" width=\"1280\" height=\"720\"><svg:rect id=\"bg\" width=\"1280\" height=\"720\"/>" +
+        pages += "<svg:page id=\"0\" width=\"1280\" height=\"720\"><svg:rect id=\"bg\" width=\"1280\" "
+                 "height=\"720\" fill=\"#00000" + n + "\"/>" +
                  Line("s1") + "<svg:polyline id=\"s2\" points=\"0,0 " + n + "," + n + "\"/>" + Line("s3") +
                  "</svg:page>";
         entries += "<iwb:element ref=\"bg\" background=\"true\"/>"
@@ -288,10 +289,11 @@ TEST_F(CFFReader, PagesRepeatingTheirIdsKeepTheirOwnEntriesAndGroups)
         SCOPED_TRACE(p);
         const std::wstring n = std::to_wstring(p + 1);
         const auto& items = document->m_pages[p]->m_items;
-        EXPECT_EQ(PageLayout(*document, p), "s1 g(s2 s3)");
-        auto* line = dynamic_cast<CXMLShape*>(items.at(0).get());
+        EXPECT_EQ(PageLayout(*document, p), "bg s1 g(s2 s3)");
+        EXPECT_EQ(document->m_pages[p]->m_attributes.at(L"bg-color"), L"#ff00000" + n);
+        auto* line = dynamic_cast<CXMLShape*>(items.at(1).get());
         EXPECT_EQ(line->m_attributes.at(L"stroke-lineshape-end"), L"end" + n);
-        auto* group = dynamic_cast<CCFFGroupReader*>(items.at(1).get());
+        auto* group = dynamic_cast<CCFFGroupReader*>(items.at(2).get());
         EXPECT_EQ(group->m_owner, document->m_pages[p].get());
         auto* polyline = dynamic_cast<CXMLShape*>(group->m_members.at(0).get());
         EXPECT_EQ(polyline->m_attributes.at(L"stroke-lineshape-start"), L"start" + n);

@@ -1,0 +1,233 @@
+// Rectangles, page colours, polygons, circles and ellipses of .iwb pages: native attributes, what the picture
+// creators are handed, and pictures drawn by the real renderers through the engine client.
+#include "board/document/DocumentXml.h"
+#include "board/document/SLWPage.h"
+#include "board/document/SLWPageList.h"
+#include "board/engine/FileCreators.h"
+#include "board/engine/KEXEngineClient.h"
+#include "board/engine/KEXLog.h"
+#include "board/engine/KEXProgramServices.h"
+#include "board/engine/tests/EngineTestSupport.h"
+#include "board/formats/cff/CFFDocumentReader.h"
+#include "board/formats/cff/CFFShapeReaders.h"
+#include "platform/zip/ZipWriter.h"
+
+#include <boost/property_tree/xml_parser.hpp>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Doc(const std::string& pages, const std::string& entries = "")
+{
+    return "<?xml version=\"1.0\"?><iwb version=\"1.0\" xmlns:svg=\"s\"><svg:svg viewbox=\"0 0 800 600\">"
+           "<svg:pageset>" + pages + "</svg:pageset></svg:svg>" + entries + "</iwb>";
+}
+
+class CFFShapes : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        KEXDisableLogging();
+        m_tools.setDocumentSize(L"1920", L"1080");
+        KEXSetTools(&m_tools);
+        m_converter = std::make_unique<CBaseConverter>();
+        auto* factory = new CCFFReaderFactory();
+        factory->m_converter = m_converter.get();
+        KEXSetReaderFactory(factory);
+    }
+    void TearDown() override
+    {
+        deleteGlobalFactories();
+        KEXSetTools(nullptr);
+    }
+
+    std::unique_ptr<CCFFDocumentReader> Convert(const std::string& xml)
+    {
+        std::wistringstream in(Utf8ToWide(xml));
+        KEXTree tree;
+        boost::property_tree::read_xml(in, tree);
+        std::unique_ptr<CCFFDocumentReader> document(
+            dynamic_cast<CCFFDocumentReader*>(KEXGetReaderFactory()->createDocumentReader(tree)));
+        EXPECT_TRUE(document->convertToNative());
+        return document;
+    }
+    CXMLShape& Item(CCFFDocumentReader& document, size_t index)
+    {
+        return dynamic_cast<CXMLShape&>(*document.m_pages.at(0)->m_items.at(index));
+    }
+    template <class Creator> std::shared_ptr<Creator> Registered(size_t index)
+    {
+        return std::static_pointer_cast<Creator>(m_converter->fileCreators().at(index).creator);
+    }
+
+    enginetest::FakeTools m_tools;
+    std::unique_ptr<CBaseConverter> m_converter;
+};
+
+TEST_F(CFFShapes, RectangleTable)
+{
+    struct Row {
+        const char* name;
+        std::string attributes;
+        KEXAttributeMap expected; // the entries that matter for the row
+    };
+    const Row rows[] = {
+        {"equal texts are a square", "x=\"1\" y=\"2\" width=\"100\" height=\"100\"",
+         {{L"rectangle-type", L"square"}, {L"x", L"1.000000"}, {L"y", L"2.000000"}, {L"width", L"100"}}},
+        {"100 and 100.0 differ", "width=\"100\" height=\"100.0\"", {{L"rectangle-type", L"rectangle"}}},
+        {"defaults", "width=\"5\" height=\"6\"",
+         {{L"stroke-width", L"1.00"}, {L"stroke-linecap", L""}, {L"stroke-linejoin", L""}, {L"isNative", L"1"},
+          {L"stroke", L"none"}, {L"fill", L"none"}, {L"infinity", L"0"}, {L"transform", L"rotate(0.000000)"}}},
+        {"fill none does not read its opacity", "width=\"5\" height=\"6\" fill=\"none\" fill-opacity=\"half\"",
+         {{L"fill", L"none"}}},
+        {"colours with opacity", "width=\"5\" height=\"6\" fill=\"#336699\" fill-opacity=\"0.5\" stroke=\"blue\" "
+                                 "stroke-opacity=\"0.2\" stroke-width=\"3\" stroke-linejoin=\"round\"",
+         {{L"fill", L"#80336699"}, {L"stroke", L"#330000ff"}, {L"stroke-width", L"3"},
+          {L"stroke-linejoin", L"round"}}},
+        {"turned about its centre", "x=\"0\" y=\"0\" width=\"10\" height=\"0\" transform=\"rotate(90)\"",
+         {{L"x", L"-5.000000"}, {L"y", L"5.000000"}, {L"transform", L"rotate(90.000000)"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto document = Convert(Doc("<svg:page><svg:rect " + row.attributes + "/></svg:page>"));
+        const CXMLShape& rect = Item(*document, 0);
+        EXPECT_EQ(rect.m_elementName, L"slw:rectangle");
+        for (const auto& [key, value] : row.expected) {
+            EXPECT_EQ(rect.m_attributes.at(key), value) << WideToUtf8(key);
+        }
+        EXPECT_EQ(rect.m_attributes.size(), 14u);
+    }
+}
+
+TEST_F(CFFShapes, BackgroundRectanglesColourThePageAndSizeTheDocument)
+{
+    const std::string entry = "<iwb:element ref=\"bg\" background=\"true\"/>";
+    auto coloured = Convert(Doc("<svg:page><svg:rect id=\"bg\" width=\"1920\" height=\"1080\" fill=\"#336699\" "
+                                "fill-opacity=\"0.1\"/><svg:line/></svg:page>",
+                                entry));
+    EXPECT_EQ(coloured->m_pages[0]->m_attributes.at(L"bg-color"), L"#ff336699");
+    EXPECT_TRUE(Item(*coloured, 0).m_elementName.empty());
+    EXPECT_EQ(coloured->m_attributes.at(L"width"), L"1920.000000");
+    EXPECT_EQ(coloured->m_attributes.at(L"height"), L"1080.000000");
+
+    auto plain = Convert(Doc("<svg:page width=\"800\" height=\"600\"><svg:rect id=\"bg\" width=\"1920\" "
+                             "height=\"1080\"/></svg:page>",
+                             entry));
+    EXPECT_EQ(plain->m_pages[0]->m_attributes.at(L"bg-color"), L"none");
+    EXPECT_EQ(plain->m_attributes.at(L"width"), L"800.000000");
+
+    // "background" is read exactly.
+    auto notBackground = Convert(Doc("<svg:page><svg:rect id=\"bg\" width=\"1\" height=\"1\"/></svg:page>",
+                                     "<iwb:element ref=\"bg\" background=\"True\"/>"));
+    EXPECT_EQ(Item(*notBackground, 0).m_elementName, L"slw:rectangle");
+    EXPECT_EQ(notBackground->m_pages[0]->m_attributes.at(L"bg-color"), L"#ffffffff");
+}
+
+TEST_F(CFFShapes, PolygonsAndEllipsesAreDrawnAsPictures)
+{
+    auto document = Convert(Doc("<svg:page>"
+                                "<svg:polygon points=\"0,0 10,0 10,10\" fill=\"red\" stroke-width=\"1\" "
+                                "transform=\"translate(5,5) rotate(30)\" stroke-linecap=\"round\"/>"
+                                "<svg:circle cx=\"50\" cy=\"40\" r=\"10\" stroke-width=\"2\" stroke=\"#00f\"/>"
+                                "<svg:ellipse cx=\"5\" cy=\"5\" rx=\"4\" ry=\"2\" stroke-dasharray=\"2,1\"/>"
+                                "</svg:page>"));
+    const CXMLShape& polygon = Item(*document, 0);
+    EXPECT_EQ(polygon.m_elementName, L"slw:image");
+    EXPECT_EQ(polygon.m_attributes,
+              (KEXAttributeMap{{L"transform", L"rotate(30.000000)"}, {L"infinity", L"0"}}));
+    ASSERT_EQ(m_converter->fileCreators().size(), 3u);
+    const KEXAttributeMap& drawn = Registered<CPolygonImageCreator>(0)->shapeAttributes;
+    EXPECT_EQ(drawn.at(L"stroke-linejoin"), L"miter");
+    EXPECT_EQ(drawn.at(L"fill"), L"#ff0000");
+    EXPECT_EQ(drawn.at(L"stroke"), L"none");
+    EXPECT_EQ(drawn.at(L"stroke-opacity"), L"0");
+    EXPECT_EQ(drawn.count(L"stroke-linecap"), 0u);
+    EXPECT_EQ(drawn.size(), 8u);
+
+    const CXMLShape& circle = Item(*document, 1);
+    EXPECT_EQ(circle.m_attributes, (KEXAttributeMap{{L"x", L"38.000000"},
+                                                    {L"y", L"28.000000"},
+                                                    {L"width", L"24.000000"},
+                                                    {L"height", L"24.000000"},
+                                                    {L"transform", L"rotate(0.000000)"},
+                                                    {L"infinity", L"0"}}));
+    const KEXAttributeMap& box = Registered<CEllipseImageCreator>(1)->shapeAttributes;
+    EXPECT_EQ(box.at(L"x"), L"40.000000");
+    EXPECT_EQ(box.at(L"y"), L"30.000000");
+    EXPECT_EQ(box.at(L"width"), L"20.000000");
+    EXPECT_EQ(box.at(L"height"), L"20.000000");
+    EXPECT_EQ(box.at(L"stroke"), L"#0000ff");
+    EXPECT_EQ(box.size(), 10u);
+    EXPECT_EQ(Registered<CEllipseImageCreator>(2)->shapeAttributes.at(L"width"), L"8.000000");
+
+    // What the creator reports completes the item.
+    auto* reader = dynamic_cast<CCFFPolygonReader*>(&Item(*document, 0));
+    CPolygonImageCreator made;
+    made.resultAttributes = {{L"image", L"./images/diagram_1.png"}, {L"x", L"1"}, {L"y", L"2"}};
+    reader->onFileCreated(&made);
+    EXPECT_EQ(reader->m_attributes.at(L"image"), L"./images/diagram_1.png");
+    EXPECT_EQ(reader->m_attributes.at(L"y"), L"2");
+}
+
+TEST_F(CFFShapes, ShapesWithoutSizeDrawNothingAndTheDocumentOpens)
+{
+    auto document = Convert(Doc("<svg:page>"
+                                "<svg:ellipse cx=\"5\" cy=\"5\" rx=\"4\"/>"
+                                "<svg:circle cx=\"5\" cy=\"5\" rx=\"4\" ry=\"4\"/>"
+                                "<svg:ellipse cx=\"5\" cy=\"5\" r=\"4\"/>"
+                                "<svg:circle r=\"-1\"/>"
+                                "<svg:polygon points=\"0,0 10,10\"/>"
+                                "<svg:polygon points=\"0,0 1, 2,2\"/>"
+                                "<svg:circle r=\"3\"/>"
+                                "</svg:page>"));
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_TRUE(Item(*document, i).m_elementName.empty()) << i;
+    }
+    // A circle without a centre stands at 0, 0.
+    EXPECT_EQ(Item(*document, 6).m_attributes.at(L"x"), L"-3.000000");
+    EXPECT_EQ(m_converter->fileCreators().size(), 1u);
+}
+
+TEST(CFFShapePictures, TheRenderersDrawEveryShapeIntoTheLoadedDocument)
+{
+    KEXInstallProgramServices();
+    CKEXEngineClient client;
+    ASSERT_TRUE(client.Initialize(nullptr, nullptr, nullptr, 0));
+    enginetest::Scratch scratch;
+    const std::string content =
+        Doc("<svg:page width=\"800\" height=\"600\"><svg:rect id=\"bg\" width=\"800\" height=\"600\" fill=\"navy\"/>"
+            "<svg:polygon points=\"10,10 110,10 60,90\" fill=\"#ff0000\" stroke=\"#000000\" stroke-width=\"2\"/>"
+            "<svg:circle cx=\"300\" cy=\"300\" r=\"40\" stroke=\"green\" stroke-width=\"4\" fill=\"yellow\"/>"
+            "<svg:rect x=\"5\" y=\"5\" width=\"50\" height=\"20\" stroke=\"black\" stroke-width=\"2\"/></svg:page>",
+            "<iwb:element ref=\"bg\" background=\"true\"/>");
+    const fs::path package = scratch / "shapes.iwb";
+    {
+        platform::zip::ZipWriter writer;
+        ASSERT_EQ(writer.Create(package), 0);
+        ASSERT_EQ(writer.AddEntry("content.xml", {}, content.data(), content.size()), 0);
+        ASSERT_EQ(writer.Close(), 0);
+    }
+    int kind = 0;
+    ASSERT_EQ(client.LoadFile(PathToWide(package), 1920, 1080, kind), 0);
+    const fs::path data = WideToPath(client.getDataPath());
+    EXPECT_TRUE(fs::is_regular_file(data / "images" / "diagram_1.png"));
+    EXPECT_TRUE(fs::is_regular_file(data / "images" / "diagram_2.png"));
+    const std::string written = enginetest::ReadFile(data / "content.xml");
+    EXPECT_NE(written.find("bg-color=\"#ff000080\""), std::string::npos) << written;
+
+    CSLWPageList pages;
+    const DocumentXmlLoad load = LoadDocumentXml(pages, L"", CString(client.getWorkingPath().c_str()),
+                                                 CString(client.getDataPath().c_str()), 1, nullptr, nullptr);
+    EXPECT_GE(load.result, 0);
+    ASSERT_EQ(pages.GetPageCount(), 1);
+    ASSERT_EQ(pages.GetPage(0)->GetGraphicCount(), 3);
+    EXPECT_EQ(pages.GetPage(0)->GetGraphic(0)->m_nType, 8);
+    EXPECT_EQ(pages.GetPage(0)->GetGraphic(1)->m_nType, 8);
+    client.DeleteWorkingFolder();
+}
+
+} // namespace
