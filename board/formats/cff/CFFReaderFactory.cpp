@@ -3,6 +3,7 @@
 #include "board/engine/KEXLog.h"
 #include "board/formats/cff/CFFDocumentReader.h"
 #include "board/formats/cff/CFFLineReaders.h"
+#include "board/formats/cff/CFFMediaReaders.h"
 #include "board/formats/cff/CFFShapeReaders.h"
 #include "board/formats/cff/CFFTransforms.h"
 
@@ -39,11 +40,17 @@ std::shared_ptr<CCFFShapeReader> NewItemReader(const std::wstring& name)
         reader->isCircle = name == L"svg:circle";
         return reader;
     }
+    if (name == L"svg:video") {
+        return std::make_shared<CCFFVideoReader>();
+    }
+    if (name == L"svg:image") {
+        return std::make_shared<CCFFImageReader>();
+    }
     if (name == L"svg:line") {
         return std::make_shared<CCFFLineReader>();
     }
-    // svg:video, svg:a, svg:image and svg:textarea come with their readers; like svg:g, svg:text, svg:path,
-    // svg:switch and anything else they are skipped until then.
+    // svg:a and svg:textarea come with their readers; like svg:g, svg:text, svg:path, svg:switch and anything
+    // else they are skipped until then.
     return nullptr;
 }
 

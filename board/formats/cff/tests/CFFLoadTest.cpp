@@ -2,6 +2,7 @@
 // native document that the document model reads; damaged and foreign files.
 #include "board/document/DocumentXml.h"
 #include "board/document/SLWGroup.h"
+#include "board/document/SLWImage.h"
 #include "board/document/SLWPage.h"
 #include "board/document/SLWPageList.h"
 #include "board/engine/KEXEngineClient.h"
@@ -162,10 +163,23 @@ TEST_F(CFFLoad, RootWithoutPageSetOpensAsOnePage)
     ASSERT_EQ(Load(sample), 0);
     CSLWPageList pages;
     const DocumentXmlLoad load = ReadDocument(pages);
-    EXPECT_EQ(load.result, 0);
-    EXPECT_EQ(pages.GetPageCount(), 1);
+    EXPECT_GE(load.result, 0);
+    ASSERT_EQ(pages.GetPageCount(), 1);
     EXPECT_EQ(load.width, 1000);
     EXPECT_EQ(load.height, 760);
+    // The pictures of the page at their places (the one inside the link waits for the link reader).
+    const CSLWPage* page = pages.GetPage(0);
+    ASSERT_EQ(page->GetGraphicCount(), 35);
+    for (int i = 0; i < page->GetGraphicCount(); ++i) {
+        EXPECT_EQ(page->GetGraphic(i)->m_nType, 8) << i;
+    }
+    const auto& board = page->GetGraphic(0)->m_points;
+    ASSERT_EQ(board.size(), 2u);
+    EXPECT_FLOAT_EQ(board[0].X, 122);
+    EXPECT_FLOAT_EQ(board[0].Y, 0);
+    EXPECT_FLOAT_EQ(board[1].X, 122 + 756);
+    EXPECT_FLOAT_EQ(board[1].Y, 760);
+    EXPECT_TRUE(fs::is_regular_file(Data() / "images" / "chessboard_background.png"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Rectangles, page colours, polygons, circles and ellipses of .iwb pages: native attributes, what the picture
-// creators are handed, and pictures drawn by the real renderers through the engine client.
+// Rectangles, page colours, polygons, circles, ellipses, pictures, backgrounds and videos of .iwb pages: native
+// attributes, copy requests, what the picture creators are handed, pictures drawn by the real renderers through the
+// engine client, and references that lead out of the package.
 #include "board/document/DocumentXml.h"
 #include "board/document/SLWPage.h"
 #include "board/document/SLWPageList.h"
@@ -9,6 +10,7 @@
 #include "board/engine/KEXProgramServices.h"
 #include "board/engine/tests/EngineTestSupport.h"
 #include "board/formats/cff/CFFDocumentReader.h"
+#include "board/formats/cff/CFFMediaReaders.h"
 #include "board/formats/cff/CFFShapeReaders.h"
 #include "platform/zip/ZipWriter.h"
 
@@ -227,6 +229,144 @@ TEST(CFFShapePictures, TheRenderersDrawEveryShapeIntoTheLoadedDocument)
     ASSERT_EQ(pages.GetPage(0)->GetGraphicCount(), 3);
     EXPECT_EQ(pages.GetPage(0)->GetGraphic(0)->m_nType, 8);
     EXPECT_EQ(pages.GetPage(0)->GetGraphic(1)->m_nType, 8);
+    client.DeleteWorkingFolder();
+}
+
+TEST_F(CFFShapes, PicturesAndVideos)
+{
+    auto document = Convert(Doc("<svg:page width=\"1280\" height=\"720\">"
+                                "<svg:image id=\"i\" xlink:href=\"/images/a.png\" x=\"1\" y=\"2\" width=\"30\" "
+                                "height=\"40\" transform=\"translate(10,10)\" fill-opacity=\"0.5\"/>"
+                                "<svg:image id=\"j\" xlink:href=\"images/b.png\" x=\"1\" y=\"2\"/>"
+                                "<svg:video xlink:href=\"/videos/v.mpg\" x=\"5\" y=\"6\" width=\"320\" height=\"240\"/>"
+                                "</svg:page>",
+                                "<iwb:element ref=\"j\" background=\"True\"/>"));
+    EXPECT_EQ(Item(*document, 0).m_elementName, L"slw:image");
+    EXPECT_EQ(Item(*document, 0).m_attributes, (KEXAttributeMap{{L"x", L"11.000000"},
+                                                                {L"y", L"12.000000"},
+                                                                {L"width", L"30"},
+                                                                {L"height", L"40"},
+                                                                {L"image", L"images/a.png"},
+                                                                {L"transform", L"rotate(0.000000)"},
+                                                                {L"infinity", L"0"}}));
+    EXPECT_EQ(Item(*document, 1).m_attributes.at(L"image"), L"images/b.png");
+    EXPECT_EQ(Item(*document, 1).m_attributes.at(L"width"), L"");
+    EXPECT_EQ(Item(*document, 2).m_elementName, L"slw:video");
+    EXPECT_EQ(Item(*document, 2).m_attributes.at(L"link"), L"videos/v.mpg");
+    EXPECT_EQ(m_converter->copyList(), (std::vector<std::pair<std::wstring, std::wstring>>{
+                                           {L"images/a.png", L"images/a.png"},
+                                           {L"images/b.png", L"images/b.png"},
+                                           {L"videos/v.mpg", L"videos/v.mpg"}}));
+}
+
+TEST_F(CFFShapes, BackgroundPicturePostures)
+{
+    struct Row {
+        const char* posture; // nullptr: no posture attribute
+        const char* size;
+        KEXAttributeMap placement; // empty: no fixed background
+    };
+    const KEXAttributeMap own{{L"x", L"10"}, {L"y", L"20"}, {L"width", L"400"}, {L"height", L"400"}};
+    const Row rows[] = {
+        {"scaled-to-fit", "width=\"400\" height=\"400\"",
+         {{L"x", L"280.000000"}, {L"y", L"0"}, {L"width", L"720.000000"}, {L"height", L"720.000000"}}},
+        {"scaled-to-fit", "width=\"1600\" height=\"400\"",
+         {{L"x", L"0"}, {L"y", L"200.000000"}, {L"width", L"1280.000000"}, {L"height", L"320.000000"}}},
+        {"scaled-to-fit", "width=\"0\" height=\"400\"",
+         {{L"x", L"10"}, {L"y", L"20"}, {L"width", L"0"}, {L"height", L"400"}}},
+        {"by-position", "width=\"400\" height=\"400\"", own},
+        {nullptr, "width=\"400\" height=\"400\"", own},
+        // Postures this reader does not know place the picture by position, the standard's initial placement.
+        {"Scaled-To-Fit", "width=\"400\" height=\"400\"", own},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.posture ? row.posture : "(none)") + " " + row.size);
+        m_converter = std::make_unique<CBaseConverter>();
+        KEXGetReaderFactory()->m_converter = m_converter.get();
+        const std::string posture = row.posture ? std::string(" background-posture=\"") + row.posture + "\"" : "";
+        auto document = Convert(Doc("<svg:page width=\"1280\" height=\"720\"><svg:image id=\"bg\" "
+                                    "xlink:href=\"/images/bg.png\" x=\"10\" y=\"20\" " + std::string(row.size) +
+                                    " transform=\"rotate(45)\"/></svg:page>",
+                                    "<iwb:element ref=\"bg\" background=\"true\"" + posture + "/>"));
+        EXPECT_TRUE(Item(*document, 0).m_elementName.empty());
+        ASSERT_EQ(m_converter->fileCreators().size(), 1u);
+        auto creator = Registered<CBGFixedImageCreator>(0);
+        EXPECT_EQ(creator->placementAttributes, row.placement);
+        EXPECT_EQ(creator->sourceImage, L"images/bg.png");
+        EXPECT_EQ(creator->imageAttributes,
+                  (KEXAttributeMap{{L"imageWidth", L"1280.000000"}, {L"imageHeight", L"720.000000"}}));
+        EXPECT_EQ(creator->delegate, dynamic_cast<CFileCreatorDelegate*>(document->m_pages[0].get()));
+    }
+}
+
+TEST_F(CFFShapes, StretchedAndRepeatedBackgrounds)
+{
+    // The package as the converter unpacks it; a repeated background needs its picture there.
+    enginetest::Scratch working;
+    m_tools.setWorkingPath(PathToWide(working.path()));
+    enginetest::WriteFile(working / "process1/images/r.png", "picture");
+    auto document = Convert(Doc("<svg:page width=\"1280\" height=\"720\">"
+                                "<svg:image id=\"s\" xlink:href=\"/images/s.png\"/>"
+                                "<svg:image id=\"r\" xlink:href=\"images/r.png\"/></svg:page>",
+                                "<iwb:element ref=\"s\" background=\"true\" background-posture=\"stretched-to-fill\"/>"
+                                "<iwb:element ref=\"r\" background=\"true\" background-posture=\"repeated\"/>"));
+    const KEXAttributeMap& page = document->m_pages[0]->m_attributes;
+    EXPECT_EQ(page.at(L"bg-image"), L"images/s.png");
+    EXPECT_EQ(page.at(L"bg-color"), L"#00FFFFFF");
+    EXPECT_EQ(m_converter->copyList().size(), 1u);
+    ASSERT_EQ(m_converter->fileCreators().size(), 1u);
+    EXPECT_EQ(Registered<CBGRepeatedImageCreator>(0)->sourceImage, L"images/r.png");
+
+    auto missing = Convert(Doc("<svg:page><svg:image id=\"r\" xlink:href=\"images/gone.png\"/></svg:page>",
+                               "<iwb:element ref=\"r\" background=\"true\" background-posture=\"repeated\"/>"));
+    EXPECT_EQ(m_converter->fileCreators().size(), 1u);
+    EXPECT_EQ(missing->m_pages[0]->m_attributes.count(L"bg-image"), 0u);
+
+    // The page takes what the creator reports, over what a picture set before.
+    CBGRepeatedImageCreator made;
+    made.resultAttributes = {{L"bg-image", L"./images/bgImage_1.png"}};
+    dynamic_cast<CCFFPageReader&>(*document->m_pages[0]).onFileCreated(&made);
+    EXPECT_EQ(page.at(L"bg-image"), L"./images/bgImage_1.png");
+}
+
+TEST(CFFPackageReferences, ReferencesLeadingOutOfThePackageCopyNothing)
+{
+    KEXInstallProgramServices();
+    CKEXEngineClient client;
+    ASSERT_TRUE(client.Initialize(nullptr, nullptr, nullptr, 0));
+    enginetest::Scratch scratch;
+    enginetest::WriteFile(scratch / "x", "outside");
+    std::string items, entries;
+    int n = 0;
+    for (const char* href : {"../x", "/etc/passwd", "a/../../x", "http://h/x", "file:///etc/passwd",
+                             "../../../../../../tmp/slw-written-outside"}) {
+        const std::string id = std::to_string(n++);
+        items += std::string("<svg:image id=\"i") + id + "\" xlink:href=\"" + href + "\" width=\"5\" height=\"5\"/>";
+        items += std::string("<svg:video xlink:href=\"") + href + "\" width=\"5\" height=\"5\"/>";
+        items += std::string("<svg:image id=\"b") + id + "\" xlink:href=\"" + href + "\" width=\"5\" height=\"5\"/>";
+        entries += "<iwb:element ref=\"b" + id + "\" background=\"true\" background-posture=\"" +
+                   (n % 2 ? "stretched-to-fill" : "repeated") + "\"/>";
+    }
+    const std::string content = Doc("<svg:page width=\"800\" height=\"600\">" + items + "</svg:page>", entries);
+    const fs::path package = scratch / "hostile.iwb";
+    {
+        platform::zip::ZipWriter writer;
+        ASSERT_EQ(writer.Create(package), 0);
+        ASSERT_EQ(writer.AddEntry("content.xml", {}, content.data(), content.size()), 0);
+        ASSERT_EQ(writer.Close(), 0);
+    }
+    int kind = 0;
+    ASSERT_EQ(client.LoadFile(PathToWide(package), 1920, 1080, kind), 0);
+    const fs::path data = WideToPath(client.getDataPath());
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+        if (entry.is_regular_file()) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "content.xml" || name.rfind("bgImage_", 0) == 0) << entry.path();
+            EXPECT_NE(enginetest::ReadFile(entry.path()), "outside") << entry.path();
+        }
+    }
+    EXPECT_FALSE(fs::exists("/tmp/slw-written-outside"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 2);
     client.DeleteWorkingFolder();
 }
 
