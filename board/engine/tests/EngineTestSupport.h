@@ -57,6 +57,7 @@ class FakeTools : public CKEXTools {
     std::vector<std::wstring> lineupSources;
     std::int32_t columns = 0;
     std::wstring pattern;
+    std::vector<KEXAttributeList> richTexts;
 
     bool createPolygonImage(const std::wstring& path, const KEXAttributeMap&, KEXAttributeMap& placement) override
     {
@@ -77,6 +78,12 @@ class FakeTools : public CKEXTools {
         return Record(path);
     }
     bool createBGRepeatedImage(const std::wstring& path, const KEXAttributeMap&) override { return Record(path); }
+    // The spans as given, and a text naming the call.
+    std::wstring createRichText(const KEXAttributeList& spans) override
+    {
+        richTexts.push_back(spans);
+        return L"rich" + std::to_wstring(richTexts.size());
+    }
     bool createBGPatternImage(const std::wstring& path, const KEXAttributeMap&, std::int32_t columnCount,
                               const std::wstring& patternName) override
     {

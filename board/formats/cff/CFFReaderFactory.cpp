@@ -5,6 +5,7 @@
 #include "board/formats/cff/CFFLineReaders.h"
 #include "board/formats/cff/CFFMediaReaders.h"
 #include "board/formats/cff/CFFShapeReaders.h"
+#include "board/formats/cff/CFFTextReaders.h"
 #include "board/formats/cff/CFFTransforms.h"
 
 #include <boost/format.hpp>
@@ -49,8 +50,11 @@ std::shared_ptr<CCFFShapeReader> NewItemReader(const std::wstring& name)
     if (name == L"svg:line") {
         return std::make_shared<CCFFLineReader>();
     }
-    // svg:a and svg:textarea come with their readers; like svg:g, svg:text, svg:path, svg:switch and anything
-    // else they are skipped until then.
+    if (name == L"svg:textarea") {
+        return std::make_shared<CCFFTextAreaReader>();
+    }
+    // svg:a comes with its reader; like svg:g, svg:text, svg:path, svg:switch and anything else it is skipped
+    // until then.
     return nullptr;
 }
 
@@ -152,6 +156,24 @@ bool CCFFReaderFactory::parsePageItem(CXMLPage* page, const KEXElement& element)
         return true;
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR(Method("CCFFReaderFactory", "parsePageItem"), e);
+        throw;
+    }
+}
+
+bool CCFFReaderFactory::createTspan(CXMLPage* owner, const KEXElement& element, std::shared_ptr<CCFFTspanReader>& out)
+{
+    try {
+        if (element.first == L"svg:tspan" || element.first == L"svg:tbreak") {
+            auto span = std::make_shared<CCFFTspanReader>();
+            out = span;
+            span->m_owner = owner;
+            if (!span->parse(owner, element)) {
+                throw std::runtime_error("tspan parse error");
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE_ERROR(Method("CCFFReaderFactory", "createTspan"), e);
         throw;
     }
 }

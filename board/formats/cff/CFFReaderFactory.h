@@ -10,6 +10,7 @@
 
 class CCFFDocumentReader;
 class CCFFElementReader;
+class CCFFTspanReader;
 
 class CCFFReaderFactory : public CXMLReaderFactory {
   public:
@@ -23,6 +24,8 @@ class CCFFReaderFactory : public CXMLReaderFactory {
 
     // Keeps the document-level iwb:element and iwb:group entries (with or without the prefix); ignores the rest.
     bool parseIwb(CCFFDocumentReader* document, const KEXElement& element);
+    // A span reader for svg:tspan and svg:tbreak (out stays as it was for other names); "tspan parse error".
+    bool createTspan(CXMLPage* owner, const KEXElement& element, std::shared_ptr<CCFFTspanReader>& out);
 };
 
 // One iwb:element entry: whiteboard properties of the item whose "id" equals its "ref".

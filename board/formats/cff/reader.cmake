@@ -6,4 +6,5 @@ target_sources(slw_formats_cff PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CFFLineReaders.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CFFMediaReaders.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CFFShapeReaders.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CFFTextReaders.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CFFTransforms.cpp)
