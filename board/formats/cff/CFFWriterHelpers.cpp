@@ -48,6 +48,17 @@ void RoundedCenter(const KEXNumberMap& rect, double& mx, double& my)
 
 } // namespace
 
+void splitColorText(const std::wstring& native, std::wstring& color, std::wstring& opacity)
+{
+    if (native == L"none") {
+        color = native;
+        opacity.clear();
+        return;
+    }
+    opacity = alphaToOpacity(native);
+    color = removeAlphaFromColor(native);
+}
+
 double stodText(const std::wstring& text)
 {
     double value = 0;

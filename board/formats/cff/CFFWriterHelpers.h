@@ -41,6 +41,11 @@ std::wstring toPackagePath(const std::wstring& text);
 // std::out_of_range("roundNumberText argument out of range") for values outside the 32-bit signed range.
 std::wstring roundNumberText(const std::wstring& text);
 
+// The colour convention of the writers: "#AARRGGBB" gives "#RRGGBB" and the opacity of its alpha digits ("%f",
+// "#80FF0000" -> "#FF0000" and "0.501961"); "none" stays "none" with no opacity. An empty colour throws
+// std::out_of_range.
+void splitColorText(const std::wstring& native, std::wstring& color, std::wstring& opacity);
+
 // Strict number readings of the writers: leading blanks skipped, the longest leading number taken.
 double stodText(const std::wstring& text);
 // Leading blanks, an optional sign and decimal digits; throws std::invalid_argument("invalid stoi argument") or

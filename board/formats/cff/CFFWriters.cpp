@@ -1,6 +1,6 @@
 #include "board/formats/cff/CFFWriters.h"
 
-#include "board/engine/KEXLog.h"
+#include "board/formats/cff/CFFTraced.h"
 #include "board/engine/KEXRichText.h"
 #include "board/formats/cff/CFFWriterHelpers.h"
 #include "platform/base/StrConv.h"
@@ -17,18 +17,6 @@ namespace {
 
 const wchar_t* const kXSINamespace = L"http://www.w3.org/2001/XMLSchema-instance";
 constexpr double kZeroAngle = 2.220446049250313e-16;
-
-// Runs one writer operation; an error is traced with the class and operation and thrown on unchanged.
-template <class Work> auto Traced(const char* cls, const char* operation, Work&& work)
-{
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        KEX_TRACE(boost::format("%1%::%2%()") % cls % operation);
-        KEX_TRACE_ERROR(operation, e);
-        throw;
-    }
-}
 
 KEXAttributeDefaults EmptyDefaults(const std::vector<std::wstring>& keys)
 {
@@ -182,15 +170,10 @@ bool CCFFWriterFactory::hasBackgroundImage(const KEXAttributeMap& pageAttributes
     return !ValueOf(pageAttributes, L"bg-image").empty() || !ValueOf(pageAttributes, L"bg-type").empty();
 }
 
-std::shared_ptr<CCFFShapeWriter> CCFFWriterFactory::newShapeWriter(const std::wstring&)
-{
-    return nullptr;
-}
-
 bool CCFFWriterFactory::createShape(CXMLPage* pageWriter, const std::shared_ptr<CXMLPageItem>& source,
                                     std::shared_ptr<CXMLPageItem>& out)
 {
-    return Traced("CCFFWriterFactory", "createShape", [&] {
+    return CFFTraced("CCFFWriterFactory", "createShape", [&] {
         CCFFDocumentWriter& document = DocumentOfPage(*pageWriter);
         const std::wstring name = NativeName(source);
         if (name == L"slw:g") {
@@ -260,7 +243,7 @@ bool CCFFDocumentWriter::convertToNative()
 
 bool CCFFDocumentWriter::convertFromNative()
 {
-    return Traced("CCFFDocumentWriter", "convertFromNative", [&] {
+    return CFFTraced("CCFFDocumentWriter", "convertFromNative", [&] {
         annotationCounter = 0;
         elementWriters.clear();
         m_width = documentAttributes[L"width"];
@@ -279,7 +262,7 @@ bool CCFFDocumentWriter::convertFromNative()
 
 bool CCFFDocumentWriter::generate()
 {
-    return Traced("CCFFDocumentWriter", "generate", [&] {
+    return CFFTraced("CCFFDocumentWriter", "generate", [&] {
         KEXTree pageset;
         for (const auto& page : m_pages) {
             if (!page->generate()) {
@@ -366,7 +349,7 @@ bool CCFFPageWriter::convertToNative()
 
 bool CCFFPageWriter::convertFromNative()
 {
-    return Traced("CCFFPageWriter", "convertFromNative", [&] {
+    return CFFTraced("CCFFPageWriter", "convertFromNative", [&] {
         CCFFDocumentWriter& document = DocumentOfPage(*this);
         const std::vector<std::shared_ptr<CXMLPage>> pages = document.m_pages;
         for (size_t i = 0; i < pages.size(); ++i) {
@@ -424,7 +407,7 @@ bool CCFFPageWriter::convertFromNative()
 
 bool CCFFPageWriter::generate()
 {
-    return Traced("CCFFPageWriter", "generate", [&] {
+    return CFFTraced("CCFFPageWriter", "generate", [&] {
         const CCFFDocumentWriter& document = DocumentOfPage(*this);
         KEXTree tree;
         PutAttribute(tree, L"id", pageId);
@@ -536,7 +519,7 @@ std::vector<std::shared_ptr<CXMLPageItem>> CCFFGroupWriter::leafShapes() const
 
 bool CCFFGroupWriter::convertFromNative()
 {
-    return Traced("CCFFGroupWriter", "convertFromNative", [&] {
+    return CFFTraced("CCFFGroupWriter", "convertFromNative", [&] {
         for (const auto& member : m_members) {
             auto* group = dynamic_cast<CCFFGroupWriter*>(member.get());
             if (group && group->m_elementName == L"group" && !group->convertFromNative()) {
@@ -672,7 +655,7 @@ void CCFFTextAreaItemWriter::clear()
 
 bool CCFFTextAreaItemWriter::convertFromNative()
 {
-    return Traced("CCFFTextAreaItemWriter", "convertFromNative", [&] {
+    return CFFTraced("CCFFTextAreaItemWriter", "convertFromNative", [&] {
         const std::wstring id = CFFDocumentOf(*this).nextAnnotationId();
         const KEXAttributeList spans = SpansForWriters(KEXToolsSplitRichText(richText));
         CCFFWriterFactory& factory = CFFWriterFactory();
@@ -697,7 +680,7 @@ bool CCFFTextAreaItemWriter::convertFromNative()
 
 bool CCFFTextAreaItemWriter::generate()
 {
-    return Traced("CCFFTextAreaItemWriter", "generate", [&] {
+    return CFFTraced("CCFFTextAreaItemWriter", "generate", [&] {
         m_elementName = L"svg:textarea";
         KEXTree tree;
         mapToAttributes(tree,
@@ -790,7 +773,7 @@ std::wstring CCFFShapeWriter::native(const std::wstring& key) const
 
 bool CCFFShapeWriter::updateTransform(const std::wstring& groupTransform, const KEXAttributeMap& groupCenter)
 {
-    return Traced("CCFFShapeWriter", "updateTransform", [&] {
+    return CFFTraced("CCFFShapeWriter", "updateTransform", [&] {
         KEXNumberMap rect = numberRect(m_attributes);
         const double g = parseRotateAngle(groupTransform);
         const double a = rotateAngleOfTransform(ValueOf(m_attributes, L"transform"));
@@ -848,7 +831,7 @@ void CCFFImageItemWriter::clear()
 
 bool CCFFImageItemWriter::convertFromNative()
 {
-    return Traced("CCFFImageItemWriter", "convertFromNative", [&] {
+    return CFFTraced("CCFFImageItemWriter", "convertFromNative", [&] {
         const std::wstring id = CFFDocumentOf(*this).nextAnnotationId();
         const std::wstring path = toPackagePath(imagePath);
         CCFFWriterFactory& factory = CFFWriterFactory();
@@ -893,7 +876,7 @@ CCFFBGImageWriter::~CCFFBGImageWriter()
 
 bool CCFFBGImageWriter::convertFromNative()
 {
-    return Traced("CCFFBGImageWriter", "convertFromNative", [&] {
+    return CFFTraced("CCFFBGImageWriter", "convertFromNative", [&] {
         const std::wstring name = pageId + L"_BG_Image.png";
         const std::wstring href = L"images/" + name;
         const std::wstring type = native(L"bg-type");
@@ -945,7 +928,7 @@ CCFFBGRectWriter::~CCFFBGRectWriter()
 
 bool CCFFBGRectWriter::convertFromNative()
 {
-    return Traced("CCFFBGRectWriter", "convertFromNative", [&] {
+    return CFFTraced("CCFFBGRectWriter", "convertFromNative", [&] {
         const CCFFDocumentWriter& document = CFFDocumentOf(*this);
         const std::wstring color = native(L"bg-color");
         m_attributes[L"id"] = pageId + L"_BG_Rect";

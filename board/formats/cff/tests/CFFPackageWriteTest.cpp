@@ -18,9 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kIWB = "http://www.imsglobal.org/xsd/iwb_v1p0";
-const char* const kSVG = "http://www.w3.org/2000/svg";
-
 std::atomic<int> g_prompts{0};
 
 unsigned char CountingPrompt(void*, int, _PASSWORD_REQUEST* request)
@@ -103,16 +100,6 @@ class CFFPackageWriteTest : public testing::Test {
     CKEXEngineClient m_client;
 };
 
-std::set<std::string> ZipEntries(const fs::path& package)
-{
-    std::set<std::string> entries;
-    std::istringstream listing(RunCommand("unzip -Z1 " + Quote(package.string())));
-    for (std::string line; std::getline(listing, line);) {
-        entries.insert(line);
-    }
-    return entries;
-}
-
 } // namespace
 
 TEST_F(CFFPackageWriteTest, SavedPackageIsAnIwbDocumentWithItsFiles)
@@ -127,39 +114,8 @@ TEST_F(CFFPackageWriteTest, SavedPackageIsAnIwbDocumentWithItsFiles)
               entries);
 
     const fs::path unpacked = m_folder.path() / "unpacked";
-    RunCommand("unzip -q " + Quote(package.string()) + " -d " + Quote(unpacked.string()));
-    const fs::path content = unpacked / "content.xml";
-    int status = -1;
-    const std::string lint = RunCommand("xmllint --noout " + Quote(content.string()) + " 2>&1", &status);
-    EXPECT_EQ(0, status) << lint;
-
-    // Namespace-aware reading: the root and the entries are the standard's, the page structure is SVG.
-    const std::string iwb = std::string("namespace-uri()='") + kIWB + "'";
-    const std::string svg = std::string("namespace-uri()='") + kSVG + "'";
-    EXPECT_EQ(kIWB, XPath(content, "namespace-uri(/*)"));
-    EXPECT_EQ("iwb", XPath(content, "local-name(/*)"));
-    EXPECT_EQ("1", XPath(content, "count(/*/*[local-name()='svg' and " + svg + "])"));
-    const std::string pages = "/*/*[local-name()='svg']/*[local-name()='pageset' and " + svg +
-                              "]/*[local-name()='page' and " + svg + "]";
-    EXPECT_EQ("5", XPath(content, "count(" + pages + ")"));
-    EXPECT_EQ("5", XPath(content, "count(/*/*[local-name()='element' and " + iwb + "])"));
-    EXPECT_EQ("1", XPath(content, "count(/*/*[local-name()='group' and " + iwb + "])"));
-    EXPECT_EQ("7", XPath(content, "count(/*/*)"));
-
-    // Every reference names exactly one id; every page starts with its background.
-    const std::vector<std::string> refs = AttributeValues(content, "//@ref");
-    EXPECT_EQ(5u, refs.size());
-    for (const std::string& ref : refs) {
-        EXPECT_EQ("1", XPath(content, "count(//@id[.='" + ref + "'])")) << ref;
-    }
-    EXPECT_EQ("5", XPath(content, "count(" + pages + "[*[1]/@id = /*/*[local-name()='element'][@background='true']/@ref])"));
-
-    // Every picture reference is an entry of the package; the rendered and laid-out ones have the page size.
-    const std::vector<std::string> hrefs = AttributeValues(content, "//@*[local-name()='href']");
-    EXPECT_EQ(3u, hrefs.size());
-    for (const std::string& href : hrefs) {
-        EXPECT_EQ(1u, entries.count(href)) << href;
-    }
+    const fs::path content = CheckIwbPackage(package, unpacked, 5, 5, 1);
+    EXPECT_EQ("3", XPath(content, "count(//@*[local-name()='href'])"));
     int width = 0, height = 0;
     PngSize(slwtest::ReadFile(unpacked / "images" / "page1.svg_BG_Image.png"), width, height);
     EXPECT_EQ(64, width);

@@ -10,10 +10,12 @@
 #include "platform/base/testing/TestFiles.h"
 
 #include <boost/property_tree/xml_parser.hpp>
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,6 +151,58 @@ inline std::vector<std::string> AttributeValues(const std::filesystem::path& fil
         values.push_back((*it)[1]);
     }
     return values;
+}
+
+inline std::set<std::string> ZipEntries(const std::filesystem::path& package)
+{
+    std::set<std::string> entries;
+    std::istringstream listing(RunCommand("unzip -Z1 " + Quote(package.string())));
+    for (std::string line; std::getline(listing, line);) {
+        entries.insert(line);
+    }
+    return entries;
+}
+
+// Unpacks a saved package into `folder` and checks what a namespace-aware reader of the standard relies on: a
+// well-formed document, the IWB root with one SVG page set of `pages` pages, `elements` root element entries and
+// `groups` group entries in the IWB namespace, every "ref" naming exactly one id, every page starting with its
+// background, every picture an entry of the package. Returns the unpacked content.xml.
+inline std::filesystem::path CheckIwbPackage(const std::filesystem::path& package, const std::filesystem::path& folder,
+                                             int pages, int elements, int groups)
+{
+    const std::string kIWB = "http://www.imsglobal.org/xsd/iwb_v1p0";
+    const std::string kSVG = "http://www.w3.org/2000/svg";
+    const std::set<std::string> entries = ZipEntries(package);
+    for (const std::string& entry : entries) {
+        EXPECT_NE('/', entry.back()) << "folder entry " << entry;
+    }
+    RunCommand("unzip -q -o " + Quote(package.string()) + " -d " + Quote(folder.string()));
+    const std::filesystem::path content = folder / "content.xml";
+    int status = -1;
+    const std::string lint = RunCommand("xmllint --noout " + Quote(content.string()) + " 2>&1", &status);
+    EXPECT_EQ(0, status) << lint;
+
+    const std::string iwb = "namespace-uri()='" + kIWB + "'";
+    const std::string svg = "namespace-uri()='" + kSVG + "'";
+    EXPECT_EQ(kIWB, XPath(content, "namespace-uri(/*)"));
+    EXPECT_EQ("iwb", XPath(content, "local-name(/*)"));
+    EXPECT_EQ("1", XPath(content, "count(/*/*[local-name()='svg' and " + svg + "])"));
+    const std::string pageSet = "/*/*[local-name()='svg']/*[local-name()='pageset' and " + svg +
+                                "]/*[local-name()='page' and " + svg + "]";
+    EXPECT_EQ(std::to_string(pages), XPath(content, "count(" + pageSet + ")"));
+    EXPECT_EQ(std::to_string(elements), XPath(content, "count(/*/*[local-name()='element' and " + iwb + "])"));
+    EXPECT_EQ(std::to_string(groups), XPath(content, "count(/*/*[local-name()='group' and " + iwb + "])"));
+    EXPECT_EQ(std::to_string(1 + elements + groups), XPath(content, "count(/*/*)"));
+
+    for (const std::string& ref : AttributeValues(content, "//@ref")) {
+        EXPECT_EQ("1", XPath(content, "count(//@id[.='" + ref + "'])")) << ref;
+    }
+    EXPECT_EQ(std::to_string(pages),
+              XPath(content, "count(" + pageSet + "[*[1]/@id = /*/*[local-name()='element'][@background='true']/@ref])"));
+    for (const std::string& href : AttributeValues(content, "//*[local-name()='image']/@*[local-name()='href']")) {
+        EXPECT_EQ(1u, entries.count(href)) << href;
+    }
+    return content;
 }
 
 } // namespace cfftest

@@ -1,6 +1,7 @@
 // The document, page, entry, group, span and background writers over native documents given as text.
 #include "board/engine/BaseConverter.h"
 #include "board/engine/FileCreators.h"
+#include "board/engine/KEXLog.h"
 #include "board/engine/KEXToolsWin.h"
 #include "board/formats/cff/tests/CFFTestSupport.h"
 
@@ -30,6 +31,8 @@ std::string Leaf(const std::string& box, const std::string& transform = "")
 
 class CFFWritersTest : public testing::Test {
   protected:
+    // The failure cases' trace records are not wanted on the test output.
+    void SetUp() override { KEXDisableLogging(); }
     void TearDown() override { deleteGlobalFactories(); }
 };
 
