@@ -84,17 +84,21 @@ TEST_F(FileCreators, NumberedNamesFollowExistingFilesAndShareTheirSequence)
     EXPECT_EQ(m_delegate.calls, 4);
 }
 
-TEST_F(FileCreators, GivesUpWhenEveryNumberedNameIsTaken)
+TEST_F(FileCreators, NumberedNamesHaveNoLimit)
 {
     fs::create_directories(Images());
     for (int n = 1; n <= 2000; ++n) {
         std::ofstream(Images() / ("diagram_" + std::to_string(n) + ".png"));
     }
-    const auto before = std::distance(fs::directory_iterator(Images()), fs::directory_iterator());
-    EXPECT_FALSE(Run(*Make<CPolygonImageCreator>()));
-    EXPECT_TRUE(m_tools.paths.empty());
-    EXPECT_EQ(std::distance(fs::directory_iterator(Images()), fs::directory_iterator()), before);
-    EXPECT_EQ(m_delegate.calls, 0);
+    ASSERT_TRUE(Run(*Make<CPolygonImageCreator>()));
+    ASSERT_TRUE(Run(*Make<CEllipseImageCreator>()));
+    EXPECT_EQ(Name(0), L"diagram_2001.png");
+    EXPECT_EQ(Name(1), L"diagram_2002.png");
+
+    // A folder made anew numbers from 1 again.
+    RemoveTreeNoFollow(Images());
+    ASSERT_TRUE(Run(*Make<CPolygonImageCreator>()));
+    EXPECT_EQ(Name(2), L"diagram_1.png");
 
     // The background id files stop after forty.
     for (int n = 1; n <= 40; ++n) {
