@@ -3,6 +3,7 @@
 #include "board/engine/KEXLog.h"
 #include "board/formats/cff/CFFDocumentReader.h"
 #include "board/formats/cff/CFFLineReaders.h"
+#include "board/formats/cff/CFFLinkReaders.h"
 #include "board/formats/cff/CFFMediaReaders.h"
 #include "board/formats/cff/CFFShapeReaders.h"
 #include "board/formats/cff/CFFTextReaders.h"
@@ -53,8 +54,10 @@ std::shared_ptr<CCFFShapeReader> NewItemReader(const std::wstring& name)
     if (name == L"svg:textarea") {
         return std::make_shared<CCFFTextAreaReader>();
     }
-    // svg:a comes with its reader; like svg:g, svg:text, svg:path, svg:switch and anything else it is skipped
-    // until then.
+    if (name == L"svg:a") {
+        return std::make_shared<CCFFLinkReader>();
+    }
+    // svg:g (with its contents), svg:text, svg:path, svg:switch and anything else: no reader.
     return nullptr;
 }
 
@@ -156,6 +159,31 @@ bool CCFFReaderFactory::parsePageItem(CXMLPage* page, const KEXElement& element)
         return true;
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR(Method("CCFFReaderFactory", "parsePageItem"), e);
+        throw;
+    }
+}
+
+bool CCFFReaderFactory::parseLinkItem(CCFFLinkReader* link, const KEXElement& element)
+{
+    try {
+        if (element.first == L"svg:textarea") {
+            auto item = std::make_shared<CCFFLinkTextAreaItemReader>();
+            item->m_owner = link->m_owner;
+            if (!item->parse(link->m_owner, element)) {
+                throw std::runtime_error("textarea parse error");
+            }
+            link->textAreaItem = item;
+        } else if (element.first == L"svg:image") {
+            auto item = std::make_shared<CCFFLinkImageItemReader>();
+            item->m_owner = link->m_owner;
+            if (!item->parse(link->m_owner, element)) {
+                throw std::runtime_error("image parse error");
+            }
+            link->imageItem = item;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE_ERROR(Method("CCFFReaderFactory", "parseLinkItem"), e);
         throw;
     }
 }

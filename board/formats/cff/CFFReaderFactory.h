@@ -11,6 +11,7 @@
 class CCFFDocumentReader;
 class CCFFElementReader;
 class CCFFTspanReader;
+class CCFFLinkReader;
 
 class CCFFReaderFactory : public CXMLReaderFactory {
   public:
@@ -24,6 +25,9 @@ class CCFFReaderFactory : public CXMLReaderFactory {
 
     // Keeps the document-level iwb:element and iwb:group entries (with or without the prefix); ignores the rest.
     bool parseIwb(CCFFDocumentReader* document, const KEXElement& element);
+    // The text area or picture of a link (a later one replaces an earlier one); other names are passed over.
+    // A text area that cannot be read throws "textarea parse error".
+    bool parseLinkItem(CCFFLinkReader* link, const KEXElement& element);
     // A span reader for svg:tspan and svg:tbreak (out stays as it was for other names); "tspan parse error".
     bool createTspan(CXMLPage* owner, const KEXElement& element, std::shared_ptr<CCFFTspanReader>& out);
 };

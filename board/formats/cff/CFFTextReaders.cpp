@@ -87,6 +87,34 @@ std::wstring spanKey(const std::wstring& attribute)
     return attribute;
 }
 
+std::wstring richTextOfSpans(const KEXAttributeList& spans)
+{
+    return KEXToolsCreateRichText(ForRichText(spans));
+}
+
+void textBoxSize(const CXMLPage* page, const std::wstring& x, const std::wstring& width, const std::wstring& height,
+                 const KEXAttributeList& spans, double& boxWidth, double& boxHeight)
+{
+    try {
+        boxWidth = cffStrictNumber(width);
+    } catch (const std::logic_error&) {
+        const double pageWidth = page && page->m_owner ? cffNumber(page->m_owner->m_width) : 0;
+        boxWidth = std::max(1.0, pageWidth - cffNumber(x));
+    }
+    try {
+        boxHeight = cffStrictNumber(height);
+    } catch (const std::logic_error&) {
+        // Lines of the largest size at 96 pixels per inch, with 1.2 line spacing.
+        double points = 8;
+        size_t lines = 1;
+        for (const KEXAttributeMap& span : spans) {
+            points = std::max(points, cffNumber(Lookup(span, L"fontSize")));
+            lines += Lookup(span, L"CDATA") == L"\n" ? 1 : 0;
+        }
+        boxHeight = static_cast<double>(lines) * points * 96 / 72 * 1.2;
+    }
+}
+
 // ---- span -----------------------------------------------------------------------------------------------------------
 
 void CCFFTspanReader::clear()
@@ -243,34 +271,15 @@ bool CCFFTextAreaReader::convertToNative()
             }
         }
 
-        // A size that is no number ("auto" and the like): the rest of the page's width and the height of the
-        // lines at the largest font size.
         const std::wstring x = svgAttribute(L"x");
         double width = 0, height = 0;
-        try {
-            width = cffStrictNumber(svgAttribute(L"width"));
-        } catch (const std::logic_error&) {
-            const auto* page = dynamic_cast<const CCFFPageReader*>(m_owner);
-            const double pageWidth = page && page->m_owner ? cffNumber(page->m_owner->m_width) : 0;
-            width = std::max(1.0, pageWidth - cffNumber(x));
-        }
-        try {
-            height = cffStrictNumber(svgAttribute(L"height"));
-        } catch (const std::logic_error&) {
-            double points = 8;
-            size_t lines = 1;
-            for (const KEXAttributeMap& span : list) {
-                points = std::max(points, cffNumber(Lookup(span, L"fontSize")));
-                lines += Lookup(span, L"CDATA") == L"\n" ? 1 : 0;
-            }
-            height = static_cast<double>(lines) * points * 96 / 72 * 1.2;
-        }
+        textBoxSize(m_owner, x, svgAttribute(L"width"), svgAttribute(L"height"), list, width, height);
         const std::wstring widthText = KEXNumberText(width + 5);
         const std::wstring heightText = KEXNumberText(height + 5);
 
         const std::wstring transform = svgAttribute(L"transform");
         KEXAttributeMap out = applyTransformToRect(transform, x, svgAttribute(L"y"), widthText, heightText);
-        out[L"text"] = KEXToolsCreateRichText(ForRichText(list));
+        out[L"text"] = richTextOfSpans(list);
         out[L"bg-color"] = fill == L"none" ? fill : colorWithOpacity(fill, L"1.00");
         out[L"transform"] = toNativeRotate(transform);
         out[L"infinity"] = svgAttribute(L"infinity").empty() ? std::wstring(L"0") : svgAttribute(L"infinity");
@@ -282,4 +291,68 @@ bool CCFFTextAreaReader::convertToNative()
     }
     KEX_TRACE_ENDED(Method("CCFFTextAreaReader", "convertToNative"), result);
     return result;
+}
+
+// ---- text of a link -------------------------------------------------------------------------------------------------
+
+void CCFFLinkTextAreaItemReader::clear()
+{
+    attributes.clear();
+    children.clear();
+    CXMLPageItem::clear();
+}
+
+bool CCFFLinkTextAreaItemReader::parse(CXMLPage* owner, const KEXElement& element)
+{
+    bool result = false;
+    try {
+        attributes.clear();
+        for (const auto& [name, value] : attributesToMap(element.second)) {
+            attributes[name == L"text-decoration" ? name : spanKey(name)] = value;
+        }
+        const std::wstring text = element.second.data();
+        if (!text.empty() && !IsBlankText(text)) {
+            attributes[L"CDATA"] = text;
+        }
+        result = true;
+        for (const auto& child : element.second) {
+            if (!IsSpanName(child.first)) {
+                continue;
+            }
+            std::shared_ptr<CCFFTspanReader> span;
+            if (!Factory()->createTspan(owner, child, span) || !span) {
+                throw std::runtime_error("tspan parse error");
+            }
+            children.push_back(span);
+        }
+    } catch (const std::exception& e) {
+        KEX_TRACE_ERROR(Method("CCFFLinkTextAreaItemReader", "parse"), e);
+    }
+    return result;
+}
+
+bool CCFFLinkTextAreaItemReader::convertToNative()
+{
+    const auto size = attributes.find(L"fontSize");
+    if (size != attributes.end()) {
+        size->second = snapFontSize(size->second);
+    }
+    return true;
+}
+
+KEXAttributeList CCFFLinkTextAreaItemReader::collectSpans() const
+{
+    KEXAttributeList out;
+    if (attributes.count(L"CDATA")) {
+        out.push_back(attributes);
+    }
+    for (const auto& child : children) {
+        for (KEXAttributeMap map : child->collectSpans()) {
+            Complete(map, attributes);
+            if (map.count(L"CDATA")) {
+                out.push_back(std::move(map));
+            }
+        }
+    }
+    return out;
 }

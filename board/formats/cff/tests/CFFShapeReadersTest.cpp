@@ -194,6 +194,20 @@ TEST_F(CFFShapes, ShapesWithoutSizeDrawNothingAndTheDocumentOpens)
     EXPECT_EQ(m_converter->fileCreators().size(), 1u);
 }
 
+TEST_F(CFFShapes, ThousandsOfDrawnShapesGetTheirOwnPictures)
+{
+    std::string page = "<svg:page>";
+    for (int i = 0; i < 2500; ++i) {
+        page += "<svg:ellipse cx=\"5\" cy=\"5\" rx=\"4\" ry=\"2\"/>";
+    }
+    auto document = Convert(Doc(page + "</svg:page>"));
+    enginetest::Scratch folders;
+    fs::create_directories(folders / "source");
+    ASSERT_TRUE(m_converter->convertCallback(PathToWide(folders / "source"), PathToWide(folders / "target")));
+    EXPECT_EQ(m_tools.paths.size(), 2500u);
+    EXPECT_EQ(Item(*document, 2499).m_attributes.at(L"image"), L"./images/diagram_2500.png");
+}
+
 TEST(CFFShapePictures, TheRenderersDrawEveryShapeIntoTheLoadedDocument)
 {
     KEXInstallProgramServices();
@@ -344,6 +358,7 @@ TEST(CFFPackageReferences, ReferencesLeadingOutOfThePackageCopyNothing)
         items += std::string("<svg:image id=\"i") + id + "\" xlink:href=\"" + href + "\" width=\"5\" height=\"5\"/>";
         items += std::string("<svg:video xlink:href=\"") + href + "\" width=\"5\" height=\"5\"/>";
         items += std::string("<svg:image id=\"b") + id + "\" xlink:href=\"" + href + "\" width=\"5\" height=\"5\"/>";
+        items += std::string("<svg:a xlink:href=\"") + href + "\"><svg:image xlink:href=\"" + href + "\"/></svg:a>";
         entries += "<iwb:element ref=\"b" + id + "\" background=\"true\" background-posture=\"" +
                    (n % 2 ? "stretched-to-fill" : "repeated") + "\"/>";
     }

@@ -11,6 +11,7 @@
 #include "platform/zip/ZipWriter.h"
 #include "board/engine/tests/EngineTestSupport.h"
 #include "board/formats/cff/CFFDocumentReader.h"
+#include "board/formats/cff/CFFLinkReaders.h"
 #include "board/formats/cff/CFFTextReaders.h"
 
 #include <boost/property_tree/xml_parser.hpp>
@@ -26,7 +27,10 @@ class CFFText : public testing::Test {
         KEXDisableLogging();
         m_tools.setDocumentSize(L"1920", L"1080");
         KEXSetTools(&m_tools);
-        KEXSetReaderFactory(new CCFFReaderFactory());
+        m_converter = std::make_unique<CBaseConverter>();
+        auto* factory = new CCFFReaderFactory();
+        factory->m_converter = m_converter.get();
+        KEXSetReaderFactory(factory);
     }
     void TearDown() override
     {
@@ -35,11 +39,11 @@ class CFFText : public testing::Test {
     }
 
     // Converts one page holding the text area; returns the text item.
-    const CXMLShape& Text(const std::string& textarea)
+    const CXMLShape& Text(const std::string& textarea, const std::string& entries = "")
     {
         const std::string xml = "<?xml version=\"1.0\"?><iwb version=\"1.0\" xmlns:svg=\"s\"><svg:svg "
                                 "viewbox=\"0 0 800 600\"><svg:pageset><svg:page width=\"800\" height=\"600\">" +
-                                textarea + "</svg:page></svg:pageset></svg:svg></iwb>";
+                                textarea + "</svg:page></svg:pageset></svg:svg>" + entries + "</iwb>";
         std::wistringstream in(Utf8ToWide(xml));
         KEXTree tree;
         boost::property_tree::read_xml(in, tree);
@@ -64,6 +68,7 @@ class CFFText : public testing::Test {
     }
 
     enginetest::FakeTools m_tools;
+    std::unique_ptr<CBaseConverter> m_converter;
     std::unique_ptr<CCFFDocumentReader> m_document;
 };
 
@@ -137,6 +142,69 @@ TEST_F(CFFText, SizesThatAreNoNumbersTakeThePageAndTheLines)
     EXPECT_EQ(rotated.m_attributes.at(L"x"), L"-10.000000"); // the centre of the enlarged 15 x 5 box turns about 0, 0
     EXPECT_EQ(rotated.m_attributes.at(L"y"), L"5.000000");
     EXPECT_EQ(rotated.m_attributes.at(L"bg-color"), L"none");
+}
+
+TEST_F(CFFText, LinksOfTextPictureOrNothing)
+{
+    const CXMLShape& text = Text(
+        "<svg:a id=\"a\" xlink:href=\"http://example.org/\" fill=\"red\"><svg:image xlink:href=\"images/i.png\"/>"
+        "<svg:textarea id=\"t0\" width=\"1\" height=\"1\">first</svg:textarea><svg:textarea id=\"t\" x=\"10\" "
+        "y=\"20\" width=\"100\" height=\"40\" fill=\"#336699\" font-size=\"13\" text-decoration=\"underline\">"
+        "<svg:tspan font-size=\"13\">link</svg:tspan><svg:tspan>more</svg:tspan></svg:textarea></svg:a>");
+    EXPECT_EQ(text.m_elementName, L"slw:link");
+    EXPECT_EQ(text.m_attributes, (KEXAttributeMap{{L"x", L"10.000000"},
+                                                  {L"y", L"20.000000"},
+                                                  {L"width", L"105.000000"},
+                                                  {L"height", L"45.000000"},
+                                                  {L"text", L"rich1"},
+                                                  {L"image", L""},
+                                                  {L"fill", L"#ff336699"},
+                                                  {L"link", L"http://example.org/"},
+                                                  {L"transform", L"rotate(0.000000)"},
+                                                  {L"infinity", L"0"}}));
+    // The spans keep their own size; the text area's size is snapped; "text-decoration" keeps its name in links.
+    const KEXAttributeList& spans = m_tools.richTexts.back();
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[0].at(L"fontSize"), L"13");
+    EXPECT_EQ(spans[1].at(L"fontSize"), L"12.000000");
+    EXPECT_EQ(spans[1].at(L"text-decoration"), L"underline");
+    EXPECT_EQ(spans[1].count(L"textDecoration"), 0u);
+    EXPECT_EQ(m_converter->copyList().size(), 1u); // the target only: the picture of a text link is not used
+
+    const CXMLShape& picture = Text("<svg:a xlink:href=\"docs/d.pdf\"><svg:image xlink:href=\"/images/a.png\" x=\"1\" "
+                                    "y=\"2\" width=\"30\" height=\"40\" transform=\"rotate(90)\"/></svg:a>");
+    EXPECT_EQ(picture.m_attributes, (KEXAttributeMap{{L"x", L"-37.000000"},
+                                                     {L"y", L"-4.000000"},
+                                                     {L"width", L"30"},
+                                                     {L"height", L"40"},
+                                                     {L"text", L""},
+                                                     {L"image", L"images/a.png"},
+                                                     {L"fill", L"none"},
+                                                     {L"link", L"docs/d.pdf"},
+                                                     {L"transform", L"rotate(90.000000)"},
+                                                     {L"infinity", L"0"}}));
+    const std::vector<std::pair<std::wstring, std::wstring>> copies{
+        {L"http://example.org/", L"http://example.org/"},
+        {L"images/a.png", L"images/a.png"},
+        {L"docs/d.pdf", L"docs/d.pdf"}};
+    EXPECT_EQ(m_converter->copyList(), copies);
+
+    const CXMLShape& empty = Text("<svg:a xlink:href=\"x\"><svg:text>not read</svg:text></svg:a>");
+    EXPECT_EQ(empty.m_attributes.at(L"width"), L"");
+    EXPECT_EQ(empty.m_attributes.at(L"fill"), L"none");
+    EXPECT_EQ(empty.m_attributes.at(L"link"), L"x");
+}
+
+TEST_F(CFFText, GroupsNameALinkByItsContent)
+{
+    Text("<svg:a id=\"a\" xlink:href=\"x\"><svg:textarea id=\"t\" width=\"1\" height=\"1\"/></svg:a>"
+         "<svg:line id=\"l\"/><svg:a id=\"b\" xlink:href=\"y\"><svg:image id=\"i\"/></svg:a>",
+         "<iwb:group><iwb:element ref=\"t\"/><iwb:element ref=\"l\"/><iwb:element ref=\"i\"/></iwb:group>");
+    const auto& items = m_document->m_pages.at(0)->m_items;
+    ASSERT_EQ(items.size(), 1u);
+    auto* group = dynamic_cast<CXMLGroup*>(items[0].get());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->m_members.size(), 3u);
 }
 
 TEST(CFFTextPackage, TextOpensThroughTheRichTextEngine)
