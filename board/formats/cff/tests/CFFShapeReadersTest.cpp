@@ -208,6 +208,65 @@ TEST_F(CFFShapes, ThousandsOfDrawnShapesGetTheirOwnPictures)
     EXPECT_EQ(Item(*document, 2499).m_attributes.at(L"image"), L"./images/diagram_2500.png");
 }
 
+TEST(CFFShapePictures, AVendorExportWithItsQuirksOpensWithEveryPageAndItem)
+{
+    // As a public twelve-page export is written: single-quoted declaration, the IMS namespace as the default with
+    // unprefixed entries listed page by page, the page id "0" and one background id on every page, rgb() colours,
+    // translate, rotate and scale in one transform, and a folder entry for the pictures.
+    KEXInstallProgramServices();
+    CKEXEngineClient client;
+    ASSERT_TRUE(client.Initialize(nullptr, nullptr, nullptr, 0));
+    enginetest::Scratch scratch;
+    std::string pages, entries;
+    for (int n = 1; n <= 12; ++n) {
+        const std::string c = std::to_string(n * 10);
+        pages += "<svg:page id='0' width='1024' height='768'>"
+                 "<svg:rect id='background' x='0' y='0' width='1024' height='768' fill='rgb(" + c + ",20,30)'/>"
+                 "<svg:polyline id='p1' points='0,0 50,50 100,0' stroke='rgb(255,0,0)' stroke-width='3' "
+                 "transform='translate(10,20) rotate(30) scale(2)'/>"
+                 "<svg:line id='l1' x1='0' y1='0' x2='100' y2='0' stroke='blue' stroke-width='2'/>"
+                 "<svg:polygon id='g1' points='0,0 40,0 20,30' fill='rgb(0%,50%,0%)' stroke='black' "
+                 "stroke-width='1'/></svg:page>";
+        entries += "<element ref='background' background='true' locked='true'/>"
+                   "<element ref='p1' stroke-lineshape-end='arrow' freehand='true'/>"
+                   "<group><element ref='l1'/><element ref='g1'/></group>";
+    }
+    const std::string content = "<?xml version='1.0' encoding='UTF-8'?>\n<iwb xmlns='http://www.imsglobal.org/xsd/"
+                                "iwb_v1p0' xmlns:svg='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/"
+                                "xlink' version='1.0'><svg:svg viewbox='0 0 1024 768'><svg:pageset>" +
+                                pages + "</svg:pageset></svg:svg>" + entries + "</iwb>";
+    const fs::path package = scratch / "vendor.iwb";
+    {
+        platform::zip::ZipWriter writer;
+        ASSERT_EQ(writer.Create(package), 0);
+        ASSERT_EQ(writer.AddEntry("images/", {}, nullptr, 0), 0);
+        ASSERT_EQ(writer.AddEntry("content.xml", {}, content.data(), content.size()), 0);
+        ASSERT_EQ(writer.Close(), 0);
+    }
+    int kind = 0;
+    ASSERT_EQ(client.LoadFile(PathToWide(package), 1920, 1080, kind), 0);
+    CSLWPageList loaded;
+    const DocumentXmlLoad load = LoadDocumentXml(loaded, L"", CString(client.getWorkingPath().c_str()),
+                                                 CString(client.getDataPath().c_str()), 1, nullptr, nullptr);
+    EXPECT_GE(load.result, 0);
+    EXPECT_EQ(load.width, 1024);
+    EXPECT_EQ(load.height, 768);
+    ASSERT_EQ(loaded.GetPageCount(), 12);
+    for (int p = 0; p < 12; ++p) {
+        SCOPED_TRACE(p);
+        const CSLWPage* page = loaded.GetPage(p);
+        // The stroke, and the group of the line and the polygon's picture.
+        ASSERT_EQ(page->GetGraphicCount(), 2);
+        EXPECT_EQ(page->GetGraphic(0)->m_nType, 1);
+        EXPECT_EQ(page->GetGraphic(1)->m_nType, 12);
+    }
+    const std::string written = enginetest::ReadFile(WideToPath(client.getDataPath()) / "content.xml");
+    EXPECT_NE(written.find("bg-color=\"#ff0a141e\""), std::string::npos);
+    EXPECT_NE(written.find("bg-color=\"#ff78141e\""), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(WideToPath(client.getDataPath()) / "images" / "diagram_12.png"));
+    client.DeleteWorkingFolder();
+}
+
 TEST(CFFShapePictures, TheRenderersDrawEveryShapeIntoTheLoadedDocument)
 {
     KEXInstallProgramServices();
