@@ -4,14 +4,13 @@
 #include "platform/base/StrConv.h"
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kMaxNumberedNames = 2000;
 
 bool NameTaken(const fs::path& folder, const std::wstring& name)
 {
@@ -40,10 +39,21 @@ void CFileCreator::clear()
 
 std::wstring CFileCreator::uniqueFileName(const std::wstring& folder, const std::wstring& pattern)
 {
+    // The last number handed out per folder and pattern on this thread: the creators of one conversion run one
+    // after the other on it, so each goes on after the one before instead of probing from 1 again. A folder made
+    // anew (the next conversion) no longer holds that file, and numbering starts over.
+    thread_local std::map<std::wstring, unsigned long long> lastNumber;
     const fs::path dir = WideToPath(folder);
-    for (int n = 1; n <= kMaxNumberedNames; ++n) {
+    const std::wstring key = folder + L'\n' + pattern;
+    unsigned long long n = 1;
+    const auto last = lastNumber.find(key);
+    if (last != lastNumber.end() && NameTaken(dir, ReplacePlaceholder(pattern, std::to_wstring(last->second)))) {
+        n = last->second + 1;
+    }
+    for (; n != 0; ++n) {
         const std::wstring name = ReplacePlaceholder(pattern, std::to_wstring(n));
         if (!NameTaken(dir, name)) {
+            lastNumber[key] = n;
             return name;
         }
     }

@@ -28,8 +28,8 @@ class CFileCreator {
 
     // Delegate null, results and the creator's own fields empty.
     virtual void clear();
-    // The first name built from the pattern ("%1%" replaced by 1, 2, ... 2000) that does not exist in folder;
-    // empty when every name is taken.
+    // The first name built from the pattern ("%1%" replaced by 1, 2, ...) that does not exist in folder, going on
+    // after the name this thread handed out last for the folder and pattern while that file exists.
     virtual std::wstring uniqueFileName(const std::wstring& folder, const std::wstring& pattern);
     // The name pattern with one "%1%"; empty in the base.
     virtual std::wstring fileNamePattern();

@@ -1,5 +1,6 @@
 #include "board/engine/SLWConverter.h"
 
+#include "board/document/SLWGroup.h"
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXLog.h"
 #include "board/engine/KEXPaths.h"
@@ -210,7 +211,13 @@ bool CSLWConverter::convertElements(const std::wstring& name, const KEXTree& src
     KEXTree element;
     bool ok = true;
     if (name == L"slw:g") {
+        // Groups deeper than the document model reads are left out of the package, as a load would skip them.
+        if (m_groupDepth >= CSLWGroup::kMaxXmlNesting) {
+            return true;
+        }
+        ++m_groupDepth;
         ok = copyGroupElement(src, element);
+        --m_groupDepth;
     } else if (IsCopiedShape(name)) {
         ok = copyElement(src, element);
     } else if (name == L"slw:image") {

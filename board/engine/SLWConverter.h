@@ -23,6 +23,9 @@ class CSLWConverter : public CBaseConverter {
     bool copyGroupElement(const KEXTree& src, KEXTree& dst);
     bool copyElement(const KEXTree& src, KEXTree& dst);
     bool copyImageElement(const KEXTree& src, KEXTree& dst);
+
+  private:
+    int m_groupDepth = 0; // groups being copied, outermost included
 };
 
 // Registers the .slw converter with the engine (the program and the tools call this once at start-up).

@@ -4,6 +4,7 @@
 #include "platform/base/StrConv.h"
 
 #include <boost/property_tree/xml_parser.hpp>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -11,58 +12,52 @@
 
 namespace {
 
-// The parser descends once per element level; files from other programs could nest deep enough to exhaust the
-// stack, so nesting is measured on the bytes first.
-constexpr int kMaxXmlNesting = 256;
-
-bool NestsDeeperThan(const std::string& bytes, int limit)
+// True when elements nest deeper than `limit`. Comments, CDATA sections, processing instructions and
+// declarations are skipped; quoted attribute values may hold ">". Malformed text is left to the parser.
+bool NestsDeeperThan(const std::string& text, int limit)
 {
     int depth = 0;
-    const size_t n = bytes.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (bytes[i] != '<') {
-            continue;
-        }
-        if (bytes.compare(i, 4, "<!--") == 0) {
-            const size_t end = bytes.find("-->", i + 4);
-            if (end == std::string::npos) {
-                return false;
+    size_t i = 0;
+    const auto skipPast = [&](size_t from, const char* end) {
+        const size_t hit = text.find(end, from);
+        return hit == std::string::npos ? text.size() : hit + std::strlen(end);
+    };
+    while ((i = text.find('<', i)) != std::string::npos) {
+        if (text.compare(i, 4, "<!--") == 0) {
+            i = skipPast(i + 4, "-->");
+        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+            i = skipPast(i + 9, "]]>");
+        } else if (text.compare(i, 2, "<?") == 0) {
+            i = skipPast(i + 2, "?>");
+        } else if (text.compare(i, 2, "<!") == 0) {
+            // A declaration; its internal subset in brackets may hold ">".
+            int brackets = 0;
+            for (++i; i < text.size() && (text[i] != '>' || brackets > 0); ++i) {
+                brackets += text[i] == '[' ? 1 : text[i] == ']' ? -1 : 0;
             }
-            i = end + 2;
-        } else if (bytes.compare(i, 9, "<![CDATA[") == 0) {
-            const size_t end = bytes.find("]]>", i + 9);
-            if (end == std::string::npos) {
-                return false;
-            }
-            i = end + 2;
-        } else if (i + 1 < n && (bytes[i + 1] == '?' || bytes[i + 1] == '!')) {
-            const size_t end = bytes.find('>', i + 2);
-            if (end == std::string::npos) {
-                return false;
-            }
-            i = end;
-        } else if (i + 1 < n && bytes[i + 1] == '/') {
+        } else if (text.compare(i, 2, "</") == 0) {
             --depth;
+            i = skipPast(i + 2, ">");
         } else {
-            // A start tag: find its end past quoted attribute values, which may hold '>'.
-            size_t j = i + 1;
             char quote = 0;
-            for (; j < n; ++j) {
+            size_t j = i + 1;
+            for (; j < text.size(); ++j) {
+                const char c = text[j];
                 if (quote) {
-                    quote = bytes[j] == quote ? 0 : quote;
-                } else if (bytes[j] == '"' || bytes[j] == '\'') {
-                    quote = bytes[j];
-                } else if (bytes[j] == '>') {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
                     break;
                 }
             }
-            if (j >= n) {
-                return false;
+            if (j >= text.size()) {
+                break;
             }
-            if (bytes[j - 1] != '/' && ++depth > limit) {
+            if (text[j - 1] != '/' && ++depth > limit) {
                 return true;
             }
-            i = j;
+            i = j + 1;
         }
     }
     return false;
@@ -84,7 +79,7 @@ void ReadXmlText(std::string bytes, KEXTree& tree)
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         bytes.erase(0, 3);
     }
-    if (NestsDeeperThan(bytes, kMaxXmlNesting)) {
+    if (NestsDeeperThan(bytes, kMaxXmlFileNesting)) {
         throw std::runtime_error("xml file error");
     }
     std::wistringstream text(Utf8ToWide(bytes));

@@ -6,8 +6,12 @@
 #include <boost/filesystem/path.hpp>
 #include <string>
 
+// Elements nested deeper than this are refused before parsing: the parser recurses once per level, and files
+// from other programs reach it.
+constexpr int kMaxXmlFileNesting = 256;
+
 // Reads and parses the file. Throws boost::property_tree::xml_parser_error ("read error" or a parse error), or
-// std::runtime_error "xml file error" for elements nested deeper than 256 levels.
+// std::runtime_error "xml file error" for nesting deeper than kMaxXmlFileNesting.
 void ReadXmlFile(const boost::filesystem::path& path, KEXTree& tree);
 // The same for the file's bytes.
 void ReadXmlText(std::string bytes, KEXTree& tree);

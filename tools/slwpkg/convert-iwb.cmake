@@ -1,4 +1,5 @@
-# Converts a .slw package into an .iwb package with slwpkg and checks the result with unzip and xmllint.
+# Converts a .slw package into an .iwb package with slwpkg, checks the result with unzip and xmllint, and
+# converts it back.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/src/images)
 file(WRITE ${WORK}/src/content.xml
@@ -38,6 +39,19 @@ file(READ ${WORK}/out/content.xml content)
 string(FIND "${content}" "<svg:rect id=\"page0.svg_BG_Rect\" x=\"0\" y=\"0\" width=\"320.000000\" height=\"240.000000\" fill=\"#336699\"/>" rect)
 if(NOT copied STREQUAL "background" OR rect EQUAL -1)
     message(FATAL_ERROR "unexpected package content: ${content}")
+endif()
+
+# And back: the package opens again as a native package with every page.
+execute_process(COMMAND ${SLWPKG} convert ${WORK}/doc.iwb ${WORK}/back.slw --size 320x240 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "convert back failed: ${rc}")
+endif()
+execute_process(COMMAND unzip -o -q ${WORK}/back.slw -d ${WORK}/back RESULT_VARIABLE rc)
+file(READ ${WORK}/back/data/content.xml back)
+string(REGEX MATCHALL "<slw:page " pages "${back}")
+list(LENGTH pages pageCount)
+if(NOT rc EQUAL 0 OR NOT pageCount EQUAL 3)
+    message(FATAL_ERROR "unexpected native package: ${back}")
 endif()
 
 # A size that is not WxH is refused before anything is converted.

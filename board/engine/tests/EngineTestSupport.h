@@ -1,10 +1,13 @@
-// Fakes shared by the engine tests: a converter whose steps are scripted, and a scratch folder.
+// Fakes shared by the engine and format tests: a converter whose steps are scripted, recording platform
+// services, and a scratch folder.
 #pragma once
 
 #include "board/engine/BaseConverter.h"
 #include "platform/base/testing/TestFiles.h"
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXPaths.h"
+#include "board/engine/KEXTools.h"
+#include "platform/base/StrConv.h"
 
 #include <atomic>
 #include <boost/filesystem/operations.hpp>
@@ -15,6 +18,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace enginetest {
 
@@ -39,6 +43,65 @@ class Scratch {
 
   private:
     std::filesystem::path m_path;
+};
+
+// Platform services whose rendering writes a marker file where asked, or fails on request, and remembers what it
+// was given. The document height, which the imports read, is set with setDocumentSize.
+class FakeTools : public CKEXTools {
+  public:
+    bool result = true;
+    bool writeFile = true;
+    KEXAttributeMap placementToGive;
+    std::vector<std::wstring> paths;
+    std::vector<bool> targetExistedAtCall;
+    std::vector<std::wstring> lineupSources;
+    std::int32_t columns = 0;
+    std::wstring pattern;
+    std::vector<KEXAttributeList> richTexts;
+
+    bool createPolygonImage(const std::wstring& path, const KEXAttributeMap&, KEXAttributeMap& placement) override
+    {
+        for (const auto& [k, v] : placementToGive) {
+            placement[k] = v;
+        }
+        return Record(path);
+    }
+    bool createEllipseImage(const std::wstring& path, const KEXAttributeMap&) override { return Record(path); }
+    bool createBGLineupImage(const std::wstring& path, const KEXAttributeMap&,
+                             const std::vector<std::wstring>& images) override
+    {
+        lineupSources = images;
+        return Record(path);
+    }
+    bool createBGImage(const std::wstring& path, const KEXAttributeMap&, const KEXAttributeMap&) override
+    {
+        return Record(path);
+    }
+    bool createBGRepeatedImage(const std::wstring& path, const KEXAttributeMap&) override { return Record(path); }
+    // The spans as given, and a text naming the call.
+    std::wstring createRichText(const KEXAttributeList& spans) override
+    {
+        richTexts.push_back(spans);
+        return L"rich" + std::to_wstring(richTexts.size());
+    }
+    bool createBGPatternImage(const std::wstring& path, const KEXAttributeMap&, std::int32_t columnCount,
+                              const std::wstring& patternName) override
+    {
+        columns = columnCount;
+        pattern = patternName;
+        return Record(path);
+    }
+
+  private:
+    bool Record(const std::wstring& path)
+    {
+        paths.push_back(path);
+        targetExistedAtCall.push_back(std::filesystem::exists(WideToPath(path)));
+        if (result && writeFile) {
+            std::ofstream(WideToPath(path), std::ios::app) << "png";
+        }
+        return result;
+    }
 };
 
 using slwtest::ReadFile;

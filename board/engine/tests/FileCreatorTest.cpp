@@ -1,6 +1,7 @@
 #include "board/engine/FileCreators.h"
 #include "board/engine/KEXLog.h"
 #include "board/engine/KEXTools.h"
+#include "board/engine/tests/EngineTestSupport.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
 
@@ -10,59 +11,9 @@
 #include <memory>
 
 namespace fs = std::filesystem;
+using enginetest::FakeTools;
 
 namespace {
-
-// Rendering that writes a marker file where asked, or fails on request, and remembers what it was given.
-class FakeTools : public CKEXTools {
-  public:
-    bool result = true;
-    bool writeFile = true;
-    KEXAttributeMap placementToGive;
-    std::vector<std::wstring> paths;
-    std::vector<bool> targetExistedAtCall;
-    std::vector<std::wstring> lineupSources;
-    std::int32_t columns = 0;
-    std::wstring pattern;
-
-    bool createPolygonImage(const std::wstring& path, const KEXAttributeMap&, KEXAttributeMap& placement) override
-    {
-        for (const auto& [k, v] : placementToGive) {
-            placement[k] = v;
-        }
-        return Record(path);
-    }
-    bool createEllipseImage(const std::wstring& path, const KEXAttributeMap&) override { return Record(path); }
-    bool createBGLineupImage(const std::wstring& path, const KEXAttributeMap&,
-                             const std::vector<std::wstring>& images) override
-    {
-        lineupSources = images;
-        return Record(path);
-    }
-    bool createBGImage(const std::wstring& path, const KEXAttributeMap&, const KEXAttributeMap&) override
-    {
-        return Record(path);
-    }
-    bool createBGRepeatedImage(const std::wstring& path, const KEXAttributeMap&) override { return Record(path); }
-    bool createBGPatternImage(const std::wstring& path, const KEXAttributeMap&, std::int32_t columnCount,
-                              const std::wstring& patternName) override
-    {
-        columns = columnCount;
-        pattern = patternName;
-        return Record(path);
-    }
-
-  private:
-    bool Record(const std::wstring& path)
-    {
-        paths.push_back(path);
-        targetExistedAtCall.push_back(fs::exists(WideToPath(path)));
-        if (result && writeFile) {
-            std::ofstream(WideToPath(path), std::ios::app) << "png";
-        }
-        return result;
-    }
-};
 
 class RecordingDelegate : public CFileCreatorDelegate {
   public:
@@ -133,17 +84,21 @@ TEST_F(FileCreators, NumberedNamesFollowExistingFilesAndShareTheirSequence)
     EXPECT_EQ(m_delegate.calls, 4);
 }
 
-TEST_F(FileCreators, GivesUpWhenEveryNumberedNameIsTaken)
+TEST_F(FileCreators, NumberedNamesHaveNoLimit)
 {
     fs::create_directories(Images());
     for (int n = 1; n <= 2000; ++n) {
         std::ofstream(Images() / ("diagram_" + std::to_string(n) + ".png"));
     }
-    const auto before = std::distance(fs::directory_iterator(Images()), fs::directory_iterator());
-    EXPECT_FALSE(Run(*Make<CPolygonImageCreator>()));
-    EXPECT_TRUE(m_tools.paths.empty());
-    EXPECT_EQ(std::distance(fs::directory_iterator(Images()), fs::directory_iterator()), before);
-    EXPECT_EQ(m_delegate.calls, 0);
+    ASSERT_TRUE(Run(*Make<CPolygonImageCreator>()));
+    ASSERT_TRUE(Run(*Make<CEllipseImageCreator>()));
+    EXPECT_EQ(Name(0), L"diagram_2001.png");
+    EXPECT_EQ(Name(1), L"diagram_2002.png");
+
+    // A folder made anew numbers from 1 again.
+    RemoveTreeNoFollow(Images());
+    ASSERT_TRUE(Run(*Make<CPolygonImageCreator>()));
+    EXPECT_EQ(Name(2), L"diagram_1.png");
 
     // The background id files stop after forty.
     for (int n = 1; n <= 40; ++n) {

@@ -3,6 +3,9 @@
 #include "board/engine/KEXTools.h"
 #include "board/engine/NativeReaders.h"
 #include "board/engine/NativeWriters.h"
+#include "board/engine/XmlFile.h"
+#include "platform/base/PrivateDir.h"
+#include "platform/base/testing/TestFiles.h"
 
 #include <boost/property_tree/xml_parser.hpp>
 #include <gtest/gtest.h>
@@ -182,4 +185,54 @@ TEST_F(NativeModelTest, ProtocolFailures)
     loose.m_converter = &converter;
     loose.registerFileCreator(std::make_shared<Creator>());
     EXPECT_EQ(1u, converter.fileCreators().size());
+}
+
+namespace {
+
+std::string Nested(int depth, const std::string& inner = "")
+{
+    std::string text = "<?xml version=\"1.0\"?>";
+    for (int i = 0; i < depth; ++i) {
+        text += "<e a=\"x>y\">";
+    }
+    text += inner;
+    for (int i = 0; i < depth; ++i) {
+        text += "</e>";
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(XmlFile, NestingDeeperThanTheLimitIsRefusedBeforeParsing)
+{
+    const auto dir = MakePrivateTempDir("xmlfile");
+    const auto file = dir / "content.xml";
+    struct Row {
+        std::string text;
+        bool refused;
+    };
+    const Row rows[] = {
+        {Nested(kMaxXmlFileNesting), false},
+        {Nested(kMaxXmlFileNesting + 1), true},
+        {Nested(100000), true},
+        // Empty elements, comments, CDATA and declarations do not nest.
+        {Nested(kMaxXmlFileNesting - 1, "<f/><f /><!-- <g><g> --><![CDATA[<g><g>]]><?pi <g>?>"), false},
+        {"<!DOCTYPE e [<!ELEMENT e ANY>]>" + Nested(kMaxXmlFileNesting).substr(21), false},
+    };
+    for (const Row& row : rows) {
+        slwtest::WriteFile(file, row.text);
+        KEXTree tree;
+        if (!row.refused) {
+            EXPECT_NO_THROW(ReadXmlFile(boost::filesystem::path(file.string()), tree)) << row.text.size();
+            continue;
+        }
+        try {
+            ReadXmlFile(boost::filesystem::path(file.string()), tree);
+            ADD_FAILURE() << row.text.size();
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "xml file error");
+        }
+    }
+    RemoveTreeNoFollow(dir);
 }

@@ -162,15 +162,21 @@ TEST_F(SLWPackageTest, AFailingPageLeavesTheOldTarget)
 {
     const fs::path target = m_scratch / "doc.slw";
     const std::string old = "the previous package";
+    std::string deep = "<?xml version=\"1.0\"?><slw version=\"1.0\"><slw:page>";
+    for (int i = 0; i < 10000; ++i) {
+        deep += "<slw:g>";
+    }
     const struct {
         const char* what;
-        const char* content;
+        std::string content;
         int copiesBeforeFault;
     } cases[] = {
         // The second picture copy meets a full disk: the image element and its page cannot be copied.
         {"picture copy fails", kContent, 1},
         {"no slw root", "<document/>", -1},
         {"not XML", "<slw><slw:page>", -1},
+        // Refused before parsing, so the save ends at once instead of copying the nesting level by level.
+        {"nested ten thousand deep", deep, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,6 +191,31 @@ TEST_F(SLWPackageTest, AFailingPageLeavesTheOldTarget)
         EXPECT_EQ(old, ReadFile(target));
         EXPECT_EQ(1, std::distance(fs::directory_iterator(m_scratch.path()), fs::directory_iterator()));
     }
+}
+
+TEST_F(SLWPackageTest, GroupsDeeperThanTheDocumentModelReadsAreLeftOut)
+{
+    std::string content = "<?xml version=\"1.0\"?><slw version=\"1.0\"><slw:page>";
+    for (int i = 0; i < 70; ++i) {
+        content += "<slw:g transform=\"rotate(0.000000)\"><slw:line x1=\"" + std::to_string(i) + "\"/>";
+    }
+    for (int i = 0; i < 70; ++i) {
+        content += "</slw:g>";
+    }
+    content += "<slw:line x1=\"after\"/></slw:page></slw>";
+    WriteFile(DataPath() / "content.xml", content);
+    const fs::path target = m_scratch / "deep.slw";
+    ASSERT_EQ(0, Save(target));
+    ASSERT_EQ(0, Load(target));
+    const std::string saved = ReadFile(DataPath() / "content.xml");
+    size_t groups = 0;
+    for (size_t at = saved.find("<slw:g "); at != std::string::npos; at = saved.find("<slw:g ", at + 1)) {
+        ++groups;
+    }
+    EXPECT_EQ(groups, 64u);
+    EXPECT_NE(saved.find("x1=\"63\""), std::string::npos);
+    EXPECT_EQ(saved.find("x1=\"64\""), std::string::npos);
+    EXPECT_NE(saved.find("x1=\"after\""), std::string::npos);
 }
 
 TEST_F(SLWPackageTest, PictureReferencesLeadingOutsideAreNotPacked)

@@ -1,8 +1,8 @@
-// Where the converter gets the reader factory of a load. The reading side replaces this body with its own
-// factory; until then no .iwb can be opened.
+// Where the converter gets the reader factory of a load.
 #include "board/formats/cff/CFFConverter.h"
+#include "board/formats/cff/CFFReaderFactory.h"
 
 CXMLReaderFactory* newCFFReaderFactory()
 {
-    return nullptr;
+    return new CCFFReaderFactory();
 }
