@@ -6,6 +6,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -314,15 +316,31 @@ TEST_F(MachineWriteTest, ClassesRootIsTheMachineClassesKeyAndWritableOnceAllowed
 
 TEST_F(MachineWriteTest, AFolderTheProcessCannotWriteDeniesAccess)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the file system lets root write anywhere";
     const auto locked = m_dir / "locked";
     std::filesystem::create_directories(locked);
     std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     ::setenv("SLW_MACHINE_REGISTRY", (locked / "machine-registry").c_str(), 1);
-    HKEY h = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"AppID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
-              ERROR_ACCESS_DENIED);
+    const auto createDenied = [] {
+        HKEY h = nullptr;
+        return RegCreateKeyExW(HKEY_CLASSES_ROOT, L"AppID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) ==
+               ERROR_ACCESS_DENIED;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(createDenied());
+    } else {
+        // The file system lets root write anywhere: the attempt runs in a child that has given root up.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const uid_t nobody = 65534;
+            const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0 &&
+                                 ::setresuid(nobody, nobody, nobody) == 0;
+            ::_exit(dropped && createDenied() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
