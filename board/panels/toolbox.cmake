@@ -6,5 +6,7 @@ target_sources(slw_panels PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/DlgToolBoxSubPanelPenSettings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SubPanelButtons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ToolBox.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ToolBoxMenu.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/ToolBoxMenu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ToolBoxSubButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ToolBoxSubDlg.cpp)
 target_link_libraries(slw_panels PUBLIC slw_services_settings)
