@@ -165,6 +165,24 @@ TEST_F(ToolBoxSubDlgTest, MouseReleaseOutsideKeepsThePressAndRoutedReleaseCounts
     EXPECT_EQ(copy->m_ptPress.y, client.y);
 }
 
+TEST_F(ToolBoxSubDlgTest, DoubleClickIsAPress)
+{
+    CToolBoxSubDlg& dlg = Open(EditMenu(), &owner_);
+    CToolBoxSubButton* paste = dlg.m_pButtons[10];
+    MSG dbl{};
+    dbl.hwnd = paste->m_hWnd;
+    dbl.message = WM_LBUTTONDBLCLK;
+    dbl.wParam = MK_LBUTTON;
+    dbl.lParam = MAKELPARAM(5, 5);
+    EXPECT_TRUE(CWnd::WalkPreTranslateTree(dlg.m_hWnd, &dbl)) << "swallowed";
+    EXPECT_EQ(paste->m_bPressed, 1);
+    paste->OnLButtonUp(0, POINT{5, 5});
+    platform::window::testing::AdvanceAndPump(10);
+    ASSERT_EQ(owner_.received.size(), 1u);
+    EXPECT_EQ(owner_.received[0].nID, 103 + kButtonIdOffset);
+    EXPECT_EQ(owner_.received[0].nDevice, -9999) << "no device routed it";
+}
+
 TEST_F(ToolBoxSubDlgTest, EscClosesOnlyWhenAllowed)
 {
     using namespace platform::window::testing;
