@@ -4,6 +4,10 @@
 
 #include "platform/window/WinUser.h"
 
+class CMouseInfo;
+class CMgrSettingData;
+class CWnd;
+
 class IMainDialogServices {
 public:
     virtual ~IMainDialogServices() = default;
@@ -18,6 +22,35 @@ public:
     virtual HWND GetMainWindow() const = 0;
     // The screen area in use by the display selection.
     virtual void GetScreenRect(RECT* rect) const = 0;
+
+    // Tool box and its sub-panels. The defaults stand for a main dialog that has none of these.
+    // Hides the Other tools, eraser, formatting and pen-settings panels, the tool-box menu and the notification.
+    virtual void HideSubPanels() {}
+    // Takes the pressed look off the tool box's Pen Settings and Formatting buttons.
+    virtual void ResetPanelButtons() {}
+    // Closes the quick tool bars of a device (-1: of every device).
+    virtual void CloseQuickToolBars(int /*device*/) {}
+    // Kind 1 the mode menu, 2 the capture menu, 0 (or show 0) hides the menu.
+    virtual void ShowToolBoxMenu(int /*kind*/, int /*show*/) {}
+    // The device of the current command becomes the device that gave the last input.
+    virtual void SetCommandDeviceToLastInput() {}
+    // A device's record, or null for an index outside the device table (-1 included).
+    virtual CMouseInfo* GetDeviceInfo(int /*device*/) { return nullptr; }
+    // The tool group and the tool-box button of a device in the table; FALSE (nothing written) for any other.
+    virtual BOOL GetDeviceToolButtons(int /*device*/, int* /*group*/, int* /*button*/) { return FALSE; }
+    // The whiteboard window's rectangle on screen; FALSE and an empty rectangle while it has no window.
+    virtual BOOL GetWhiteboardWindowRect(RECT* rect) const
+    {
+        if (rect)
+            *rect = RECT{0, 0, 0, 0};
+        return FALSE;
+    }
+    // The eraser sub-panel (null while it has no window).
+    virtual CWnd* GetEraserPanel() { return nullptr; }
+    // Marks the canvas of the current mode for a full re-render and invalidates it.
+    virtual void RerenderCanvas() {}
+    // The settings record of the run (null before the application has one).
+    virtual CMgrSettingData* GetSettings() { return nullptr; }
 };
 
 IMainDialogServices* GetMainDialog();

@@ -150,3 +150,62 @@ void CFakeMainDialog::ReleasePressedButtons(int device)
         it = m_pressed.erase(it);
     }
 }
+
+void CFakeMainDialog::HideSubPanels() { m_calls.emplace_back("HideSubPanels"); }
+
+void CFakeMainDialog::ResetPanelButtons() { m_calls.emplace_back("ResetPanelButtons"); }
+
+void CFakeMainDialog::CloseQuickToolBars(int device)
+{
+    m_calls.push_back("CloseQuickToolBars " + std::to_string(device));
+}
+
+void CFakeMainDialog::ShowToolBoxMenu(int kind, int show)
+{
+    m_calls.push_back("ShowToolBoxMenu " + std::to_string(kind) + " " + std::to_string(show));
+}
+
+void CFakeMainDialog::SetCommandDeviceToLastInput()
+{
+    m_calls.emplace_back("SetCommandDeviceToLastInput");
+    m_nCommandDevice = m_nLastInputDevice;
+}
+
+CMouseInfo* CFakeMainDialog::GetDeviceInfo(int device)
+{
+    if (device < 0 || device >= static_cast<int>(m_devices.size()))
+        return nullptr;
+    return &m_devices[static_cast<size_t>(device)];
+}
+
+BOOL CFakeMainDialog::GetDeviceToolButtons(int device, int* group, int* button)
+{
+    m_calls.push_back("GetDeviceToolButtons " + std::to_string(device));
+    const CMouseInfo* info = GetDeviceInfo(device);
+    if (!info)
+        return FALSE;
+    GetToolButtonsOfDevice(*info, group, button);
+    return TRUE;
+}
+
+BOOL CFakeMainDialog::GetWhiteboardWindowRect(RECT* rect) const
+{
+    if (rect)
+        *rect = m_rcWhiteboard;
+    return m_rcWhiteboard.right > m_rcWhiteboard.left;
+}
+
+CWnd* CFakeMainDialog::GetEraserPanel() { return m_pEraserPanel; }
+
+void CFakeMainDialog::RerenderCanvas() { m_calls.emplace_back("RerenderCanvas"); }
+
+CMgrSettingData* CFakeMainDialog::GetSettings() { return m_pSettings; }
+
+int CFakeMainDialog::CountCalls(const std::string& name) const
+{
+    int n = 0;
+    for (const std::string& call : m_calls)
+        if (call == name || call.rfind(name + " ", 0) == 0)
+            ++n;
+    return n;
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/panels/DeviceInfo.h"
 #include "board/panels/MainDialogServices.h"
 #include "board/panels/PanelTypes.h"
 #include "platform/window/AfxWnd.h"
@@ -26,6 +27,21 @@ public:
     int GetMouseState() const override;
     HWND GetMainWindow() const override;
     void GetScreenRect(RECT* rect) const override;
+
+    // The tool box's calls, logged as "Name arg arg"; the device table, settings and eraser panel are the test's.
+    void HideSubPanels() override;
+    void ResetPanelButtons() override;
+    void CloseQuickToolBars(int device) override;
+    void ShowToolBoxMenu(int kind, int show) override;
+    void SetCommandDeviceToLastInput() override;
+    CMouseInfo* GetDeviceInfo(int device) override;
+    BOOL GetDeviceToolButtons(int device, int* group, int* button) override;
+    BOOL GetWhiteboardWindowRect(RECT* rect) const override;
+    CWnd* GetEraserPanel() override;
+    void RerenderCanvas() override;
+    CMgrSettingData* GetSettings() override;
+    // How many calls named so are in the log.
+    int CountCalls(const std::string& name) const;
 
     // Installs the command callback with this dialog as context, as the main dialog does for every panel.
     void InstallIn(CDlgToolBoxBase& panel);
@@ -55,6 +71,12 @@ public:
     mutable std::vector<std::string> m_calls;
     std::vector<COMMAND_DATA> m_commands;
     std::vector<Posted> m_received;
+    std::vector<CMouseInfo> m_devices;
+    int m_nLastInputDevice = 0;
+    int m_nCommandDevice = -1;
+    RECT m_rcWhiteboard{0, 0, 0, 0};  // empty: the whiteboard has no window
+    CWnd* m_pEraserPanel = nullptr;
+    CMgrSettingData* m_pSettings = nullptr;
 
 private:
     class Window;

@@ -1,0 +1,36 @@
+// The per-device tool records as the panels read them from the main dialog's device table, and the mapping from
+// a device's tool to the tool-box buttons that show it.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+// One tool of a device: kind (1 free line, 2 line, 3/4 oval, 5/6 rectangle, 7 triangle, 9 eraser, 11 select,
+// 14 text, 15/16 the temporary enlarge-area tools), ARGB colour, ARGB fill (0: not filled) and width.
+struct _PEN_INFO {
+    int nKind;
+    DWORD crColor;
+    DWORD crFill;
+    int nWidth;
+};
+
+// The fields of a device record the panels read; the shell's record carries more.
+class CMouseInfo {
+public:
+    _PEN_INFO m_penCurrent{1, 0xFF3C3C3C, 0, 2};
+    _PEN_INFO m_penPen{1, 0xFF3C3C3C, 0, 2};
+    _PEN_INFO m_penHighlighter{1, 0x80FFFF00, 0, 20};
+    _PEN_INFO m_penShape{2, 0xFF3C3C3C, 0, 10};
+    _PEN_INFO m_penEraser{9, 0xFF000000, 0, 35};
+    // The real tool while the current one is an enlarge-area tool (15, 16).
+    _PEN_INFO m_penSaved{1, 0xFF3C3C3C, 0, 2};
+};
+
+inline constexpr int kToolMagnifier = 15;
+inline constexpr int kToolCameraDrawing = 16;
+
+// The shape button of a shape tool kind: line 229, oval 230 (filled 233), rectangle 231 (234), triangle 232 (235).
+int ShapeKindToButtonId(int kind, DWORD fill);
+
+// A device's tool group (0 pen, 1 highlighter, 2 shapes, 3 eraser, 4 text, 5 select) and the tool-box button to
+// show checked: the colour button of the tool's colour (0 when none matches), 223, 203 or 206.
+void GetToolButtonsOfDevice(const CMouseInfo& device, int* group, int* button);
