@@ -5,6 +5,8 @@
 #include "platform/base/CString.h"
 #include "platform/window/WinUser.h"
 
+class CWnd;
+
 class IMainDialogActions {
 public:
     virtual ~IMainDialogActions() = default;
@@ -16,7 +18,7 @@ public:
     // Opens a document: kind 1 a board document, 2 a file handed to its own application.
     virtual void StartDocument(const CString& path, int kind) = 0;
     // The background chosen in the background dialog: {pattern kind, colour}.
-    virtual void ApplyBackgroundChoice(int kind, DWORD color) = 0;
+    virtual void ApplyBackgroundChoice(CWnd* dialog, int kind, DWORD color) = 0;
     // Centres a window on the tool box's monitor; FALSE when there is none yet.
     virtual BOOL CenterWindowOnToolBoxMonitor(HWND window) = 0;
     // The input device that gave the last input (0 the mouse).

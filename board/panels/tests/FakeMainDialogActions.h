@@ -28,7 +28,7 @@ public:
         m_documents.push_back({path.Str(), kind});
         m_calls.push_back("StartDocument " + std::to_string(kind));
     }
-    void ApplyBackgroundChoice(int kind, DWORD color) override { m_backgrounds.push_back({kind, color}); }
+    void ApplyBackgroundChoice(CWnd*, int kind, DWORD color) override { m_backgrounds.push_back({kind, color}); }
     BOOL CenterWindowOnToolBoxMonitor(HWND) override { return FALSE; }
     int GetLastInputDevice() const override { return m_nLastDevice; }
     int GetCurrentScreen() const override { return m_nScreen; }
