@@ -6,6 +6,7 @@
 #include "platform/window/WinUser.h"
 
 class CWnd;
+struct DEVICE_TOOLS;
 
 class IMainDialogActions {
 public:
@@ -23,6 +24,10 @@ public:
     virtual BOOL CenterWindowOnToolBoxMonitor(HWND window) = 0;
     // The input device that gave the last input (0 the mouse).
     virtual int GetLastInputDevice() const = 0;
+    // The tool records of an input device; FALSE when the device is unknown.
+    virtual BOOL GetDeviceInfo(int device, DEVICE_TOOLS* tools) const = 0;
+    // Hides the tool box's sub-panels (pen settings, formatting, eraser, other tools).
+    virtual void HideSubPanels() = 0;
     // The screen the board works on (0 the first).
     virtual int GetCurrentScreen() const = 0;
 };

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+#include <map>
+
 #include "board/panels/MainDialogActions.h"
+#include "board/panels/PenInfo.h"
 
 namespace slwtest {
 
@@ -19,10 +23,21 @@ public:
     {
         m_calls.push_back("ShowToolBoxMenu " + std::to_string(kind) + " " + std::to_string(source));
     }
-    void CloseQuickToolBars(int device, HWND) override
+    void CloseQuickToolBars(int device, HWND keep) override
     {
         m_calls.push_back("CloseQuickToolBars " + std::to_string(device));
+        if (m_onCloseQuickToolBars)
+            m_onCloseQuickToolBars(device, keep);
     }
+    BOOL GetDeviceInfo(int device, DEVICE_TOOLS* tools) const override
+    {
+        const auto it = m_devices.find(device);
+        if (it == m_devices.end())
+            return FALSE;
+        *tools = it->second;
+        return TRUE;
+    }
+    void HideSubPanels() override { m_calls.push_back("HideSubPanels"); }
     void StartDocument(const CString& path, int kind) override
     {
         m_documents.push_back({path.Str(), kind});
@@ -44,6 +59,8 @@ public:
     std::vector<std::string> m_calls;
     std::vector<Document> m_documents;
     std::vector<Background> m_backgrounds;
+    std::map<int, DEVICE_TOOLS> m_devices;
+    std::function<void(int, HWND)> m_onCloseQuickToolBars;
     int m_nLastDevice = 0;
     int m_nScreen = 0;
 };
