@@ -162,7 +162,8 @@ BOOL CDlgOtherTools::OnInitDialog()
         m_nDpi = dpi > 0 ? dpi : 96;
     }
     BuildTables();
-    m_toolTip.Create(m_hWnd, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX | (UiLanguageIsRightToLeft() ? WS_EX_LAYOUTRTL : 0));
+    // Right-to-left reading comes with the tool's flags (TrackActivate).
+    m_toolTip.Create(m_hWnd, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX);
     m_bInitialized = 1;
     return TRUE;
 }
