@@ -139,6 +139,26 @@ void ButtonClick(HWND h)
     Notify(h, BN_CLICKED);
 }
 
+
+// A BS_BITMAP push button shows its picture centred over the face, one pixel further while pushed.
+void PaintButtonBitmap(HWND h, HBITMAP bitmap, bool pushed)
+{
+    BITMAP info{};
+    if (!GetObjectW(bitmap, sizeof(info), &info))
+        return;
+    RECT rc;
+    GetClientRect(h, &rc);
+    HDC dc = GetDC(h);
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    const int shift = pushed ? 1 : 0;
+    BitBlt(dc, (rc.right - info.bmWidth) / 2 + shift, (rc.bottom - info.bmHeight) / 2 + shift, info.bmWidth,
+           info.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    ReleaseDC(h, dc);
+}
+
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
@@ -258,6 +278,8 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             PaintTextControl(h, WM_CTLCOLORBTN, COLOR_BTNFACE,
                              push ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_LEFT | DT_VCENTER | DT_SINGLELINE, push,
                              &text);
+            if (push && (StyleOf(h) & BS_BITMAP) && b->image[0])
+                PaintButtonBitmap(h, static_cast<HBITMAP>(b->image[0]), b->pushed);
             return 0;
         }
     default:

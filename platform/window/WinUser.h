@@ -671,6 +671,15 @@ int ShowCursor(BOOL show);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+// The system's standard icons (IDI_*): LoadIconW gives a handle naming the picture; DrawIcon paints it at its
+// 32 x 32 size with the drawing layer.
+#define IDI_APPLICATION MAKEINTRESOURCEW(32512)
+#define IDI_ERROR MAKEINTRESOURCEW(32513)
+#define IDI_QUESTION MAKEINTRESOURCEW(32514)
+#define IDI_WARNING MAKEINTRESOURCEW(32515)
+#define IDI_INFORMATION MAKEINTRESOURCEW(32516)
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
