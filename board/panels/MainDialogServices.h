@@ -4,6 +4,9 @@
 
 #include "platform/window/WinUser.h"
 
+class CWnd;
+class ICanvasServices;
+
 class IMainDialogServices {
 public:
     virtual ~IMainDialogServices() = default;
@@ -18,6 +21,17 @@ public:
     virtual HWND GetMainWindow() const = 0;
     // The screen area in use by the display selection.
     virtual void GetScreenRect(RECT* rect) const = 0;
+
+    // ---- what the screen tools (spotlight, shade, magnifiers) ask of the main dialog ----
+    // 0: the primary display and the monitor right of it; other values: one display or the whole desktop.
+    virtual int GetDisplaySelection() const { return 1; }
+    // The monitor that holds the tool box.
+    virtual void GetToolBoxMonitorRect(RECT* rect) const { GetScreenRect(rect); }
+    // The canvas in use and the camera window's canvas; null when there is none.
+    virtual ICanvasServices* GetCurrentCanvas() const { return nullptr; }
+    virtual ICanvasServices* GetCameraCanvas() const { return nullptr; }
+    // An overlay window that goes: the main dialog forgets it as its current, shade and spotlight window.
+    virtual void ForgetOverlayWindow(CWnd* window) { (void)window; }
 };
 
 IMainDialogServices* GetMainDialog();
