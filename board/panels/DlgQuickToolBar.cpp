@@ -386,7 +386,7 @@ void CDlgQuickToolBar::LoadDeviceTools(const DEVICE_TOOLS& tools, int device)
     } else if (kind >= 2 && kind <= 7) {
         SetMode(2);
         CheckColorButton(PenColorToIndex(m_toolCurrent.crColor));
-        CheckWidthButton(ShapeKindToIndex(kind, m_toolCurrent.bFill != 0));
+        CheckWidthButton(ShapeKindToIndex(kind, m_toolCurrent.crFill != 0));
     } else if (kind == 9) {
         SetMode(3);
         CheckEraserButton(m_toolCurrent.nWidth);
@@ -456,7 +456,7 @@ void CDlgQuickToolBar::OnButtonCommand(COMMAND_DATA* command)
             CheckWidthButton(WidthToIndex(m_toolHighlighter.nWidth));
         } else if (mode == 2) {
             CheckColorButton(PenColorToIndex(m_toolShape.crColor));
-            CheckWidthButton(ShapeKindToIndex(m_toolShape.nKind, m_toolShape.bFill != 0));
+            CheckWidthButton(ShapeKindToIndex(m_toolShape.nKind, m_toolShape.crFill != 0));
         } else {
             CheckEraserButton(m_toolEraser.nWidth);
         }
@@ -470,7 +470,7 @@ void CDlgQuickToolBar::OnButtonCommand(COMMAND_DATA* command)
         CheckColorButton(id - kFirstColor);
         const int width = mode == 0   ? WidthToIndex(m_toolPen.nWidth)
                           : mode == 1 ? WidthToIndex(m_toolHighlighter.nWidth)
-                                      : ShapeKindToIndex(m_toolShape.nKind, m_toolShape.bFill != 0);
+                                      : ShapeKindToIndex(m_toolShape.nKind, m_toolShape.crFill != 0);
         CheckWidthButton(width);
         CheckTextSelectButton(0);
         out = COMMAND_DATA{kColorCommands[mode], id - kFirstColor, device};

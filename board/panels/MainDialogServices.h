@@ -4,9 +4,10 @@
 
 #include "platform/window/WinUser.h"
 
-class CMouseInfo;
 class CMgrSettingData;
+class CMouseInfo;
 class CWnd;
+class ICanvasServices;
 
 class IMainDialogServices {
 public:
@@ -51,6 +52,17 @@ public:
     virtual void RerenderCanvas() {}
     // The settings record of the run (null before the application has one).
     virtual CMgrSettingData* GetSettings() { return nullptr; }
+
+    // ---- what the screen tools (spotlight, shade, magnifiers) ask of the main dialog ----
+    // 0: the primary display and the monitor right of it; other values: one display or the whole desktop.
+    virtual int GetDisplaySelection() const { return 1; }
+    // The monitor that holds the tool box.
+    virtual void GetToolBoxMonitorRect(RECT* rect) const { GetScreenRect(rect); }
+    // The canvas in use and the camera window's canvas; null when there is none.
+    virtual ICanvasServices* GetCurrentCanvas() const { return nullptr; }
+    virtual ICanvasServices* GetCameraCanvas() const { return nullptr; }
+    // An overlay window that goes: the main dialog forgets it as its current, shade and spotlight window.
+    virtual void ForgetOverlayWindow(CWnd* window) { (void)window; }
 };
 
 IMainDialogServices* GetMainDialog();

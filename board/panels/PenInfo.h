@@ -1,17 +1,9 @@
-// One tool record of an input device: the tool kind (1 freehand, 2..7 shapes, 9 eraser, 11 select, 14 text,
-// 15/16 magnifier and camera drawing), its ARGB colour, fill flag and width.
+// A device's five tool records as the quick tool bars copy them: current tool, pen, highlighter, shape and eraser
+// presets.
 #pragma once
 
-#include "platform/base/WinTypes.h"
+#include "board/panels/DeviceInfo.h"
 
-struct _PEN_INFO {
-    int nKind;
-    DWORD crColor;
-    int bFill;
-    int nWidth;
-};
-
-// A device's five records: current tool, pen, highlighter, shape and eraser presets.
 struct DEVICE_TOOLS {
     _PEN_INFO current;
     _PEN_INFO pen;

@@ -147,6 +147,22 @@ StrokeStyle PenStyle(const PenObject* pen)
     return s;
 }
 
+// The path a figure's outline is stroked along. An inside-frame pen stays within the bounding box; any other pen
+// is centred on the outline through the box's edge pixels (left/top and right - 1/bottom - 1), so a wide pen
+// reaches out of the box by half its width, as figures drawn with wide pens on the original system do.
+struct OutlineBox {
+    double left, top, right, bottom;
+};
+OutlineBox PenOutline(const PenObject* pen, const StrokeStyle& st, int left, int top, int right, int bottom)
+{
+    if ((pen->style & PS_STYLE_MASK) == PS_INSIDEFRAME || st.width <= 1) {
+        const double in = st.width / 2;
+        return {left + in, top + in, right - in, bottom - in};
+    }
+    const double odd = static_cast<int>(st.width) % 2 ? 0.5 : 0.0;
+    return {left + odd, top + odd, right - 1 + odd, bottom - 1 + odd};
+}
+
 // Rasterises a path (built in logical coordinates) into a mask over the DC's drawable area and writes it.
 void PaintPath(DcObject* dc, const std::function<void(cairo_t*)>& build, bool stroke, const StrokeStyle& style,
                cairo_fill_rule_t rule, COLORREF color, const BrushObject* hatchBrush = nullptr)
@@ -417,12 +433,9 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
     FillWithBrush(dc, dc->s.brush, [&](cairo_t* cr) { cairo_rectangle(cr, left, top, right - left, bottom - top); });
     if (HasPen(dc)) {
         StrokeStyle st = PenStyle(dc->s.pen);
-        const double inset = st.width / 2;
+        const OutlineBox box = PenOutline(dc->s.pen, st, left, top, right, bottom);
         PaintPath(
-            dc,
-            [&](cairo_t* cr) {
-                cairo_rectangle(cr, left + inset, top + inset, right - left - st.width, bottom - top - st.width);
-            },
+            dc, [&](cairo_t* cr) { cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top); },
             true, st, CAIRO_FILL_RULE_WINDING, PenColor(dc));
     }
     return TRUE;
@@ -436,9 +449,9 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
     FillWithBrush(dc, dc->s.brush, [&](cairo_t* cr) { EllipseBox(cr, left, top, right, bottom); });
     if (HasPen(dc)) {
         StrokeStyle st = PenStyle(dc->s.pen);
-        const double in = st.width / 2;
+        const OutlineBox box = PenOutline(dc->s.pen, st, left, top, right, bottom);
         PaintPath(
-            dc, [&](cairo_t* cr) { EllipseBox(cr, left + in, top + in, right - in, bottom - in); }, true, st,
+            dc, [&](cairo_t* cr) { EllipseBox(cr, box.left, box.top, box.right, box.bottom); }, true, st,
             CAIRO_FILL_RULE_WINDING, PenColor(dc));
     }
     return TRUE;

@@ -236,6 +236,49 @@ TEST(DeviceContext, GdiShapesWriteColourWithAlphaCleared)
     DeleteObject(pen);
 }
 
+// A wide pen is centred on the outline through the edge pixels; an inside-frame pen keeps within the box.
+TEST(DeviceContext, WidePensAreCentredOnTheOutlineUnlessInsideFrame)
+{
+    struct Case {
+        int style;
+        int width;
+        int firstPainted;  // leftmost painted column on the middle row of Rectangle(10, 10, 30, 30)
+        int lastPainted;   // rightmost
+    } cases[] = {
+        {PS_SOLID, 6, 7, 31},
+        {PS_SOLID, 5, 8, 31},
+        {PS_INSIDEFRAME, 6, 10, 29},
+    };
+    for (const Case& c : cases) {
+        for (bool ellipse : {false, true}) {
+            Section s(40, -40);
+            Gdiplus::Graphics g(s.dc);
+            g.Clear(Gdiplus::Color(255, 255, 255, 255));
+            HPEN pen = CreatePen(c.style, c.width, RGB(255, 0, 0));
+            HGDIOBJ oldPen = SelectObject(s.dc, pen);
+            HGDIOBJ oldBrush = SelectObject(s.dc, GetStockObject(NULL_BRUSH));
+            if (ellipse)
+                Ellipse(s.dc, 10, 10, 30, 30);
+            else
+                Rectangle(s.dc, 10, 10, 30, 30);
+            int first = -1;
+            int last = -1;
+            for (int x = 0; x < 40; ++x) {
+                if ((s.Mem(20, x) & 0xFFFFFF) != 0xFFFFFF) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            }
+            EXPECT_EQ(first, c.firstPainted) << c.style << "/" << c.width << (ellipse ? " ellipse" : " rectangle");
+            EXPECT_EQ(last, c.lastPainted) << c.style << "/" << c.width << (ellipse ? " ellipse" : " rectangle");
+            SelectObject(s.dc, oldPen);
+            SelectObject(s.dc, oldBrush);
+            DeleteObject(pen);
+        }
+    }
+}
+
 TEST(DeviceContext, ClipRegionsAndViewportOrigin)
 {
     Section s(10, -10);
