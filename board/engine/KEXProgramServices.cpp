@@ -7,6 +7,7 @@
 #include "board/engine/KEXToolsWin.h"
 #include "board/engine/SLWConverter.h"
 #include "board/formats/kwf/KWFConverter.h"
+#include "board/formats/kwf2/KWF2Converter.h"
 #include "board/services/DIB.h"
 #include "platform/gdi/Gdiplus.h"
 
@@ -44,4 +45,5 @@ void KEXInstallProgramServices()
     KEXSetPatternPainter(&PaintDocumentPattern);
     KEXRegisterNativeConverter();
     KEXRegisterKWFConverter();
+    KEXRegisterKWF2Converter();
 }
