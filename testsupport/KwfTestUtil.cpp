@@ -108,6 +108,27 @@ std::string CairoPage(const std::vector<std::string>& defs, const std::vector<st
     return page + "</g>\n</svg>\n";
 }
 
+std::string GoldenLegacyPage()
+{
+    const std::string ellipse = "M 350 200 C 350 216.570312 327.613281 230 300 230 C 272.386719 230 250 216.570312 "
+                                "250 200 C 250 183.429688 272.386719 170 300 170 C 327.613281 170 350 183.429688 350 "
+                                "200 ";
+    return CairoPage(
+        {ImageDef(5, 640, 480, "photo.png"), PatternDef(0, 640, 480, "1,0,0,1,100,50"),
+         "  <use xlink:href=\"#image5\"/>", "</pattern>", "<g id=\"surface7\" clip-path=\"url(#clip1)\">",
+         StrokePath("M 1 2 L 3 4 Z M 1 2 ", "2", "0%,0%,0%", "", "butt"), "</g>"},
+        {"<rect x=\"0\" y=\"0\" width=\"1280\" height=\"800\" style=\"fill:rgb(100%,100%,100%);fill-opacity:1;"
+         "stroke:none;\"/>",
+         FillOnlyPath("M 100 50 L 740 50 L 740 530 L 100 530 Z M 100 50 ", "url(#pattern0)"),
+         StrokePath("M 10 20 L 30 40 Z M 10 20 "),
+         StrokePath("M 0 0 L 10 0 L 10 10 ", "3", "0%,0%,100%", "1,0,0,1,10,20"),
+         FillStrokePath("M 10 20 L 30 20 L 30 40 L 10 40 Z M 10 20 ", "rgb(100%,0%,0%)"),
+         StrokePath("M 50 20 L 70 20 L 70 40 L 50 40 Z M 50 20 "),
+         FillOnlyPath("M 50 20 L 70 20 L 70 40 L 50 40 Z M 50 20 ", "rgb(0%,100%,0%)"),
+         StrokePath("M 200 100 L 260 100 L 230 150 Z M 200 100 ", "4"), FillStrokePath(ellipse, "rgb(0%,100%,0%)"),
+         "<use xlink:href=\"#surface7\" transform=\"matrix(1,0,0,1,30,40)\"/>"});
+}
+
 std::string SimplePage(int number)
 {
     const std::string x = std::to_string(number);

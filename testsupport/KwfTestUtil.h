@@ -36,6 +36,9 @@ std::string ImageDef(int id, int width, int height, const std::string& href);
 std::string PatternDef(int id, int width, int height, const std::string& transform);
 // A whole page: header, <defs> with `defs`, the surface group with `body`, closing tags.
 std::string CairoPage(const std::vector<std::string>& defs, const std::vector<std::string>& body);
+// kwfconv's golden page: a picture, a line, a polyline, two rectangles, a triangle, an ellipse and a group
+// used with a move.
+std::string GoldenLegacyPage();
 // A small page with one line, for packages where only the page count matters.
 std::string SimplePage(int number);
 

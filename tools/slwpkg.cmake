@@ -16,3 +16,8 @@ add_test(NAME slwpkg.ConvertToIwb
     COMMAND ${CMAKE_COMMAND} -DSLWPKG=$<TARGET_FILE:slwpkg> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/slwpkg-convert-iwb
             -P ${CMAKE_CURRENT_LIST_DIR}/slwpkg/convert-iwb.cmake)
 set_tests_properties(slwpkg.ConvertToIwb PROPERTIES LABELS iwbwrite)
+
+add_test(NAME slwpkg.ConvertKwf2
+    COMMAND ${CMAKE_COMMAND} -DSLWPKG=$<TARGET_FILE:slwpkg> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/slwpkg-convert-kwf2
+            -P ${CMAKE_CURRENT_LIST_DIR}/slwpkg/convert-kwf2.cmake)
+set_tests_properties(slwpkg.ConvertKwf2 PROPERTIES LABELS kwf2read)

@@ -8,6 +8,7 @@
 #include "board/engine/SLWConverter.h"
 #include "board/formats/kwf/KWFConverter.h"
 #include "board/formats/cff/CFFConverter.h"
+#include "board/formats/kwf2/KWF2Converter.h"
 #include "board/services/DIB.h"
 #include "platform/gdi/Gdiplus.h"
 
@@ -46,4 +47,5 @@ void KEXInstallProgramServices()
     KEXRegisterNativeConverter();
     KEXRegisterKWFConverter();
     KEXRegisterCFFConverter();
+    KEXRegisterKWF2Converter();
 }

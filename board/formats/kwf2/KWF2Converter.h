@@ -1,0 +1,32 @@
+// The file engine's converter of .kwf2 packages: a flat zip archive (traditional encryption allowed) of one SVG
+// file per page with its pictures. It is the .kwf converter with its own page readers: the packing, unpacking and
+// the save side's file copying are the base's.
+#pragma once
+
+#include "board/formats/kwf/KWFConverter.h"
+
+#include <string>
+
+class CXMLWriterFactory;
+
+class CKWF2Converter : public CKWFConverter {
+  public:
+    // Deletes the conversion's factories when a conversion left them installed.
+    ~CKWF2Converter() override;
+
+    bool convertToSLW_Refactor() override;
+    bool convertFromSLW_Refactor() override;
+    // ".kwf2", whatever the case of the letters, as the engine routes it here.
+    bool checkExtension(const std::wstring& extension) override;
+
+    // "page_001.svg" for 1.
+    static std::wstring pageFileName(int number);
+
+  protected:
+    // The writer factory of a save (owned by the caller); none while .kwf2 pages cannot be written, which makes
+    // the save fail before anything reaches the target.
+    virtual CXMLWriterFactory* newWriterFactory();
+};
+
+// Registers ".kwf2" with the file engine.
+void KEXRegisterKWF2Converter();
