@@ -74,6 +74,7 @@ struct Wnd {
     bool layerPerPixel = false;
     bool layerKeyed = false;
     COLORREF layerKey = 0;
+    uint64_t layerSerial = 0;  // counts layer and attribute changes, so a display backend knows to push again
     // SetLayeredWindowAttributes
     bool lwaSet = false;
     DWORD lwaFlags = 0;
@@ -202,5 +203,7 @@ void DropSurface(HWND h);
 bool SurfacePixel(HWND root, int x, int y, uint32_t& px);
 void ScreenChanged();
 bool ScreenDirty();
+// A message loop went idle after a visible change: composes the virtual screen, or brings the display up to date.
+void ScreenIdle();
 
 }  // namespace platform::window::detail
