@@ -13,6 +13,8 @@ packages=(
     libpugixml-dev libcurl4-openssl-dev libasound2-dev
     clang libclang-rt-14-dev
     poppler-utils unzip zip python3 libjpeg-turbo-progs
+    libx11-dev libxext-dev libxfixes-dev libxi-dev libxrandr-dev libxtst-dev
+    xvfb xcompmgr xclip x11-xserver-utils
 )
 
 missing=()

@@ -1131,14 +1131,13 @@ void X11::Sync()
             xw.needAll = true;
         }
         if (s.visible) {
-            // Mapped first: the server keeps no pixels of an unmapped window. The pixels follow in the same
-            // stream of requests, so nothing stale shows in between.
+            // Mapped, stacked, then painted: the server keeps no pixels of a window that is unmapped or covered,
+            // so the pixels come last in the stream of requests, and nothing stale shows in between.
             if (!xw.mapped) {
                 XMapWindow(d_, xw.xw);
                 xw.mapped = true;
                 xw.needAll = true;
             }
-            PushLocked(xw, s);
             order.push_back(xw.xw);
         } else if (xw.mapped) {
             XUnmapWindow(d_, xw.xw);
@@ -1146,6 +1145,9 @@ void X11::Sync()
         }
     }
     SetStackLocked(order);
+    for (const Snap& s : snaps)
+        if (s.visible)
+            PushLocked(wins_[reinterpret_cast<uintptr_t>(s.h)], s);
     if (active != focused_) {
         focused_ = active;
         auto it = wins_.find(reinterpret_cast<uintptr_t>(active));

@@ -1,6 +1,7 @@
 // The layer on a real X display: windows, stacking, painting, layered windows, input, device events, monitors.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <X11/extensions/Xfixes.h>
+#include <poll.h>
 
 namespace {
 
@@ -584,6 +587,80 @@ TEST_F(X11Test, CloseFromTheWindowManagerIsTheCloseCommand)
                 return true;
         return false;
     }));
+}
+
+}  // namespace
+
+namespace {
+
+// Starts a compositing manager on the test display and waits until it owns the compositing selection.
+class Compositor {
+public:
+    Compositor()
+    {
+        Display* d = TestDpy();
+        const Atom cm = XInternAtom(d, "_NET_WM_CM_S0", False);
+        XFixesSelectSelectionInput(d, DefaultRootWindow(d), cm, XFixesSetSelectionOwnerNotifyMask);
+        XSync(d, False);
+        pid_ = Spawn({"xcompmgr"}, nullptr, nullptr, {{"DISPLAY", X11Env::Instance()->Name()}});
+        int fixesEvent, fixesError;
+        XFixesQueryExtension(d, &fixesEvent, &fixesError);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (XGetSelectionOwner(d, cm) == None && std::chrono::steady_clock::now() < end) {
+            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            poll(&p, 1, 1000);
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+            }
+        }
+        running_ = XGetSelectionOwner(d, cm) != None;
+    }
+    ~Compositor()
+    {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    bool Running() const { return running_; }
+
+private:
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
+
+TEST_F(X11Test, WithACompositorLayeredWindowsBlendAsTheLayerComputes)
+{
+    Compositor cm;
+    ASSERT_TRUE(cm.Running());
+    Make(RECT{100, 100, 700, 400}, kBlue);
+    HWND half = Make(RECT{150, 150, 350, 350}, 0, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_TOPMOST);
+    HWND faint = Make(RECT{400, 150, 600, 350}, 0, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_TOPMOST);
+    Layer red(200, 200), green(200, 200);
+    red.Fill(0, 200, 0x80800000);  // red at half alpha, premultiplied
+    green.Fill(0, 200, 0xFF000000u | Rgb(kGreen));
+    ASSERT_TRUE(red.Push(half, POINT{150, 150}));
+    ASSERT_TRUE(green.Push(faint, POINT{400, 150}, 64));
+    wt::PumpMessages();
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(TestDpy(), XOf(half), &a));
+    EXPECT_EQ(a.depth, 32);
+    // d = s + d * (255 - sa) / 255 over the blue window, the constant alpha scaling the source first.
+    const struct {
+        int x, y;
+        uint32_t expected;
+    } probes[] = {{250, 250, (138u << 16) | (20u << 8) | 115u}, {500, 250, (18u << 16) | (80u << 8) | 187u},
+                  {650, 380, Rgb(kBlue)}};
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2)
+                return false;
+        return true;
+    };
+    for (const auto& p : probes) {
+        const uint32_t got = RootPixelWhen(p.x, p.y, [&](uint32_t v) { return near(v, p.expected); });
+        EXPECT_TRUE(near(got, p.expected)) << p.x << "," << p.y << ": " << std::hex << got << " for " << p.expected;
+    }
+    platform::screen::WritePng(std::filesystem::temp_directory_path() / "slw_x11_compositor.png");
 }
 
 }  // namespace
