@@ -664,3 +664,27 @@ TEST_F(X11Test, WithACompositorLayeredWindowsBlendAsTheLayerComputes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(X11Connection, AServerThatGoesAwayEndsTheLoopWithAMessageAndAFailureStatus)
+{
+    XServer server;
+    ASSERT_FALSE(server.Display().empty());
+    int out = -1, err = -1;
+    const pid_t pid = Spawn({SLW_X11_LOOP_HELPER}, &out, &err, {{"DISPLAY", server.Display()}, {"SLW_BACKEND", "x11"}});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(ReadLine(out), "ready");
+    server.Stop();
+    const std::string said = ReadAll(err);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out);
+    close(err);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(said.find("connection to the X display \"" + server.Display() + "\" was lost"), std::string::npos)
+        << said;
+}
+
+}  // namespace
