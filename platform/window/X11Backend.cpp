@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -29,6 +30,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/detail/Codecs.h"
+#include "platform/system/Clipboard.h"
 #include "platform/window/Backend.h"
 #include "platform/window/DeviceInput.h"
 #include "platform/window/Display.h"
@@ -268,9 +272,30 @@ int OnError(Display*, XErrorEvent* e)
     return 0;
 }
 
-class X11 final : public Backend {
+// A transfer of our clipboard to another program in parts (INCR), driven by its deletions of the property.
+struct Outgoing {
+    Window requestor;
+    Atom property;
+    Atom type;
+    std::vector<unsigned char> bytes;
+    size_t offset;
+};
+
+// What a paste asked another program for, filled in by the reader.
+struct Incoming {
+    Atom property = 0;
+    bool done = false;
+    bool ok = false;
+    bool incremental = false;
+    Atom type = 0;
+    std::vector<unsigned char> bytes;
+};
+
+class X11 final : public Backend, public platform::ClipboardBridge {
 public:
     bool Open();
+    void Claimed() override;
+    void Refresh() override;
     void Sync() override;
     bool ReadScreen(const RECT& r, uint32_t* out) override;
     void CaptureChanged(HWND capture) override;
@@ -316,6 +341,10 @@ private:
     void ShapeLocked(XWin& xw, const uint32_t* src, int sw, int sh, const RECT& d);
     void PutLocked(XWin& xw, const RECT& d);
     void SetStackLocked(const std::vector<Window>& order);
+    bool HandleSelectionLocked(XEvent& xe);
+    void ServeLocked(const XSelectionRequestEvent& r);
+    bool ClipboardBytesLocked(Atom target, std::vector<unsigned char>& out, Atom& type);
+    bool FetchSelection(Atom target, std::vector<unsigned char>& out);
 
     Display* d_ = nullptr;
     int screen_ = 0;
@@ -342,7 +371,143 @@ private:
     std::map<int, std::vector<AxisInfo>> axes_;
     XImage* screenImg_ = nullptr;
     XShmSegmentInfo screenShm_{};
+    // clipboard
+    Window clipWin_ = 0;
+    Atom clipboard_ = 0, targets_ = 0, incr_ = 0, textPlain_ = 0, png_ = 0, clipProp_ = 0;
+    size_t chunk_ = 65536;
+    std::vector<Outgoing> outgoing_;
+    std::mutex fetchMx_;  // one paste at a time asks other programs
+    std::mutex inMx_;
+    std::condition_variable inCv_;
+    Incoming in_;
 };
+
+constexpr UINT kCfUnicodeText = CF_UNICODETEXT;
+constexpr UINT kCfBitmap = CF_BITMAP;
+
+std::string Utf16LeToUtf8(const std::vector<unsigned char>& b)
+{
+    std::wstring w;
+    for (size_t i = 0; i + 1 < b.size(); i += 2) {
+        uint32_t c = b[i] | (b[i + 1] << 8);
+        if (c == 0)
+            break;
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < b.size()) {
+            const uint32_t lo = b[i + 2] | (b[i + 3] << 8);
+            if (lo >= 0xDC00 && lo < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+                i += 2;
+            }
+        }
+        w += static_cast<wchar_t>(c);
+    }
+    return Utf8(w);
+}
+
+// UTF-8 (malformed bytes become U+FFFD) to UTF-16LE with its terminating zero, as the text format holds it.
+std::vector<unsigned char> Utf8ToUtf16Le(const std::vector<unsigned char>& s)
+{
+    std::vector<unsigned char> out;
+    auto put = [&](uint32_t u) {
+        out.push_back(static_cast<unsigned char>(u & 0xFF));
+        out.push_back(static_cast<unsigned char>(u >> 8));
+    };
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = s[i];
+        uint32_t cp = 0xFFFD;
+        size_t n = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 6 && i + 1 < s.size() && (s[i + 1] & 0xC0) == 0x80) {
+            cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+            n = 2;
+        } else if ((c >> 4) == 14 && i + 2 < s.size() && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+            cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+            n = 3;
+        } else if ((c >> 3) == 30 && i + 3 < s.size() && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80 &&
+                   (s[i + 3] & 0xC0) == 0x80) {
+            cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+            n = 4;
+        }
+        i += n;
+        if (cp == 0)
+            break;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(0xD800 + (cp >> 10));
+            put(0xDC00 + (cp & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    put(0);
+    return out;
+}
+
+HGLOBAL BlockOf(const std::vector<unsigned char>& bytes)
+{
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (!h)
+        return nullptr;
+    if (void* p = GlobalLock(h)) {
+        if (!bytes.empty())
+            std::memcpy(p, bytes.data(), bytes.size());
+        GlobalUnlock(h);
+    }
+    return h;
+}
+
+// A picture on the clipboard (a 32-bit DIB section) as PNG.
+bool BitmapToPng(HANDLE h, std::vector<unsigned char>& out)
+{
+    DIBSECTION ds;
+    if (!h || GetObjectW(h, sizeof(ds), &ds) != sizeof(ds) || !ds.dsBm.bmBits || ds.dsBm.bmBitsPixel != 32)
+        return false;
+    GdiFlush();
+    platform::gdi::codec::Picture pic;
+    pic.width = ds.dsBm.bmWidth;
+    pic.height = ds.dsBm.bmHeight;
+    pic.pixels.resize(static_cast<size_t>(pic.width) * pic.height);
+    const bool topDown = ds.dsBmih.biHeight < 0;
+    bool anyAlpha = false;
+    for (int y = 0; y < pic.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(ds.dsBm.bmBits) +
+                                                            static_cast<ptrdiff_t>(topDown ? y : pic.height - 1 - y) *
+                                                                ds.dsBm.bmWidthBytes);
+        for (int x = 0; x < pic.width; ++x) {
+            pic.pixels[static_cast<size_t>(y) * pic.width + x] = row[x];
+            anyAlpha = anyAlpha || (row[x] >> 24) != 0;
+        }
+    }
+    // Pictures drawn without alpha leave it zero: they are opaque.
+    if (!anyAlpha)
+        for (auto& p : pic.pixels)
+            p |= 0xFF000000u;
+    pic.hasAlpha = anyAlpha;
+    return platform::gdi::codec::Encode(platform::gdi::codec::Format::Png, pic, anyAlpha, 0, out);
+}
+
+HBITMAP PngToBitmap(const std::vector<unsigned char>& png)
+{
+    platform::gdi::codec::Picture pic;
+    if (!platform::gdi::codec::DecodePng(png.data(), png.size(), pic) || pic.width <= 0 || pic.height <= 0)
+        return nullptr;
+    struct {
+        BITMAPINFO info;
+        RGBQUAD more[2];
+    } bix{};
+    bix.info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bix.info.bmiHeader.biWidth = pic.width;
+    bix.info.bmiHeader.biHeight = -pic.height;
+    bix.info.bmiHeader.biPlanes = 1;
+    bix.info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bm = CreateDIBSection(nullptr, &bix.info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bm)
+        return nullptr;
+    std::memcpy(bits, pic.pixels.data(), pic.pixels.size() * sizeof(uint32_t));
+    return bm;
+}
 
 bool X11::Open()
 {
@@ -390,6 +555,19 @@ bool X11::Open()
     motif_ = A("_MOTIF_WM_HINTS");
     netWmPid_ = A("_NET_WM_PID");
     cmSelection_ = A(("_NET_WM_CM_S" + std::to_string(screen_)).c_str());
+    clipboard_ = A("CLIPBOARD");
+    targets_ = A("TARGETS");
+    incr_ = A("INCR");
+    textPlain_ = A("text/plain;charset=utf-8");
+    png_ = A("image/png");
+    clipProp_ = A("SLW_SELECTION");
+    const long maxRequest = XExtendedMaxRequestSize(d_) ? XExtendedMaxRequestSize(d_) : XMaxRequestSize(d_);
+    chunk_ = std::min<size_t>(chunk_, static_cast<size_t>(maxRequest) * 4 - 1024);
+    XSetWindowAttributes ca{};
+    ca.event_mask = PropertyChangeMask;
+    ca.override_redirect = True;
+    clipWin_ = XCreateWindow(d_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                             CWEventMask | CWOverrideRedirect, &ca);
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     XSync(d_, False);
@@ -511,6 +689,8 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
             out.push_back(std::move(e));
             continue;
         }
+        if (HandleSelectionLocked(xe))
+            continue;
         if (rrEvent_ >= 0 && (xe.type == rrEvent_ + RRScreenChangeNotify || xe.type == rrEvent_ + RRNotify)) {
             XRRUpdateConfiguration(&xe);
             e.kind = Ev::Monitors;
@@ -1304,6 +1484,263 @@ void X11::LoadMonitors(bool notify)
     platform::display::SetDisplays(list, notify);
 }
 
+
+// ---- clipboard --------------------------------------------------------------------------------------------
+
+void X11::Claimed()
+{
+    Guard g(*this);
+    XSetSelectionOwner(d_, clipboard_, clipWin_, CurrentTime);
+    XFlush(d_);
+}
+
+bool X11::ClipboardBytesLocked(Atom target, std::vector<unsigned char>& out, Atom& type)
+{
+    type = target;
+    if (target == utf8_ || target == textPlain_ || target == XA_STRING) {
+        std::vector<unsigned char> utf16;
+        if (!platform::CopyClipboardBytes(kCfUnicodeText, utf16))
+            return false;
+        const std::string t = Utf16LeToUtf8(utf16);
+        out.assign(t.begin(), t.end());
+        if (target == XA_STRING)
+            type = utf8_;
+        return true;
+    }
+    if (target == png_)
+        return BitmapToPng(platform::PeekClipboardHandle(kCfBitmap), out);
+    // Our own formats travel under their registered names.
+    for (UINT f : platform::ClipboardFormats()) {
+        const std::wstring name = platform::ClipboardFormatName(f);
+        if (!name.empty() && A(Utf8(name).c_str()) == target)
+            return platform::CopyClipboardBytes(f, out);
+    }
+    return false;
+}
+
+void X11::ServeLocked(const XSelectionRequestEvent& r)
+{
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = d_;
+    reply.requestor = r.requestor;
+    reply.selection = r.selection;
+    reply.target = r.target;
+    reply.time = r.time;
+    reply.property = None;
+    const Atom prop = r.property != None ? r.property : r.target;
+    if (r.selection == clipboard_) {
+        if (r.target == targets_) {
+            std::vector<Atom> list{targets_};
+            for (UINT f : platform::ClipboardFormats()) {
+                if (f == kCfUnicodeText) {
+                    list.push_back(utf8_);
+                    list.push_back(textPlain_);
+                    list.push_back(XA_STRING);
+                } else if (f == kCfBitmap) {
+                    list.push_back(png_);
+                } else if (const std::wstring name = platform::ClipboardFormatName(f); !name.empty()) {
+                    list.push_back(A(Utf8(name).c_str()));
+                }
+            }
+            XChangeProperty(d_, r.requestor, prop, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+            reply.property = prop;
+        } else {
+            std::vector<unsigned char> bytes;
+            Atom type;
+            if (ClipboardBytesLocked(r.target, bytes, type)) {
+                if (bytes.size() > chunk_) {
+                    // Too big for one request: announced as INCR, then sent a part per deletion of the property.
+                    XSelectInput(d_, r.requestor, PropertyChangeMask);
+                    const long size = static_cast<long>(bytes.size());
+                    XChangeProperty(d_, r.requestor, prop, incr_, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(&size), 1);
+                    outgoing_.push_back(Outgoing{r.requestor, prop, type, std::move(bytes), 0});
+                } else {
+                    XChangeProperty(d_, r.requestor, prop, type, 8, PropModeReplace, bytes.data(),
+                                    static_cast<int>(bytes.size()));
+                }
+                reply.property = prop;
+            }
+        }
+    }
+    XSendEvent(d_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(d_);
+}
+
+bool X11::HandleSelectionLocked(XEvent& xe)
+{
+    switch (xe.type) {
+    case SelectionRequest:
+        ServeLocked(xe.xselectionrequest);
+        return true;
+    case SelectionClear:
+        return true;  // another program copied: the next paste brings its content in
+    case SelectionNotify: {
+        if (xe.xselection.requestor != clipWin_)
+            return true;
+        std::lock_guard<std::mutex> lock(inMx_);
+        if (xe.xselection.property == None) {
+            in_.done = true;
+            in_.ok = false;
+            inCv_.notify_all();
+            return true;
+        }
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d_, clipWin_, in_.property, 0, 0x7FFFFFFF, True, AnyPropertyType, &type, &format, &n,
+                               &after, &data) != Success) {
+            in_.done = true;
+            inCv_.notify_all();
+            return true;
+        }
+        if (type == incr_) {
+            in_.incremental = true;  // the parts follow as new values of the property
+        } else {
+            const size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
+            in_.type = type;
+            in_.bytes.assign(data, data + n * unit);
+            in_.ok = true;
+            in_.done = true;
+            inCv_.notify_all();
+        }
+        if (data)
+            XFree(data);
+        return true;
+    }
+    case PropertyNotify: {
+        const XPropertyEvent& p = xe.xproperty;
+        if (p.window == clipWin_ && p.state == PropertyNewValue) {
+            std::lock_guard<std::mutex> lock(inMx_);
+            if (!in_.incremental || in_.done || p.atom != in_.property)
+                return true;
+            Atom type;
+            int format;
+            unsigned long n, after;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d_, clipWin_, in_.property, 0, 0x7FFFFFFF, True, AnyPropertyType, &type, &format,
+                                   &n, &after, &data) == Success) {
+                if (n == 0) {
+                    in_.ok = true;
+                    in_.done = true;
+                    inCv_.notify_all();
+                } else {
+                    in_.type = type;
+                    in_.bytes.insert(in_.bytes.end(), data, data + n * static_cast<size_t>(format / 8));
+                }
+                if (data)
+                    XFree(data);
+            }
+            return true;
+        }
+        if (p.state == PropertyDelete) {
+            for (auto it = outgoing_.begin(); it != outgoing_.end(); ++it) {
+                if (it->requestor != p.window || it->property != p.atom)
+                    continue;
+                const size_t n = std::min(chunk_, it->bytes.size() - it->offset);
+                XChangeProperty(d_, it->requestor, it->property, it->type, 8, PropModeReplace,
+                                it->bytes.data() + it->offset, static_cast<int>(n));
+                it->offset += n;
+                if (n == 0)  // the empty part ends the transfer
+                    outgoing_.erase(it);
+                XFlush(d_);
+                break;
+            }
+            return true;
+        }
+        return p.window == clipWin_;
+    }
+    default:
+        return false;
+    }
+}
+
+bool X11::FetchSelection(Atom target, std::vector<unsigned char>& out)
+{
+    {
+        std::lock_guard<std::mutex> lock(inMx_);
+        in_ = Incoming{};
+        in_.property = clipProp_;
+    }
+    {
+        Guard g(*this);
+        XDeleteProperty(d_, clipWin_, clipProp_);
+        XConvertSelection(d_, clipboard_, target, clipProp_, clipWin_, CurrentTime);
+        XFlush(d_);
+    }
+    // Another program answers in its own time: a paste waits a bounded while, then goes without.
+    std::unique_lock<std::mutex> lock(inMx_);
+    const bool answered = inCv_.wait_for(lock, std::chrono::seconds(3), [&] { return in_.done; });
+    const bool ok = answered && in_.ok;
+    if (ok)
+        out = std::move(in_.bytes);
+    in_ = Incoming{};
+    return ok;
+}
+
+void X11::Refresh()
+{
+    std::lock_guard<std::mutex> one(fetchMx_);
+    {
+        Guard g(*this);
+        const Window owner = XGetSelectionOwner(d_, clipboard_);
+        if (owner == None || owner == clipWin_)
+            return;
+    }
+    std::vector<unsigned char> list;
+    if (!FetchSelection(targets_, list))
+        return;
+    std::vector<Atom> offered(list.size() / sizeof(Atom));
+    std::memcpy(offered.data(), list.data(), offered.size() * sizeof(Atom));
+    auto has = [&](Atom a) { return std::find(offered.begin(), offered.end(), a) != offered.end(); };
+    std::vector<std::pair<UINT, HANDLE>> data;
+    std::vector<unsigned char> bytes;
+    if ((has(utf8_) && FetchSelection(utf8_, bytes)) || (has(textPlain_) && FetchSelection(textPlain_, bytes)))
+        if (HGLOBAL h = BlockOf(Utf8ToUtf16Le(bytes)))
+            data.emplace_back(kCfUnicodeText, h);
+    if (has(png_) && FetchSelection(png_, bytes))
+        if (HBITMAP bm = PngToBitmap(bytes))
+            data.emplace_back(kCfBitmap, bm);
+    // Formats of ours another instance copied, under their registered names.
+    std::vector<std::pair<Atom, std::string>> names;
+    {
+        Guard g(*this);
+        for (Atom a : offered) {
+            if (a == targets_ || a == utf8_ || a == textPlain_ || a == png_ || a == XA_STRING)
+                continue;
+            if (char* n = XGetAtomName(d_, a)) {
+                names.emplace_back(a, n);
+                XFree(n);
+            }
+        }
+    }
+    for (const auto& [atom, name] : names) {
+        // Only names this program registered: other programs' formats mean nothing to it.
+        std::wstring wide;
+        for (unsigned char c : name)
+            wide += static_cast<wchar_t>(c);
+        bool known = false;
+        UINT format = 0;
+        for (UINT f = 0xC000; f < 0xC000 + 0x400 && !known; ++f) {
+            const std::wstring n = platform::ClipboardFormatName(f);
+            if (n.empty())
+                break;
+            if (Utf8(n) == name) {
+                known = true;
+                format = f;
+            }
+        }
+        if (known && FetchSelection(atom, bytes))
+            if (HGLOBAL h = BlockOf(bytes))
+                data.emplace_back(format, h);
+    }
+    if (!data.empty())
+        platform::ImportClipboardData(data);
+}
+
 }  // namespace
 
 Backend* MakeX11Backend()
@@ -1314,6 +1751,9 @@ Backend* MakeX11Backend()
         return nullptr;
     }
     x->LoadMonitors(false);
+    // Pictures the clipboard takes (ours or brought in from other programs) are drawing objects.
+    platform::SetClipboardDataReleaser(CF_BITMAP, [](HANDLE h) { DeleteObject(h); });
+    platform::SetClipboardBridge(x);
     return x;
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/detail/Codecs.h"
+#include "platform/system/Clipboard.h"
 #include "platform/window/DeviceInput.h"
 #include "platform/window/Display.h"
 #include "platform/window/Screen.h"
@@ -685,6 +687,192 @@ TEST(X11Connection, AServerThatGoesAwayEndsTheLoopWithAMessageAndAFailureStatus)
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_NE(said.find("connection to the X display \"" + server.Display() + "\" was lost"), std::string::npos)
         << said;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<unsigned char> Utf16(const std::wstring& w)
+{
+    std::vector<unsigned char> out;
+    for (wchar_t c : w) {
+        out.push_back(static_cast<unsigned char>(c & 0xFF));
+        out.push_back(static_cast<unsigned char>((c >> 8) & 0xFF));
+    }
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+HGLOBAL Block(const std::vector<unsigned char>& bytes)
+{
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    return h;
+}
+
+std::vector<unsigned char> BytesOf(HANDLE h)
+{
+    std::vector<unsigned char> out;
+    if (const auto* p = static_cast<const unsigned char*>(GlobalLock(h))) {
+        out.assign(p, p + GlobalSize(h));
+        GlobalUnlock(h);
+    }
+    return out;
+}
+
+// A picture whose every pixel differs, so it does not compress: large enough to travel in parts.
+HBITMAP Picture(int w, int h)
+{
+    struct {
+        BITMAPINFO info;
+        RGBQUAD more[2];
+    } bix{};
+    bix.info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bix.info.bmiHeader.biWidth = w;
+    bix.info.bmiHeader.biHeight = -h;
+    bix.info.bmiHeader.biPlanes = 1;
+    bix.info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bm = CreateDIBSection(nullptr, &bix.info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    auto* px = static_cast<uint32_t*>(bits);
+    uint32_t v = 12345;
+    for (int i = 0; i < w * h; ++i) {
+        v = v * 1103515245u + 12345u;
+        px[i] = 0xFF000000u | (v >> 8);
+    }
+    return bm;
+}
+
+uint32_t PixelOf(HBITMAP bm, int x, int y)
+{
+    DIBSECTION ds;
+    GetObjectW(bm, sizeof(ds), &ds);
+    const bool topDown = ds.dsBmih.biHeight < 0;
+    const int row = topDown ? y : ds.dsBm.bmHeight - 1 - y;
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(ds.dsBm.bmBits) +
+                                             static_cast<ptrdiff_t>(row) * ds.dsBm.bmWidthBytes)[x];
+}
+
+// Runs a program on the test display; its standard output.
+std::string RunProgram(std::vector<std::string> argv)
+{
+    int out = -1;
+    const pid_t pid = Spawn(argv, &out, nullptr, {{"DISPLAY", X11Env::Instance()->Name()}});
+    std::string s = ReadAll(out);
+    close(out);
+    waitpid(pid, nullptr, 0);
+    return s;
+}
+
+// Copies a file's content as another program would, and waits until that program owns the clipboard; it stays
+// behind to serve it, and ends with the display.
+void CopyFromOutside(const std::filesystem::path& file, const char* type)
+{
+    Display* d = TestDpy();
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    const Window before = XGetSelectionOwner(d, clipboard);
+    XFixesSelectSelectionInput(d, DefaultRootWindow(d), clipboard, XFixesSetSelectionOwnerNotifyMask);
+    XSync(d, False);
+    const pid_t pid = Spawn({"xclip", "-selection", "clipboard", "-t", type, "-i", file.string()}, nullptr, nullptr,
+                            {{"DISPLAY", X11Env::Instance()->Name()}});
+    waitpid(pid, nullptr, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (XGetSelectionOwner(d, clipboard) == before && std::chrono::steady_clock::now() < end) {
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        poll(&p, 1, 1000);
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+        }
+    }
+}
+
+TEST_F(X11Test, ClipboardObjectsPicturesAndTextGoBetweenOurWindowsAndOtherPrograms)
+{
+    HWND from = Make(RECT{100, 100, 300, 300}, kBlue);
+    HWND to = Make(RECT{400, 100, 600, 300}, kRed);
+    const UINT objects = RegisterClipboardFormatW(L"SLW300_OBJECT_DATA");
+    const std::vector<unsigned char> record{'o', 'b', 'j', 0, 1, 2, 0xFF};
+    const std::wstring text = L"Tafel \u00e4\u20ac";
+    HBITMAP picture = Picture(400, 300);
+    const uint32_t corner = PixelOf(picture, 399, 299);
+    ASSERT_TRUE(OpenClipboard(from));
+    ASSERT_TRUE(EmptyClipboard());
+    SetClipboardData(objects, Block(record));
+    SetClipboardData(CF_UNICODETEXT, Block(Utf16(text)));
+    SetClipboardData(CF_BITMAP, picture);
+    ASSERT_TRUE(CloseClipboard());
+
+    // Another of our windows pastes all three.
+    ASSERT_TRUE(OpenClipboard(to));
+    EXPECT_EQ(BytesOf(GetClipboardData(objects)), record);
+    EXPECT_EQ(BytesOf(GetClipboardData(CF_UNICODETEXT)), Utf16(text));
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), picture);
+    CloseClipboard();
+
+    // Other programs see the targets, the text as UTF-8 and the picture as PNG (in parts: it is large).
+    const std::string targets = RunProgram({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"});
+    for (const char* t : {"SLW300_OBJECT_DATA", "UTF8_STRING", "text/plain;charset=utf-8", "image/png"})
+        EXPECT_NE(targets.find(t), std::string::npos) << t << " in " << targets;
+    EXPECT_EQ(RunProgram({"xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"}), "Tafel \xC3\xA4\xE2\x82\xAC");
+    const std::string png = RunProgram({"xclip", "-selection", "clipboard", "-o", "-t", "image/png"});
+    ASSERT_GT(png.size(), 65536u);
+    platform::gdi::codec::Picture decoded;
+    ASSERT_TRUE(platform::gdi::codec::DecodePng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), decoded));
+    EXPECT_EQ(decoded.width, 400);
+    EXPECT_EQ(decoded.height, 300);
+    EXPECT_EQ(decoded.pixels.back(), corner);
+
+    // What another program copies pastes into ours: text, and a large picture sent in parts.
+    const auto dir = std::filesystem::temp_directory_path() / ("slw_x11_clip_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        FILE* f = std::fopen((dir / "text").c_str(), "wb");
+        std::fputs("drau\xC3\x9F" "en", f);
+        std::fclose(f);
+        f = std::fopen((dir / "picture.png").c_str(), "wb");
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    }
+    CopyFromOutside(dir / "text", "UTF8_STRING");
+    ASSERT_TRUE(OpenClipboard(to));
+    EXPECT_EQ(BytesOf(GetClipboardData(CF_UNICODETEXT)), Utf16(L"drau\u00dfen"));
+    EXPECT_EQ(GetClipboardData(objects), nullptr);
+    CloseClipboard();
+    CopyFromOutside(dir / "picture.png", "image/png");
+    ASSERT_TRUE(OpenClipboard(to));
+    HBITMAP pasted = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(PixelOf(pasted, 399, 299), corner);
+    CloseClipboard();
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(X11Test, ObjectsAndALargePictureCopiedByAnotherInstancePasteHere)
+{
+    int out = -1;
+    const pid_t pid = Spawn({SLW_X11_LOOP_HELPER, "copy"}, &out, nullptr,
+                            {{"DISPLAY", X11Env::Instance()->Name()}, {"SLW_BACKEND", "x11"}});
+    ASSERT_EQ(ReadLine(out), "ready");
+    HWND to = Make(RECT{400, 100, 600, 300}, kRed);
+    ASSERT_TRUE(OpenClipboard(to));
+    const auto record = BytesOf(GetClipboardData(RegisterClipboardFormatW(L"SLW300_OBJECT_DATA")));
+    EXPECT_EQ(std::string(record.begin(), record.end()), std::string("record from another instance", 29));
+    HBITMAP pasted = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    ASSERT_NE(pasted, nullptr);
+    uint32_t v = 777, last = 0;
+    for (int i = 0; i < 400 * 300; ++i) {
+        v = v * 1103515245u + 12345u;
+        last = 0xFF000000u | (v >> 8);
+    }
+    EXPECT_EQ(PixelOf(pasted, 399, 299), last);
+    CloseClipboard();
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    close(out);
 }
 
 }  // namespace
