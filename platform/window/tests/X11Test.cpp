@@ -853,13 +853,15 @@ TEST_F(X11Test, ClipboardObjectsPicturesAndTextGoBetweenOurWindowsAndOtherProgra
 
 TEST_F(X11Test, ObjectsAndALargePictureCopiedByAnotherInstancePasteHere)
 {
+    // Formats come in only under names this program registered, as the product does when it starts.
+    const UINT objects = RegisterClipboardFormatW(L"SLW300_OBJECT_DATA");
     int out = -1;
     const pid_t pid = Spawn({SLW_X11_LOOP_HELPER, "copy"}, &out, nullptr,
                             {{"DISPLAY", X11Env::Instance()->Name()}, {"SLW_BACKEND", "x11"}});
     ASSERT_EQ(ReadLine(out), "ready");
     HWND to = Make(RECT{400, 100, 600, 300}, kRed);
     ASSERT_TRUE(OpenClipboard(to));
-    const auto record = BytesOf(GetClipboardData(RegisterClipboardFormatW(L"SLW300_OBJECT_DATA")));
+    const auto record = BytesOf(GetClipboardData(objects));
     EXPECT_EQ(std::string(record.begin(), record.end()), std::string("record from another instance", 29));
     HBITMAP pasted = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
     ASSERT_NE(pasted, nullptr);
