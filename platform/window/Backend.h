@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/window/WinUser.h"
 
@@ -24,6 +25,10 @@ public:
     virtual void LoadMonitors(bool notify) = 0;
     // The display's own id of the window showing a top-level window; 0 when it has none yet.
     virtual unsigned long NativeWindow(HWND h) = 0;
+    // Pixel memory for a top-level window's surface (width * 4 bytes a row) that the display can read without a
+    // copy; null to let the surface have ordinary memory. Called with the screen lock held: takes no other lock
+    // of the layer.
+    virtual std::shared_ptr<uint8_t> SurfaceMemory(int width, int height) = 0;
 };
 
 // The backend this process runs on, chosen on first use from SLW_BACKEND ("headless" or "x11") or, unset, from

@@ -92,7 +92,16 @@ Surface* SurfaceLocked(HWND root, const RECT& wr)
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bm = nullptr;
+    // On a display the surface lives where the display reads it from.
+    if (Backend* b = ActiveBackend()) {
+        if (auto memory = b->SurfaceMemory(w, h)) {
+            bits = memory.get();
+            bm = platform::gdi::CreateDibOnMemory(w, h, std::move(memory));
+        }
+    }
+    if (!bm)
+        bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bm)
         return nullptr;
     // A fresh surface shows the dialog face colour until the window draws.

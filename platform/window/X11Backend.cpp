@@ -302,6 +302,7 @@ public:
     void WarpPointer(int x, int y) override;
     void CursorShown(bool shown) override;
     void LoadMonitors(bool notify) override;
+    std::shared_ptr<uint8_t> SurfaceMemory(int width, int height) override;
     unsigned long NativeWindow(HWND h) override
     {
         Guard g(*this);
@@ -371,6 +372,19 @@ private:
     std::map<int, std::vector<AxisInfo>> axes_;
     XImage* screenImg_ = nullptr;
     XShmSegmentInfo screenShm_{};
+    // Window surfaces in shared memory, put straight from where the layer draws. Made and retired without the
+    // connection (the screen lock is held then); attached to and detached from the server by Sync.
+    struct Segment {
+        XShmSegmentInfo info{};
+        XImage* img = nullptr;
+        int width = 0, height = 0;
+        bool attached = false;
+        bool retired = false;
+    };
+    std::mutex segMx_;
+    std::map<uintptr_t, Segment> segs_;
+    void RetireSegmentsLocked();
+    Segment* SegmentForLocked(const uint32_t* bits);
     // clipboard
     Window clipWin_ = 0;
     Atom clipboard_ = 0, targets_ = 0, incr_ = 0, textPlain_ = 0, png_ = 0, clipProp_ = 0;
@@ -1004,7 +1018,7 @@ void X11::EnsureImageLocked(XWin& xw, int w, int h)
 void X11::PutLocked(XWin& xw, const RECT& d)
 {
     const int w = d.right - d.left, h = d.bottom - d.top;
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0 || !xw.img)
         return;
     xw.putSerial = NextRequest(d_);
     if (xw.shmImage)
@@ -1079,17 +1093,23 @@ struct CopyCtx {
 void X11::PushLocked(XWin& xw, const Snap& s)
 {
     const int w = std::max<LONG>(1, s.rc.right - s.rc.left), h = std::max<LONG>(1, s.rc.bottom - s.rc.top);
-    EnsureImageLocked(xw, w, h);
-    if (!xw.img)
-        return;
     const bool all = xw.needAll;
     xw.needAll = false;
-    auto* dst = reinterpret_cast<uint32_t*>(xw.img->data);
-    const int stride = xw.img->bytes_per_line / 4;
+    // The window's own image, made when pixels have to be converted (an opaque surface in shared memory needs none).
+    uint32_t* dst = nullptr;
+    int stride = 0;
+    auto image = [&] {
+        EnsureImageLocked(xw, w, h);
+        dst = xw.img ? reinterpret_cast<uint32_t*>(xw.img->data) : nullptr;
+        stride = xw.img ? xw.img->bytes_per_line / 4 : 0;
+        return dst != nullptr;
+    };
     const Look& l = xw.look;
     const bool argb = xw.argb;
     // Writes one source rectangle into the image as the display wants it.
     auto convert = [&](const uint32_t* src, int sw, int sh, const RECT& d) {
+        if (!dst && !image())
+            return;
         for (int y = d.top; y < std::min<int>(d.bottom, std::min(h, sh)); ++y) {
             const uint32_t* in = src + static_cast<size_t>(y) * sw;
             uint32_t* out = dst + static_cast<size_t>(y) * stride;
@@ -1108,6 +1128,8 @@ void X11::PushLocked(XWin& xw, const Snap& s)
         if (!all)
             return;
         const RECT d{0, 0, std::min(w, xw.lw), std::min(h, xw.lh)};
+        if (!image())
+            return;
         std::fill(dst, dst + static_cast<size_t>(stride) * h, 0u);
         convert(xw.layer.data(), xw.lw, xw.lh, d);
         ShapeLocked(xw, xw.layer.data(), xw.lw, xw.lh, RECT{0, 0, w, h});
@@ -1119,13 +1141,23 @@ void X11::PushLocked(XWin& xw, const Snap& s)
         RECT damage{};
         std::vector<uint32_t> keep;
         bool layered;
-    } ctx{&convert, RECT{}, {}, l.layered};
+        X11* self;
+        Segment* direct;
+    } ctx{&convert, RECT{}, {}, l.layered, this, nullptr};
     const bool drew = TakeSurfaceDamage(
         s.h, all,
         [](void* p, const uint32_t* bits, int sw, int sh, const RECT& d) {
             auto* c = static_cast<Ctx*>(p);
-            (*c->conv)(bits, sw, sh, d);
             c->damage = d;
+            // An opaque window's surface in shared memory goes to the server as it is.
+            if (!c->layered) {
+                Segment* sg = c->self->SegmentForLocked(bits);
+                if (sg && sg->width == sw && sg->height == sh) {
+                    c->direct = sg;
+                    return;
+                }
+            }
+            (*c->conv)(bits, sw, sh, d);
             if (c->layered) {
                 // The shapes need the pixels after the screen lock is gone.
                 c->keep.assign(static_cast<size_t>(sw) * sh, 0);
@@ -1151,6 +1183,15 @@ void X11::PushLocked(XWin& xw, const Snap& s)
     // The surface may still have the window's former size until it paints again.
     const RECT inside{0, 0, w, h};
     IntersectRect(&ctx.damage, &ctx.damage, &inside);
+    if (ctx.direct) {
+        const RECT& d = ctx.damage;
+        if (!IsRectEmpty(&d)) {
+            xw.putSerial = NextRequest(d_);
+            XShmPutImage(d_, xw.xw, xw.gc, ctx.direct->img, d.left, d.top, d.left, d.top,
+                         static_cast<unsigned>(d.right - d.left), static_cast<unsigned>(d.bottom - d.top), False);
+        }
+        return;
+    }
     if (l.layered && !IsRectEmpty(&ctx.damage))
         ShapeLocked(xw, ctx.keep.data(), w, h, ctx.damage);
     PutLocked(xw, ctx.damage);
@@ -1168,6 +1209,7 @@ void X11::SetStackLocked(const std::vector<Window>& order)
 void X11::Sync()
 {
     Guard g(*this);
+    RetireSegmentsLocked();
     std::vector<Snap> snaps;
     HWND active = nullptr;
     {
@@ -1484,6 +1526,99 @@ void X11::LoadMonitors(bool notify)
     platform::display::SetDisplays(list, notify);
 }
 
+
+
+// ---- surfaces in shared memory ----------------------------------------------------------------------------
+
+std::shared_ptr<uint8_t> X11::SurfaceMemory(int width, int height)
+{
+    if (!shm_ || depth_ != 24 || width <= 0 || height <= 0)
+        return nullptr;
+    const size_t bytes = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return nullptr;
+    void* addr = shmat(id, nullptr, 0);
+    if (addr == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(segMx_);
+        Segment& sg = segs_[reinterpret_cast<uintptr_t>(addr)];
+        sg.info.shmid = id;
+        sg.info.shmaddr = static_cast<char*>(addr);
+        sg.info.readOnly = True;
+        sg.width = width;
+        sg.height = height;
+    }
+    // The memory stays mapped until the server has let go of it (the next Sync).
+    return std::shared_ptr<uint8_t>(static_cast<uint8_t*>(addr), [this](uint8_t* p) {
+        std::lock_guard<std::mutex> lock(segMx_);
+        auto it = segs_.find(reinterpret_cast<uintptr_t>(p));
+        if (it != segs_.end())
+            it->second.retired = true;
+    });
+}
+
+void X11::RetireSegmentsLocked()
+{
+    std::vector<Segment> gone;
+    {
+        std::lock_guard<std::mutex> lock(segMx_);
+        for (auto it = segs_.begin(); it != segs_.end();) {
+            if (it->second.retired) {
+                gone.push_back(it->second);
+                it = segs_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    bool detached = false;
+    for (Segment& sg : gone)
+        if (sg.attached) {
+            XShmDetach(d_, &sg.info);
+            detached = true;
+        }
+    if (detached)
+        XSync(d_, False);
+    for (Segment& sg : gone) {
+        if (sg.img) {
+            sg.img->data = nullptr;
+            XDestroyImage(sg.img);
+        }
+        if (!sg.attached)
+            shmctl(sg.info.shmid, IPC_RMID, nullptr);
+        shmdt(sg.info.shmaddr);
+    }
+}
+
+X11::Segment* X11::SegmentForLocked(const uint32_t* bits)
+{
+    Segment* sg;
+    {
+        std::lock_guard<std::mutex> lock(segMx_);
+        auto it = segs_.find(reinterpret_cast<uintptr_t>(bits));
+        if (it == segs_.end() || it->second.retired)
+            return nullptr;
+        sg = &it->second;  // map nodes stay put; only Sync, which holds the connection, erases them
+    }
+    if (!sg->attached) {
+        g_lastError = 0;
+        sg->img = XShmCreateImage(d_, visual_, static_cast<unsigned>(depth_), ZPixmap, sg->info.shmaddr, &sg->info,
+                                  static_cast<unsigned>(sg->width), static_cast<unsigned>(sg->height));
+        if (!sg->img || sg->img->bytes_per_line != sg->width * 4 || sg->img->bits_per_pixel != 32)
+            return nullptr;
+        XShmAttach(d_, &sg->info);
+        XSync(d_, False);
+        if (g_lastError != 0)
+            return nullptr;
+        shmctl(sg->info.shmid, IPC_RMID, nullptr);
+        sg->attached = true;
+    }
+    return sg;
+}
 
 // ---- clipboard --------------------------------------------------------------------------------------------
 
