@@ -878,3 +878,37 @@ TEST_F(X11Test, ObjectsAndALargePictureCopiedByAnotherInstancePasteHere)
 }
 
 }  // namespace
+
+namespace {
+
+Display* g_clickDpy = nullptr;
+
+// Runs inside the message box's modal loop: clicks the box's No button as a person would.
+void ClickNo(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND box = GetActiveWindow();
+    HWND no = box ? GetDlgItem(box, IDNO) : nullptr;
+    if (!no || !wt::DisplayWindowOf(box))
+        return;  // not on the display yet: the next tick looks again
+    KillTimer(nullptr, id);
+    RECT r;
+    GetWindowRect(no, &r);
+    XTestFakeMotionEvent(g_clickDpy, -1, (r.left + r.right) / 2, (r.top + r.bottom) / 2, CurrentTime);
+    XTestFakeButtonEvent(g_clickDpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(g_clickDpy, 1, False, CurrentTime);
+    XFlush(g_clickDpy);
+}
+
+TEST_F(X11Test, AMessageBoxOnTheDisplayWaitsForThePersonsClick)
+{
+    HWND owner = Make(RECT{100, 100, 800, 600}, kBlue, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    wt::PumpMessages();
+    g_clickDpy = TestDpy();
+    SetTimer(nullptr, 0, 20, ClickNo);
+    EXPECT_EQ(MessageBoxW(owner, L"Save the changes?", L"Slatewise", MB_YESNOCANCEL), IDNO);
+    const auto log = wt::MessageBoxLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().result, IDNO);
+}
+
+}  // namespace
