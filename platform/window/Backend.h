@@ -21,6 +21,8 @@ public:
     virtual void CaptureChanged(HWND capture) = 0;
     virtual void WarpPointer(int x, int y) = 0;
     virtual void CursorShown(bool shown) = 0;
+    // The cursor over our windows (a handle from LoadCursorW).
+    virtual void CursorChanged(HCURSOR cursor) = 0;
     // Reads the monitors of the display into the layer's display list.
     virtual void LoadMonitors(bool notify) = 0;
     // The display's own id of the window showing a top-level window; 0 when it has none yet.

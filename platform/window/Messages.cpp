@@ -947,9 +947,14 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name)
 HCURSOR SetCursor(HCURSOR cursor)
 {
     auto& s = S();
-    std::lock_guard<std::mutex> lock(s.mx);
-    HCURSOR old = s.currentCursor;
-    s.currentCursor = cursor;
+    HCURSOR old;
+    {
+        std::lock_guard<std::mutex> lock(s.mx);
+        old = s.currentCursor;
+        s.currentCursor = cursor;
+    }
+    if (Backend* b = ActiveBackend(); b && old != cursor)
+        b->CursorChanged(cursor);
     return old;
 }
 

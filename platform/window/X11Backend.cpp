@@ -9,6 +9,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -301,6 +302,7 @@ public:
     void CaptureChanged(HWND capture) override;
     void WarpPointer(int x, int y) override;
     void CursorShown(bool shown) override;
+    void CursorChanged(HCURSOR cursor) override;
     void LoadMonitors(bool notify) override;
     std::shared_ptr<uint8_t> SurfaceMemory(int width, int height) override;
     unsigned long NativeWindow(HWND h) override
@@ -368,6 +370,8 @@ private:
     std::unordered_map<Window, HWND> byX_;
     std::vector<Window> stack_;
     HWND focused_ = nullptr;
+    Cursor cursor_ = None;  // on every window of ours
+    std::map<unsigned, Cursor> cursors_;
     unsigned long focusSerial_ = 0;
     std::map<int, std::vector<AxisInfo>> axes_;
     XImage* screenImg_ = nullptr;
@@ -933,6 +937,8 @@ void X11::MakeWindowLocked(XWin& xw, const Snap& s, bool argb, bool overrideRedi
         XIEventMask m{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
         XISelectEvents(d_, xw.xw, &m, 1);
     }
+    if (cursor_)
+        XDefineCursor(d_, xw.xw, cursor_);
     byX_[xw.xw] = s.h;
 }
 
@@ -1472,6 +1478,29 @@ void X11::WarpPointer(int x, int y)
 {
     Guard g(*this);
     XWarpPointer(d_, None, root_, 0, 0, 0, 0, x, y);
+    XFlush(d_);
+}
+
+void X11::CursorChanged(HCURSOR cursor)
+{
+    // The system's cursors by their resource id; other cursors show as the arrow.
+    static const std::map<unsigned, unsigned> shapes{
+        {32512, XC_left_ptr},         {32513, XC_xterm},   {32514, XC_watch},
+        {32515, XC_crosshair},        {32516, XC_sb_up_arrow}, {32642, XC_bottom_right_corner},
+        {32643, XC_bottom_left_corner}, {32644, XC_sb_h_double_arrow}, {32645, XC_sb_v_double_arrow},
+        {32646, XC_fleur},            {32648, XC_X_cursor}, {32649, XC_hand2},
+        {32650, XC_watch}};
+    const auto id = static_cast<unsigned>(reinterpret_cast<uintptr_t>(cursor) & 0xFFFF);
+    auto shape = shapes.find(id);
+    const unsigned glyph = shape == shapes.end() ? XC_left_ptr : shape->second;
+    Guard g(*this);
+    Cursor& c = cursors_[glyph];
+    if (!c)
+        c = XCreateFontCursor(d_, glyph);
+    cursor_ = cursor ? c : None;
+    for (auto& [h, xw] : wins_)
+        if (xw.xw)
+            XDefineCursor(d_, xw.xw, cursor_);
     XFlush(d_);
 }
 
