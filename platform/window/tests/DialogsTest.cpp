@@ -1,6 +1,6 @@
+// Dialog templates, the built-in controls, message boxes and popup menus.
 #include <cstdlib>
 #include <string>
-// Dialog templates, the built-in controls, message boxes and popup menus.
 #include "platform/window/CommCtrl.h"
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/Menu.h"
