@@ -5,7 +5,7 @@ function(slw_add_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
     gtest_discover_tests(${name}
-        PROPERTIES LABELS "${T_LABEL}"
+        PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "SLW_BACKEND=headless"
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120)
 endfunction()

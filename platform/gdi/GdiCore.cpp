@@ -1055,6 +1055,25 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
     return static_cast<HBITMAP>(Register(b));
 }
 
+namespace platform::gdi {
+HBITMAP CreateDibOnMemory(int width, int height, std::shared_ptr<uint8_t> memory)
+{
+    if (width <= 0 || height <= 0 || width > 32768 || height > 32768 || !memory)
+        return nullptr;
+    auto* b = new BitmapObject();
+    b->width = width;
+    b->height = height;
+    b->bitCount = 32;
+    b->topDown = true;
+    b->stride = width * 4;
+    b->compression = BI_RGB;
+    b->dibSection = true;
+    b->memory = std::move(memory);
+    b->bits = b->memory.get();
+    return static_cast<HBITMAP>(Register(b));
+}
+} // namespace platform::gdi
+
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
 {
     if (!ToDc(hdc))

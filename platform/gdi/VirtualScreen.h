@@ -2,6 +2,9 @@
 // into, the device capabilities reported for it, and the hook through which windows hand out their DCs.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "platform/gdi/Gdi.h"
 
 namespace platform::gdi {
@@ -33,5 +36,10 @@ void SetWindowDcHooks(WindowDcProvider provider, WindowDcReleaser releaser);
 // fails on it and DeleteDC leaves the bitmap alone. `origin` is where the DC's (0, 0) lies in the bitmap, `clip`
 // the part of the bitmap (in bitmap pixels) the DC may touch; nullptr means all of it.
 HDC CreateDcOnBitmap(HBITMAP bitmap, POINT origin, const RECT* clip);
+
+// A 32-bit top-down DIB section over memory the caller provides (width * 4 bytes a row, at least `height` rows),
+// such as memory a display reads directly. The memory is let go when the bitmap and every drawing surface on it
+// are gone.
+HBITMAP CreateDibOnMemory(int width, int height, std::shared_ptr<uint8_t> memory);
 
 } // namespace platform::gdi

@@ -22,6 +22,8 @@ struct ClipboardState {
     std::thread::id openThread;
     HWND openedBy = nullptr;
     HWND owner = nullptr;
+    bool emptiedWhileOpen = false;
+    platform::ClipboardBridge* bridge = nullptr;
 };
 
 ClipboardState& State()
@@ -71,9 +73,20 @@ UINT RegisterClipboardFormatW(LPCWSTR formatName)
 BOOL OpenClipboard(HWND newOwner)
 {
     ClipboardState& s = State();
+    platform::ClipboardBridge* bridge;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.open)
+            return HeldOpenByCaller(s) ? TRUE : FALSE;
+        bridge = s.bridge;
+    }
+    // What another program copied meanwhile is brought in before the caller looks.
+    if (bridge)
+        bridge->Refresh();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.open)
         return HeldOpenByCaller(s) ? TRUE : FALSE;
+    s.emptiedWhileOpen = false;
     s.open = true;
     s.openThread = std::this_thread::get_id();
     s.openedBy = newOwner;
@@ -83,12 +96,20 @@ BOOL OpenClipboard(HWND newOwner)
 BOOL CloseClipboard()
 {
     ClipboardState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!HeldOpenByCaller(s))
-        return FALSE;
-    s.open = false;
-    s.openThread = std::thread::id();
-    s.openedBy = nullptr;
+    platform::ClipboardBridge* claim = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!HeldOpenByCaller(s))
+            return FALSE;
+        s.open = false;
+        s.openThread = std::thread::id();
+        s.openedBy = nullptr;
+        if (s.emptiedWhileOpen)
+            claim = s.bridge;
+        s.emptiedWhileOpen = false;
+    }
+    if (claim)
+        claim->Claimed();
     return TRUE;
 }
 
@@ -106,6 +127,7 @@ BOOL EmptyClipboard()
         }
         s.data.clear();
         s.owner = s.openedBy;
+        s.emptiedWhileOpen = true;
     }
     for (const PendingRelease& p : released)
         Release(p.releaser, p.data);
@@ -170,4 +192,71 @@ void SetClipboardDataReleaser(UINT format, void (*release)(HANDLE data))
     else
         s.releasers.erase(format);
 }
+
+void SetClipboardBridge(ClipboardBridge* bridge)
+{
+    ClipboardState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.bridge = bridge;
+}
+
+std::vector<UINT> ClipboardFormats()
+{
+    ClipboardState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::vector<UINT> out;
+    for (const auto& [format, data] : s.data)
+        out.push_back(format);
+    return out;
+}
+
+bool CopyClipboardBytes(UINT format, std::vector<unsigned char>& out)
+{
+    ClipboardState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.data.find(format);
+    if (it == s.data.end() || !IsGlobalBlock(it->second))
+        return false;
+    const auto* p = static_cast<const unsigned char*>(GlobalLock(it->second));
+    out.assign(p, p + GlobalSize(it->second));
+    GlobalUnlock(it->second);
+    return true;
+}
+
+HANDLE PeekClipboardHandle(UINT format)
+{
+    ClipboardState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.data.find(format);
+    return it == s.data.end() ? nullptr : it->second;
+}
+
+std::wstring ClipboardFormatName(UINT format)
+{
+    ClipboardState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (format < kFirstRegisteredFormat || format - kFirstRegisteredFormat >= s.registeredNames.size())
+        return {};
+    return s.registeredNames[format - kFirstRegisteredFormat];
+}
+
+void ImportClipboardData(const std::vector<std::pair<UINT, HANDLE>>& data)
+{
+    ClipboardState& s = State();
+    std::vector<PendingRelease> released;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (const auto& [format, old] : s.data) {
+            const auto r = s.releasers.find(format);
+            released.push_back({r == s.releasers.end() ? nullptr : r->second, old});
+        }
+        s.data.clear();
+        for (const auto& [format, h] : data)
+            s.data[format] = h;
+        s.owner = nullptr;
+    }
+    for (const PendingRelease& p : released)
+        Release(p.releaser, p.data);
+}
+
 } // namespace platform

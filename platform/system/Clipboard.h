@@ -36,7 +36,33 @@ HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 HWND GetClipboardOwner();
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace platform {
 // Installs how the clipboard releases data of a format that is not a global block (CF_BITMAP: DeleteObject).
 void SetClipboardDataReleaser(UINT format, void (*release)(HANDLE data));
+
+// A bridge to the clipboard other programs see (the display's selection). Without one the clipboard stays inside
+// this process. Its calls come without the clipboard's lock held.
+class ClipboardBridge {
+public:
+    virtual ~ClipboardBridge() = default;
+    // The clipboard was emptied and filled by this process and closed again: other programs are offered it now.
+    virtual void Claimed() = 0;
+    // OpenClipboard: when another program holds the clipboard, its content replaces ours (ImportClipboardData).
+    virtual void Refresh() = 0;
+};
+void SetClipboardBridge(ClipboardBridge* bridge);
+
+// For the bridge: the formats the clipboard holds, and a copy of a format held as a global block (false for
+// another kind of handle or a missing format); the handle itself for other kinds (CF_BITMAP).
+std::vector<UINT> ClipboardFormats();
+bool CopyClipboardBytes(UINT format, std::vector<unsigned char>& out);
+HANDLE PeekClipboardHandle(UINT format);
+// The name a registered format was registered with; empty for the standard formats.
+std::wstring ClipboardFormatName(UINT format);
+// Replaces the whole content with data from another program (no owner window in this process). Takes the handles.
+void ImportClipboardData(const std::vector<std::pair<UINT, HANDLE>>& data);
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/window/Display.h"
 
+#include "platform/window/Backend.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
@@ -138,7 +140,11 @@ void SetDisplays(const std::vector<DisplayDesc>& displays, bool notify)
 
 void ResetDisplays()
 {
-    SetDisplays(DefaultDisplays());
+    // On a real display the layout is the display's own.
+    if (auto* b = platform::window::detail::ActiveBackend())
+        b->LoadMonitors(false);
+    else
+        SetDisplays(DefaultDisplays());
     SetSwapButtons(false);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/window/Clock.h"
+#include "platform/window/Backend.h"
 #include "platform/window/Testing.h"
 #include "platform/window/WindowCore.h"
 
@@ -180,6 +181,22 @@ void Click(int x, int y)
     MouseUp(Button::Left, x, y);
 }
 
+void MouseWheel(int delta, int x, int y)
+{
+    LRESULT hit = HTNOWHERE;
+    {
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mx);
+        s.cursor = POINT{x, y};
+    }
+    HWND h = Target(POINT{x, y}, hit);
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.mx);
+    if (h)
+        PostInputLocked(h, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlagsLocked(), static_cast<WORD>(static_cast<SHORT>(delta))),
+                        MAKELPARAM(x, y));
+}
+
 namespace {
 void Key(UINT vk, bool down)
 {
@@ -268,6 +285,12 @@ void ActivateForeignApplication(HWND foreignWindow)
     s.foreground = nullptr;
 }
 
+unsigned long DisplayWindowOf(HWND h)
+{
+    Backend* b = ActiveBackend();
+    return b ? b->NativeWindow(h) : 0;
+}
+
 void ResetMessageBoxSeams();
 void ResetMenuSeams();
 
@@ -290,6 +313,16 @@ void ResetInputState()
 
 BOOL SetCursorPos(int x, int y)
 {
+    if (Backend* b = ActiveBackend()) {
+        // The display moves the pointer; its motion event becomes the mouse move.
+        {
+            auto& s = S();
+            std::lock_guard<std::mutex> lock(s.mx);
+            s.cursor = POINT{x, y};
+        }
+        b->WarpPointer(x, y);
+        return TRUE;
+    }
     // The system turns a cursor move into a mouse move for the window under it.
     platform::window::testing::MouseMove(x, y);
     return TRUE;

@@ -1,6 +1,6 @@
 // The system message box: a real dialog window (class "#32770") with a static text and the buttons of its type,
-// shown modally. Its answer comes from the scripted responder or answer queue; a headless run without a script
-// takes the default button and reports the box on standard error.
+// shown modally. Its answer comes from the scripted responder or answer queue; without a script, the person at a
+// real display answers, and a headless run takes the default button and reports the box on standard error.
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -11,6 +11,7 @@
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/Display.h"
 #include "platform/window/Testing.h"
+#include "platform/window/Backend.h"
 #include "platform/window/WindowCore.h"
 
 namespace platform::window::testing {
@@ -145,6 +146,8 @@ INT_PTR BoxProc(HWND h, UINT msg, WPARAM wp, LPARAM)
         }
         if (responder) {
             answer = responder(rec);
+        } else if (!scripted && platform::window::detail::ActiveBackend()) {
+            return TRUE;  // on a real display the person at it answers with the box's buttons
         } else if (!scripted) {
             answer = DefaultButton(type);
             std::fprintf(stderr, "[message box] %s: %s -> %d\n", WideToUtf8(rec.caption).c_str(),

@@ -7,6 +7,7 @@
 #include "platform/window/Clock.h"
 #include "platform/window/Display.h"
 #include "platform/window/Screen.h"
+#include "platform/window/Backend.h"
 #include "platform/window/WindowCore.h"
 
 namespace platform::window::detail {
@@ -177,7 +178,7 @@ int Retrieve(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool wait)
         if (ScreenDirty()) {
             // The loop is idle: bring the virtual screen up to date before saying so or sleeping.
             lock.unlock();
-            platform::screen::ComposeIfChanged();
+            ScreenIdle();
             lock.lock();
             continue;
         }
@@ -882,6 +883,8 @@ HWND SetCapture(HWND hwnd)
         old = s.capture;
         s.capture = hwnd;
     }
+    if (Backend* b = ActiveBackend())
+        b->CaptureChanged(hwnd);
     if (old && old != hwnd && IsWindow(old))
         SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return old;
@@ -896,6 +899,8 @@ BOOL ReleaseCapture()
         old = s.capture;
         s.capture = nullptr;
     }
+    if (Backend* b = ActiveBackend(); b && old)
+        b->CaptureChanged(nullptr);
     if (old && IsWindow(old))
         SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
@@ -921,9 +926,16 @@ BOOL GetCursorPos(LPPOINT pt)
 int ShowCursor(BOOL show)
 {
     auto& s = S();
-    std::lock_guard<std::mutex> lock(s.mx);
-    s.cursorCount += show ? 1 : -1;
-    return s.cursorCount;
+    int count;
+    {
+        std::lock_guard<std::mutex> lock(s.mx);
+        s.cursorCount += show ? 1 : -1;
+        count = s.cursorCount;
+    }
+    // The cursor shows while the count is at least zero.
+    if (Backend* b = ActiveBackend(); b && (count == 0 || count == -1))
+        b->CursorShown(count >= 0);
+    return count;
 }
 
 HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name)
@@ -935,9 +947,14 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name)
 HCURSOR SetCursor(HCURSOR cursor)
 {
     auto& s = S();
-    std::lock_guard<std::mutex> lock(s.mx);
-    HCURSOR old = s.currentCursor;
-    s.currentCursor = cursor;
+    HCURSOR old;
+    {
+        std::lock_guard<std::mutex> lock(s.mx);
+        old = s.currentCursor;
+        s.currentCursor = cursor;
+    }
+    if (Backend* b = ActiveBackend(); b && old != cursor)
+        b->CursorChanged(cursor);
     return old;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/detail/Codecs.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/window/Backend.h"
 #include "platform/window/Display.h"
 #include "platform/window/WindowCore.h"
 
@@ -22,6 +23,7 @@ struct Surface {
     uint32_t* bits = nullptr;
     int width = 0;
     int height = 0;
+    RECT damage{};  // window coordinates; empty when the display has every pixel
 };
 
 struct ScreenState {
@@ -30,6 +32,11 @@ struct ScreenState {
     RECT bounds;
     uint32_t desktop = 0xFF000000;
     std::unordered_map<uintptr_t, Surface> surfaces;  // per top-level window: its whole window rectangle
+    struct DcTarget {
+        HWND root;
+        RECT rc;  // what the DC may draw on, in window coordinates
+    };
+    std::unordered_map<HDC, DcTarget> dcs;
 };
 
 ScreenState& Scr()
@@ -85,7 +92,16 @@ Surface* SurfaceLocked(HWND root, const RECT& wr)
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bm = nullptr;
+    // On a display the surface lives where the display reads it from.
+    if (Backend* b = ActiveBackend()) {
+        if (auto memory = b->SurfaceMemory(w, h)) {
+            bits = memory.get();
+            bm = platform::gdi::CreateDibOnMemory(w, h, std::move(memory));
+        }
+    }
+    if (!bm)
+        bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bm)
         return nullptr;
     // A fresh surface shows the dialog face colour until the window draws.
@@ -101,6 +117,7 @@ Surface* SurfaceLocked(HWND root, const RECT& wr)
     sf.bits = static_cast<uint32_t*>(bits);
     sf.width = w;
     sf.height = h;
+    sf.damage = RECT{0, 0, w, h};
     return &sf;
 }
 
@@ -133,7 +150,12 @@ HDC ProvideWindowDc(HWND hwnd, bool client)
     }
     const POINT origin{target.left - rootRect.left, target.top - rootRect.top};
     RECT clip{origin.x, origin.y, origin.x + (target.right - target.left), origin.y + (target.bottom - target.top)};
-    return platform::gdi::CreateDcOnBitmap(bm, origin, &clip);
+    HDC dc = platform::gdi::CreateDcOnBitmap(bm, origin, &clip);
+    if (dc) {
+        std::lock_guard<std::mutex> lock(Scr().mx);
+        Scr().dcs[dc] = ScreenState::DcTarget{root, clip};
+    }
+    return dc;
 }
 
 HDC WindowDcProvider(HWND hwnd) { return ProvideWindowDc(hwnd, true); }
@@ -142,6 +164,17 @@ int WindowDcReleaser(HWND hwnd, HDC hdc)
 {
     if (hwnd && hwnd == GetDesktopWindow())
         return ReleaseDC(nullptr, hdc);
+    {
+        // What the DC could reach is what the display has to be sent again.
+        std::lock_guard<std::mutex> lock(Scr().mx);
+        auto it = Scr().dcs.find(hdc);
+        if (it != Scr().dcs.end()) {
+            auto sf = Scr().surfaces.find(reinterpret_cast<uintptr_t>(it->second.root));
+            if (sf != Scr().surfaces.end())
+                UnionRect(&sf->second.damage, &sf->second.damage, &it->second.rc);
+            Scr().dcs.erase(it);
+        }
+    }
     DeleteDC(hdc);
     ScreenChanged();
     return 1;
@@ -180,6 +213,16 @@ std::atomic<bool> g_dirty{true};
 
 void ScreenChanged() { g_dirty = true; }
 
+void ScreenIdle()
+{
+    if (Backend* b = ActiveBackend()) {
+        g_dirty = false;
+        b->Sync();
+        return;
+    }
+    platform::screen::ComposeIfChanged();
+}
+
 bool ScreenDirty() { return g_dirty.load(); }
 
 bool SurfacePixel(HWND root, int x, int y, uint32_t& px)
@@ -192,6 +235,33 @@ bool SurfacePixel(HWND root, int x, int y, uint32_t& px)
     GdiFlush();
     px = it->second.bits[static_cast<size_t>(y) * it->second.width + x];
     return true;
+}
+
+bool TakeSurfaceDamage(HWND root, bool all, SurfaceUse use, void* ctx)
+{
+    std::lock_guard<std::mutex> lock(Scr().mx);
+    auto it = Scr().surfaces.find(reinterpret_cast<uintptr_t>(root));
+    if (it == Scr().surfaces.end() || !it->second.bits)
+        return false;
+    Surface& sf = it->second;
+    if (all)
+        sf.damage = RECT{0, 0, sf.width, sf.height};
+    const RECT whole{0, 0, sf.width, sf.height};
+    RECT d;
+    if (IntersectRect(&d, &sf.damage, &whole)) {
+        GdiFlush();
+        use(ctx, sf.bits, sf.width, sf.height, d);
+    }
+    sf.damage = RECT{};
+    return true;
+}
+
+void DamageSurface(HWND root, const RECT& r)
+{
+    std::lock_guard<std::mutex> lock(Scr().mx);
+    auto it = Scr().surfaces.find(reinterpret_cast<uintptr_t>(root));
+    if (it != Scr().surfaces.end())
+        UnionRect(&it->second.damage, &it->second.damage, &r);
 }
 
 void DropSurface(HWND h)
@@ -211,14 +281,77 @@ using namespace platform::window::detail;
 
 namespace platform::screen {
 
+namespace {
+void CopyToScreenBitmapLocked(const std::vector<uint32_t>& pixels, const RECT& vb)
+{
+    const int W = vb.right - vb.left, H = vb.bottom - vb.top;
+    HDC screenDc = GetDC(nullptr);
+    HBITMAP screen = screenDc ? static_cast<HBITMAP>(GetCurrentObject(screenDc, OBJ_BITMAP)) : nullptr;
+    DIBSECTION ds;
+    if (screen && GetObjectW(screen, sizeof(ds), &ds) == sizeof(ds) && ds.dsBm.bmBits && ds.dsBm.bmBitsPixel == 32) {
+        const RECT p = platform::display::PrimaryRect();
+        const bool topDown = ds.dsBmih.biHeight < 0;
+        GdiFlush();
+        for (int y = 0; y < ds.dsBm.bmHeight; ++y) {
+            const int sy = p.top + y - vb.top;
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(ds.dsBm.bmBits) +
+                                                    static_cast<ptrdiff_t>(topDown ? y : ds.dsBm.bmHeight - 1 - y) *
+                                                        ds.dsBm.bmWidthBytes);
+            const int x0 = std::max(0, vb.left - p.left);
+            const int x1 = std::min<int>(ds.dsBm.bmWidth, vb.right - p.left);
+            if (sy < 0 || sy >= H || x0 >= x1) {
+                std::fill_n(row, ds.dsBm.bmWidth, 0xFF000000u);
+                continue;
+            }
+            std::fill_n(row, x0, 0xFF000000u);
+            std::memcpy(row + x0, &pixels[static_cast<size_t>(sy) * W + (p.left + x0 - vb.left)],
+                        sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
+            std::fill_n(row + x1, ds.dsBm.bmWidth - x1, 0xFF000000u);
+        }
+    }
+    if (screenDc)
+        ReleaseDC(nullptr, screenDc);
+}
+void CopyToScreenBitmap(const std::vector<uint32_t>& pixels, const RECT& vb) { CopyToScreenBitmapLocked(pixels, vb); }
+}  // namespace
+
 void ComposeIfChanged()
 {
-    if (platform::window::detail::ScreenDirty())
+    // A real display changes without telling us (other programs): it is read again for every look.
+    if (platform::window::detail::ScreenDirty() || ActiveBackend())
         Compose();
 }
 
+namespace {
+// The drawing layer's screen bitmap gets the primary display's part of the picture, held through a screen DC
+// while it is written: a display change seen by another thread's loop retires that bitmap.
+void CopyToScreenBitmap(const std::vector<uint32_t>& pixels, const RECT& vb);
+
+// On a real display the picture is what the display shows, read back after our windows were brought up to date.
+void ComposeFromDisplay(Backend* b)
+{
+    platform::window::detail::g_dirty = false;
+    InstallGdiHooks();
+    b->Sync();
+    const RECT vb = platform::display::VirtualScreenRect();
+    const int W = std::max<LONG>(0, vb.right - vb.left), H = std::max<LONG>(0, vb.bottom - vb.top);
+    std::vector<uint32_t> px(static_cast<size_t>(W) * static_cast<size_t>(H), 0xFF000000u);
+    if (W && H && !b->ReadScreen(vb, px.data()))
+        std::fill(px.begin(), px.end(), 0xFF000000u);
+    CopyToScreenBitmap(px, vb);
+    auto& sc = Scr();
+    std::lock_guard<std::mutex> lock(sc.mx);
+    sc.bounds = vb;
+    sc.pixels = std::move(px);
+}
+}  // namespace
+
 void Compose()
 {
+    if (Backend* b = ActiveBackend()) {
+        ComposeFromDisplay(b);
+        return;
+    }
     platform::window::detail::g_dirty = false;
     InstallGdiHooks();
     const RECT vb = platform::display::VirtualScreenRect();
@@ -313,40 +446,20 @@ void Compose()
             }
         }
     }
-    // Hand the primary display's part to the drawing layer's screen bitmap, held through a screen DC while it is
-    // written: a display change seen by another thread's loop retires that bitmap.
-    HDC screenDc = GetDC(nullptr);
-    HBITMAP screen = screenDc ? static_cast<HBITMAP>(GetCurrentObject(screenDc, OBJ_BITMAP)) : nullptr;
-    DIBSECTION ds;
-    if (screen && GetObjectW(screen, sizeof(ds), &ds) == sizeof(ds) && ds.dsBm.bmBits && ds.dsBm.bmBitsPixel == 32) {
-        const RECT p = platform::display::PrimaryRect();
-        const bool topDown = ds.dsBmih.biHeight < 0;
-        GdiFlush();
-        for (int y = 0; y < ds.dsBm.bmHeight; ++y) {
-            const int sy = p.top + y - vb.top;
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(ds.dsBm.bmBits) +
-                                                    static_cast<ptrdiff_t>(topDown ? y : ds.dsBm.bmHeight - 1 - y) *
-                                                        ds.dsBm.bmWidthBytes);
-            const int x0 = std::max(0, vb.left - p.left);
-            const int x1 = std::min<int>(ds.dsBm.bmWidth, vb.right - p.left);
-            if (sy < 0 || sy >= H || x0 >= x1) {
-                std::fill_n(row, ds.dsBm.bmWidth, 0xFF000000u);
-                continue;
-            }
-            std::fill_n(row, x0, 0xFF000000u);
-            std::memcpy(row + x0, &sc.pixels[static_cast<size_t>(sy) * W + (p.left + x0 - vb.left)],
-                        sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
-            std::fill_n(row + x1, ds.dsBm.bmWidth - x1, 0xFF000000u);
-        }
-    }
-    if (screenDc)
-        ReleaseDC(nullptr, screenDc);
+    CopyToScreenBitmapLocked(sc.pixels, vb);
 }
 
 RECT Bounds() { return platform::display::VirtualScreenRect(); }
 
 uint32_t GetPixel(int x, int y)
 {
+    if (Backend* b = ActiveBackend()) {
+        b->Sync();
+        uint32_t px = 0;
+        const RECT vb = platform::display::VirtualScreenRect();
+        const POINT pt{x, y};
+        return PtInRect(&vb, pt) && b->ReadScreen(RECT{x, y, x + 1, y + 1}, &px) ? px : 0;
+    }
     ComposeIfChanged();
     auto& sc = Scr();
     std::lock_guard<std::mutex> lock(sc.mx);
@@ -467,6 +580,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* pptDst, SIZE* psize, HDC hdcSrc,
             w->layerPerPixel = false;
             w->layerAlpha = 255;
         }
+        ++w->layerSerial;
         // The window takes the layer's size at the destination point.
         w->rc = RECT{dst.x, dst.y, dst.x + w->layerW, dst.y + w->layerH};
     }
@@ -484,6 +598,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE alpha, DWORD fla
         if (!w || !(w->exStyle & WS_EX_LAYERED))
             return FALSE;
         w->lwaSet = true;
+        ++w->layerSerial;
         w->hasLayer = false;
         w->layer.clear();
         w->lwaFlags = flags;

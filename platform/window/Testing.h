@@ -16,6 +16,8 @@ void MouseMove(int x, int y);
 void MouseDown(Button b, int x, int y);
 void MouseUp(Button b, int x, int y);
 void Click(int x, int y);  // left down and up at one point
+// WM_MOUSEWHEEL (delta in multiples of WHEEL_DELTA, positive away from the user) to the window under the point.
+void MouseWheel(int delta, int x, int y);
 void KeyDown(UINT vk);
 void KeyUp(UINT vk);
 void TypeChar(wchar_t c);  // WM_CHAR to the focus window
@@ -62,6 +64,10 @@ struct MenuRecord {
 void PushMenuChoice(UINT id);
 std::vector<MenuRecord> MenuLog();
 void ClearMenuLog();
+
+// The display's id of the window that shows a top-level window (an X window id); 0 headless or before the
+// window was first brought to the display.
+unsigned long DisplayWindowOf(HWND h);
 
 // Resets the seams above (answers, logs, responder) and the cursor, capture and foreground state.
 void ResetInputState();

@@ -206,6 +206,18 @@ typedef unsigned short ATOM;
 #define VK_F1 0x70
 #define VK_F4 0x73
 #define VK_F5 0x74
+#define VK_PAUSE 0x13
+#define VK_CAPITAL 0x14
+#define VK_NUMPAD0 0x60
+#define VK_MULTIPLY 0x6A
+#define VK_ADD 0x6B
+#define VK_SUBTRACT 0x6D
+#define VK_DECIMAL 0x6E
+#define VK_DIVIDE 0x6F
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_MINUS 0xBD
+#define VK_OEM_PERIOD 0xBE
 
 // ---- window styles ----------------------------------------------------------------------------------------
 #define WS_OVERLAPPED 0x00000000L

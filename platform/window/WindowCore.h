@@ -74,6 +74,7 @@ struct Wnd {
     bool layerPerPixel = false;
     bool layerKeyed = false;
     COLORREF layerKey = 0;
+    uint64_t layerSerial = 0;  // counts layer and attribute changes, so a display backend knows to push again
     // SetLayeredWindowAttributes
     bool lwaSet = false;
     DWORD lwaFlags = 0;
@@ -204,5 +205,7 @@ void ScreenChanged();
 bool ScreenDirty();
 // TestingCounters.cpp: one more successful UpdateLayeredWindow of the window.
 void CountLayeredPush(HWND window);
+// A message loop went idle after a visible change: composes the virtual screen, or brings the display up to date.
+void ScreenIdle();
 
 }  // namespace platform::window::detail

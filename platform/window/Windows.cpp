@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 
 #include "platform/window/Display.h"
+#include "platform/window/Backend.h"
 #include "platform/window/WindowCore.h"
 
 namespace platform::window::detail {
@@ -531,6 +532,8 @@ BOOL GetClassInfoExW(HINSTANCE, LPCWSTR className, WNDCLASSEXW* out)
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
+    // The display is opened before the first window, so the monitor list is the real one from the start.
+    platform::window::detail::ActiveBackend();
     // Window DCs come from the drawing layer through hooks that must be in place before any window exists.
     InstallGdiHooks();
     auto& s = S();

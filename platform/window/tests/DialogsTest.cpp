@@ -1,4 +1,6 @@
 // Dialog templates, the built-in controls, message boxes and popup menus.
+#include <cstdlib>
+#include <string>
 #include "platform/window/CommCtrl.h"
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/Menu.h"
@@ -195,6 +197,9 @@ TEST_F(DialogsTest, TooltipKeepsItsToolsAndTracksThem)
 
 TEST_F(DialogsTest, MessageBoxReportsWhatItShowedAndTakesTheScriptedAnswer)
 {
+    // Its unscripted box takes the default button only headless; on a display a person answers it.
+    if (const char* b = std::getenv("SLW_BACKEND"); b && std::string(b) == "x11")
+        GTEST_SKIP() << "an unscripted box waits for a click on a real display";
     HWND owner = Make({0, 0, 200, 100});
     platform::window::testing::PushMessageBoxAnswer(IDNO);
     EXPECT_EQ(MessageBoxW(owner, L"Save changes?", L"Board", MB_YESNOCANCEL | MB_ICONWARNING), IDNO);
