@@ -1,10 +1,16 @@
-# slw_add_test(<exe> LABEL <label> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable; each case becomes a CTest test carrying the label.
+# slw_add_test(<exe> LABEL <label> SOURCES <files...> LIBS <targets...> [FILTER <gtest filter>])
+# One GoogleTest executable; each case becomes a CTest test carrying the label. FILTER leaves cases out of CTest
+# (e.g. shared scenarios that do not apply to a second backend), so they are not reported as skipped.
 function(slw_add_test name)
-    cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "LABEL;FILTER" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+    set(_filter)
+    if(T_FILTER)
+        set(_filter TEST_FILTER "${T_FILTER}")
+    endif()
     gtest_discover_tests(${name}
+        ${_filter}
         PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "SLW_BACKEND=headless"
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120)
