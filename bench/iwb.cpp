@@ -2,6 +2,9 @@
 // 50 freehand strokes of 139 points, a rectangle, a triangle, an ellipse, a line, a text box, a 256x256 picture
 // and a colour background. BM_IwbSavePhases repeats the .iwb save step by step to report the shares of reading
 // the native XML, writing the package XML and zipping.
+// Opening: the exported .iwb package beside the same document as .slw, each through the engine client and then
+// read by the document model (x_slw is the ratio to the .slw open; goal within 4). The rectangle, triangle and
+// ellipse of every page come back as pictures drawn at import; BM_IwbOpenPhases reports that share.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,7 +27,9 @@
 #include "board/engine/KEXPaths.h"
 #include "board/engine/KEXProgramServices.h"
 #include "board/engine/KEXToolsWin.h"
+#include "board/engine/ConvertHelpers.h"
 #include "board/engine/NativeReaders.h"
+#include "board/engine/NativeWriters.h"
 #include "board/engine/SLWConverter.h"
 #include "board/engine/XmlFile.h"
 #include "board/formats/cff/CFFConverter.h"
@@ -222,9 +227,134 @@ void BM_IwbSavePhases(benchmark::State& state)
     state.counters["pages_per_s"] = benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The document exported once as both packages, for the open benchmarks.
+std::filesystem::path Exported(const char* name)
+{
+    static const bool saved = Shared().Save<CSLWConverter>("open.slw") && Shared().Save<CCFFConverter>("open.iwb");
+    if (!saved)
+        throw std::runtime_error("export failed");
+    return Shared().out / name;
+}
+
+// Reads the opened data folder with the document model, as the canvas does after a load.
+bool LoadIntoModel(CKEXEngineClient& client)
+{
+    CSLWPageList pages;
+    const DocumentXmlLoad load = LoadDocumentXml(pages, L"", CString(client.getWorkingPath().c_str()),
+                                                 CString(client.getDataPath().c_str()), 1, nullptr, nullptr);
+    return load.result >= 0 && pages.GetPageCount() == kPages;
+}
+
+double g_slwOpenSeconds = 0; // the baseline of the open benchmarks: one .slw open
+
+void BM_SlwOpen(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    const auto package = PathToWide(Exported("open.slw"));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int kind = 0;
+        if (f.client.LoadFile(package, 1920, 1080, kind) != 0 || !LoadIntoModel(f.client))
+            state.SkipWithError("open failed");
+        total += Seconds(start);
+    }
+    g_slwOpenSeconds = total / static_cast<double>(state.iterations());
+    state.counters["pages_per_s"] = benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_IwbOpen(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    const auto package = PathToWide(Exported("open.iwb"));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int kind = 0;
+        if (f.client.LoadFile(package, 1920, 1080, kind) != 0 || !LoadIntoModel(f.client))
+            state.SkipWithError("open failed");
+        total += Seconds(start);
+    }
+    state.counters["pages_per_s"] = benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate);
+    if (g_slwOpenSeconds > 0)
+        state.counters["x_slw"] = total / static_cast<double>(state.iterations()) / g_slwOpenSeconds;
+}
+
+// The steps of the .iwb open one by one, with the converter's own pieces: unpacking, reading the package XML into
+// native items, copying the package's files, drawing the shapes' pictures, writing the native XML, and the
+// document model's read.
+void BM_IwbOpenPhases(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    const auto package = PathToWide(Exported("open.iwb"));
+    const auto working = KEXToolsGetWorkingPath();
+    double unzip = 0, read = 0, copy = 0, draw = 0, write = 0, model = 0;
+    for (auto _ : state) {
+        CCFFConverter converter;
+        converter.readSrcPath = package;
+        converter.readDstPath = f.client.getDataPath();
+        auto start = std::chrono::steady_clock::now();
+        if (!converter.readSetup() || !converter.unzip())
+            state.SkipWithError("unzip failed");
+        unzip += Seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        const auto p1 = working / "process1", p2 = working / "process2";
+        boost::filesystem::remove_all(p2);
+        boost::filesystem::create_directories(p2);
+        auto* readers = newCFFReaderFactory();
+        readers->m_converter = &converter;
+        KEXSetReaderFactory(readers);
+        auto* writers = new CNativeWriterFactory();
+        writers->m_converter = &converter;
+        KEXSetWriterFactory(writers);
+        KEXTree tree;
+        ReadXmlFile(p1 / "content.xml", tree);
+        std::unique_ptr<CXMLDocument> reader(readers->createDocumentReader(tree));
+        if (!reader->convertToNative())
+            state.SkipWithError("read failed");
+        read += Seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        converter.copyListedFiles(KEXWide(p1), KEXWide(p2));
+        copy += Seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        for (const auto& creator : converter.fileCreators())
+            if (!creator.create(KEXWide(p1), KEXWide(p2)))
+                state.SkipWithError("drawing failed");
+        draw += Seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        std::unique_ptr<CXMLDocument> writer(writers->createDocumentWriter(reader.get()));
+        WriteXmlFile(p2 / "content.xml", writer->m_tree);
+        writer.reset();
+        reader.reset();
+        deleteGlobalFactories();
+        write += Seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        if (!converter.readTeardown() || !LoadIntoModel(f.client))
+            state.SkipWithError("model read failed");
+        model += Seconds(start);
+    }
+    const double total = unzip + read + copy + draw + write + model;
+    state.counters["unzip_%"] = 100 * unzip / total;
+    state.counters["xml_read_%"] = 100 * read / total;
+    state.counters["copy_%"] = 100 * copy / total;
+    state.counters["draw_pictures_%"] = 100 * draw / total;
+    state.counters["xml_write_%"] = 100 * write / total;
+    state.counters["model_read_%"] = 100 * model / total;
+    state.counters["pages_per_s"] = benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SlwSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IwbSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IwbSavePhases)->Unit(benchmark::kMillisecond)->UseRealTime();
+// After the saves: opening replaces the client's data folder.
+BENCHMARK(BM_SlwOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IwbOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IwbOpenPhases)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
