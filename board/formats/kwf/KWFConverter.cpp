@@ -168,6 +168,11 @@ bool CKWFConverter::checkExtension(const std::wstring& extension)
     return lower == L".kwf";
 }
 
+CXMLReaderFactory* CKWFConverter::newReaderFactory()
+{
+    return new CKWFReaderFactory();
+}
+
 bool CKWFConverter::convertToSLW_Refactor()
 {
     KEX_TRACE_START("convertToSLW_Refactor");
@@ -177,7 +182,7 @@ bool CKWFConverter::convertToSLW_Refactor()
         RecreateFolder(process2);
 
         ConversionScope scope;
-        auto* readerFactory = new CKWFReaderFactory();
+        CXMLReaderFactory* readerFactory = newReaderFactory();
         KEXSetReaderFactory(readerFactory);
         auto* writerFactory = new CNativeWriterFactory();
         KEXSetWriterFactory(writerFactory);

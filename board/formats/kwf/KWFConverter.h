@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CXMLReaderFactory;
+
 class CKWFConverter : public CBaseConverter {
   public:
     CKWFConverter();
@@ -35,6 +37,11 @@ class CKWFConverter : public CBaseConverter {
 
     // The top-level ".svg" files of a folder, ordered by their names' UTF-16 code units.
     static std::vector<boost::filesystem::path> pageFiles(const boost::filesystem::path& folder);
+
+  protected:
+    // The reader factory of a load (owned by the caller): the .kwf readers here, the .kwf2 readers in the
+    // derived converter, which shares the whole load otherwise.
+    virtual CXMLReaderFactory* newReaderFactory();
 };
 
 // Registers ".kwf" with the file engine.

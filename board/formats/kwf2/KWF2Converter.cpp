@@ -39,27 +39,11 @@ struct ConversionScope {
     }
 };
 
-KEXTree ReadPage(const fs::path& file)
-{
-    if (!checkXmlFile(std::filesystem::path(file.string()))) {
-        throw std::runtime_error("xml file error");
-    }
-    KEXTree tree;
-    ReadXmlFile(file, tree);
-    return tree;
-}
-
-const KEXTree& SvgOf(const KEXTree& tree)
-{
-    return tree.get_child(KEXTree::path_type(L"svg", L'\0'));
-}
-
 std::unique_ptr<CBaseConverter> MakeKWF2Converter()
 {
     return std::make_unique<CKWF2Converter>();
 }
 
-const char* const kLoad = "CKWF2Converter::convertToSLW_Refactor()";
 const char* const kSave = "CKWF2Converter::convertFromSLW_Refactor()";
 
 } // namespace
@@ -94,58 +78,9 @@ CXMLWriterFactory* CKWF2Converter::newWriterFactory()
     return nullptr;
 }
 
-bool CKWF2Converter::convertToSLW_Refactor()
+CXMLReaderFactory* CKWF2Converter::newReaderFactory()
 {
-    KEX_TRACE_START(kLoad);
-    try {
-        const fs::path process1 = KEXToolsGetWorkingPath() / "process1";
-        const fs::path process2 = KEXToolsGetWorkingPath() / "process2";
-        RecreateFolder(process2);
-
-        ConversionScope scope;
-        auto* readerFactory = new CKWF2ReaderFactory();
-        KEXSetReaderFactory(readerFactory);
-        auto* writerFactory = new CNativeWriterFactory();
-        KEXSetWriterFactory(writerFactory);
-        readerFactory->m_converter = this;
-        writerFactory->m_converter = this;
-
-        const std::vector<fs::path> files = pageFiles(process1);
-        if (files.empty()) {
-            throw std::runtime_error("svgFiles error");
-        }
-        // The first page file also describes the document: it is read once for both.
-        KEXTree first = ReadPage(files.front());
-        scope.reader.reset(readerFactory->createDocumentReader(first));
-        if (!scope.reader) {
-            throw std::runtime_error("createDocument error");
-        }
-        for (size_t i = 0; i < files.size(); ++i) {
-            KEXTree tree;
-            if (i == 0) {
-                tree.swap(first);
-            } else {
-                KEXTree next = ReadPage(files[i]);
-                tree.swap(next);
-            }
-            if (!readerFactory->parsePage(scope.reader.get(), SvgOf(tree))) {
-                throw std::runtime_error("parsePage error");
-            }
-        }
-        if (!scope.reader->convertToNative()) {
-            throw std::runtime_error("convertToNative error");
-        }
-        if (!convertCallback(KEXWide(process1), KEXWide(process2))) {
-            throw std::runtime_error("convertCallback error");
-        }
-        scope.writer.reset(writerFactory->createDocumentWriter(scope.reader.get()));
-        WriteXmlFile(process2 / "content.xml", scope.writer->m_tree);
-        KEX_TRACE_ENDED(kLoad, true);
-        return true;
-    } catch (const std::exception& e) {
-        KEX_TRACE_ERROR(kLoad, e);
-        throw;
-    }
+    return new CKWF2ReaderFactory();
 }
 
 bool CKWF2Converter::convertFromSLW_Refactor()

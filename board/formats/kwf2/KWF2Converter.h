@@ -14,7 +14,6 @@ class CKWF2Converter : public CKWFConverter {
     // Deletes the conversion's factories when a conversion left them installed.
     ~CKWF2Converter() override;
 
-    bool convertToSLW_Refactor() override;
     bool convertFromSLW_Refactor() override;
     // ".kwf2", whatever the case of the letters, as the engine routes it here.
     bool checkExtension(const std::wstring& extension) override;
@@ -23,6 +22,7 @@ class CKWF2Converter : public CKWFConverter {
     static std::wstring pageFileName(int number);
 
   protected:
+    CXMLReaderFactory* newReaderFactory() override;
     // The writer factory of a save (owned by the caller); none while .kwf2 pages cannot be written, which makes
     // the save fail before anything reaches the target.
     virtual CXMLWriterFactory* newWriterFactory();
