@@ -167,12 +167,16 @@ TEST_F(CFFLoad, RootWithoutPageSetOpensAsOnePage)
     ASSERT_EQ(pages.GetPageCount(), 1);
     EXPECT_EQ(load.width, 1000);
     EXPECT_EQ(load.height, 760);
-    // The pictures of the page at their places (the one inside the link waits for the link reader).
+    // The 35 pictures of the page at their places, and the licence link around the last one.
     const CSLWPage* page = pages.GetPage(0);
-    ASSERT_EQ(page->GetGraphicCount(), 35);
+    ASSERT_EQ(page->GetGraphicCount(), 36);
+    int links = 0;
     for (int i = 0; i < page->GetGraphicCount(); ++i) {
-        EXPECT_EQ(page->GetGraphic(i)->m_nType, 8) << i;
+        const int type = page->GetGraphic(i)->m_nType;
+        links += type == GRAPHIC_LINK;
+        EXPECT_TRUE(type == GRAPHIC_IMAGE || type == GRAPHIC_LINK) << i << ": " << type;
     }
+    EXPECT_EQ(links, 1);
     const auto& board = page->GetGraphic(0)->m_points;
     ASSERT_EQ(board.size(), 2u);
     EXPECT_FLOAT_EQ(board[0].X, 122);
