@@ -80,6 +80,21 @@ void AppendItem(KEXTree& tree, const CXMLShape& item)
     }
 }
 
+// A picture or video: a new id, the file copied into the package and named by the href, the native box and
+// rotation.
+void SetPlacedFile(CCFFShapeWriter& writer, const std::wstring& href)
+{
+    const std::wstring id = CFFDocumentOf(writer).nextAnnotationId();
+    RegisterCopy(href);
+    for (const wchar_t* key : {L"x", L"y", L"width", L"height"}) {
+        writer.m_attributes[key] = writer.native(key);
+    }
+    writer.m_attributes[L"id"] = id;
+    writer.m_attributes[L"xlink:href"] = href;
+    writer.m_attributes[L"transform"] =
+        rotateTransformText(writer.native(L"transform"), numberRect(writer.nativeAttributes));
+}
+
 } // namespace
 
 std::shared_ptr<CCFFShapeWriter> CCFFWriterFactory::newShapeWriter(const std::wstring& name)
@@ -197,15 +212,7 @@ KEXAttributeMap CCFFPolyLineWriter::boundingRect()
 bool CCFFImageWriter::convertFromNative()
 {
     return CFFTraced("CCFFImageWriter", "convertFromNative", [&] {
-        const std::wstring id = CFFDocumentOf(*this).nextAnnotationId();
-        const std::wstring path = toPackagePath(native(L"image"));
-        RegisterCopy(path);
-        for (const wchar_t* key : {L"x", L"y", L"width", L"height"}) {
-            m_attributes[key] = native(key);
-        }
-        m_attributes[L"id"] = id;
-        m_attributes[L"xlink:href"] = path;
-        m_attributes[L"transform"] = rotateTransformText(native(L"transform"), numberRect(nativeAttributes));
+        SetPlacedFile(*this, toPackagePath(native(L"image")));
         return true;
     });
 }
@@ -219,16 +226,8 @@ bool CCFFImageWriter::generate()
 bool CCFFVideoWriter::convertFromNative()
 {
     return CFFTraced("CCFFVideoWriter", "convertFromNative", [&] {
-        const std::wstring id = CFFDocumentOf(*this).nextAnnotationId();
         // Kept as written: it may name a file of the document or something else entirely.
-        const std::wstring link = native(L"link");
-        RegisterCopy(link);
-        for (const wchar_t* key : {L"x", L"y", L"width", L"height"}) {
-            m_attributes[key] = native(key);
-        }
-        m_attributes[L"id"] = id;
-        m_attributes[L"xlink:href"] = link;
-        m_attributes[L"transform"] = rotateTransformText(native(L"transform"), numberRect(nativeAttributes));
+        SetPlacedFile(*this, native(L"link"));
         return true;
     });
 }
