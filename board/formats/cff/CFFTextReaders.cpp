@@ -70,6 +70,23 @@ KEXAttributeList ForRichText(KEXAttributeList spans)
     return spans;
 }
 
+// Every span child of an element through the factory, in order; a span the factory cannot make fails the whole
+// element with `error`.
+void AppendSpans(CXMLPage* owner, const KEXElement& element, std::vector<std::shared_ptr<CCFFTspanReader>>& out,
+                 const char* error)
+{
+    for (const auto& child : element.second) {
+        if (!IsSpanName(child.first)) {
+            continue;
+        }
+        std::shared_ptr<CCFFTspanReader> span;
+        if (!Factory()->createTspan(owner, child, span) || !span) {
+            throw std::runtime_error(error);
+        }
+        out.push_back(span);
+    }
+}
+
 } // namespace
 
 std::wstring spanKey(const std::wstring& attribute)
@@ -142,16 +159,7 @@ bool CCFFTspanReader::parse(CXMLPage* owner, const KEXElement& element)
                 attributes[L"CDATA"] = text;
             }
             result = true;
-            for (const auto& child : element.second) {
-                if (!IsSpanName(child.first)) {
-                    continue;
-                }
-                std::shared_ptr<CCFFTspanReader> span;
-                if (!Factory()->createTspan(owner, child, span) || !span) {
-                    throw std::runtime_error("tspan create error");
-                }
-                children.push_back(span);
-            }
+            AppendSpans(owner, element, children, "tspan create error");
         } else if (element.first == L"svg:tbreak") {
             attributes[L"CDATA"] = L"\n";
         }
@@ -216,16 +224,7 @@ bool CCFFTextAreaReader::parse(CXMLPage* owner, const KEXElement& element)
             direct->attributes[L"CDATA"] = text;
             spans.push_back(direct);
         }
-        for (const auto& child : element.second) {
-            if (!IsSpanName(child.first)) {
-                continue;
-            }
-            std::shared_ptr<CCFFTspanReader> span;
-            if (!Factory()->createTspan(owner, child, span) || !span) {
-                throw std::runtime_error("tspan parse error");
-            }
-            spans.push_back(span);
-        }
+        AppendSpans(owner, element, spans, "tspan parse error");
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR(Method("CCFFTextAreaReader", "parse"), e);
     }
@@ -315,16 +314,7 @@ bool CCFFLinkTextAreaItemReader::parse(CXMLPage* owner, const KEXElement& elemen
             attributes[L"CDATA"] = text;
         }
         result = true;
-        for (const auto& child : element.second) {
-            if (!IsSpanName(child.first)) {
-                continue;
-            }
-            std::shared_ptr<CCFFTspanReader> span;
-            if (!Factory()->createTspan(owner, child, span) || !span) {
-                throw std::runtime_error("tspan parse error");
-            }
-            children.push_back(span);
-        }
+        AppendSpans(owner, element, children, "tspan parse error");
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR(Method("CCFFLinkTextAreaItemReader", "parse"), e);
     }
