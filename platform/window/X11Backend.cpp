@@ -300,6 +300,7 @@ public:
     void Sync() override;
     bool ReadScreen(const RECT& r, uint32_t* out) override;
     void CaptureChanged(HWND capture) override;
+    void GrabKeyboard(HWND window) override;
     void WarpPointer(int x, int y) override;
     void CursorShown(bool shown) override;
     void CursorChanged(HCURSOR cursor) override;
@@ -1471,6 +1472,23 @@ void X11::CaptureChanged(HWND capture)
         XGrabPointer(d_, it->second.xw, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                      GrabModeAsync, None, None, now);
     }
+    XFlush(d_);
+}
+
+void X11::GrabKeyboard(HWND window)
+{
+    Guard g(*this);
+    HWND root = nullptr;
+    if (window) {
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mx);
+        root = RootLocked(window);
+    }
+    auto it = wins_.find(reinterpret_cast<uintptr_t>(root));
+    if (it == wins_.end() || !it->second.mapped)
+        XUngrabKeyboard(d_, CurrentTime);
+    else
+        XGrabKeyboard(d_, it->second.xw, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     XFlush(d_);
 }
 

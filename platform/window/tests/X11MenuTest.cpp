@@ -1,0 +1,343 @@
+// Popup menus on a real X display: drawn by the layer above everything, picked with the pointer, dismissed by Esc
+// or a click outside; the owner hears WM_MENUSELECT on hover and gets the pick.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/detail/Codecs.h"
+#include "platform/window/Menu.h"
+#include "platform/window/Screen.h"
+// X headers last: their macros (None, Bool, Status) would break the others.
+#include "X11Env.h"
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace slwtest;
+namespace wt = platform::window::testing;
+
+const auto* g_env = [] {
+    auto* env = new X11Env;
+    X11Env::Instance() = env;
+    ::testing::AddGlobalTestEnvironment(env);
+    return env;
+}();
+
+constexpr COLORREF kOwnerColour = RGB(40, 90, 160);
+
+struct OwnerLog {
+    std::vector<UINT> selected;      // ids of WM_MENUSELECT, 0xFFFF0000 for the menu's end
+    std::vector<UINT> commands;
+    // Runs at the menu loop's first idle with the menu window: what the person does.
+    std::function<void(HWND)> act;
+    bool acted = false;
+    RECT menuRect{};
+};
+OwnerLog g_log;
+
+LRESULT OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH b = CreateSolidBrush(kOwnerColour);
+        RECT rc;
+        GetClientRect(h, &rc);
+        FillRect(dc, &rc, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_MENUSELECT:
+        g_log.selected.push_back(HIWORD(wp) == 0xFFFF ? 0xFFFF0000u : LOWORD(wp));
+        return 0;
+    case WM_COMMAND:
+        g_log.commands.push_back(LOWORD(wp));
+        return 0;
+    case WM_ENTERIDLE:
+        if (wp == 2 && !g_log.acted && g_log.act) {
+            g_log.acted = true;
+            GetWindowRect(reinterpret_cast<HWND>(lp), &g_log.menuRect);
+            g_log.act(reinterpret_cast<HWND>(lp));
+        }
+        return 0;
+    default:
+        return DefWindowProcW(h, msg, wp, lp);
+    }
+}
+
+void Motion(int x, int y)
+{
+    XTestFakeMotionEvent(TestDpy(), -1, x, y, CurrentTime);
+    XSync(TestDpy(), False);
+}
+
+void Click(int x, int y)
+{
+    Motion(x, y);
+    XTestFakeButtonEvent(TestDpy(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(TestDpy(), 1, False, CurrentTime);
+    XSync(TestDpy(), False);
+}
+
+void Key(KeySym sym)
+{
+    const KeyCode code = XKeysymToKeycode(TestDpy(), sym);
+    XTestFakeKeyEvent(TestDpy(), code, True, CurrentTime);
+    XTestFakeKeyEvent(TestDpy(), code, False, CurrentTime);
+    XSync(TestDpy(), False);
+}
+
+class X11MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(TestDpy(), nullptr);
+        platform::clock::UseRealClock();
+        wt::ResetInputState();
+        g_log = OwnerLog{};
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = OwnerProc;
+        wc.lpszClassName = L"SlwMenuOwner";
+        WNDCLASSEXW existing;
+        if (!GetClassInfoExW(nullptr, wc.lpszClassName, &existing))
+            RegisterClassExW(&wc);
+        owner_ = CreateWindowExW(0, wc.lpszClassName, L"Owner", WS_POPUP | WS_VISIBLE, 200, 150, 600, 400, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(owner_, nullptr);
+        SetForegroundWindow(owner_);
+        menu_ = CreatePopupMenu();
+        AppendMenuW(menu_, MF_STRING, 101, L"Open the first file");
+        AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu_, MF_STRING | MF_GRAYED, 102, L"(None)");
+        AppendMenuW(menu_, MF_STRING | MF_CHECKED, 103, L"Second");
+        wt::PumpMessages();
+    }
+    void TearDown() override
+    {
+        DestroyMenu(menu_);
+        if (IsWindow(owner_))
+            DestroyWindow(owner_);
+        wt::PumpMessages();
+        wt::ResetInputState();
+        Motion(1900, 1060);
+    }
+    HWND owner_ = nullptr;
+    HMENU menu_ = nullptr;
+};
+
+// The display's pixels of a screen rectangle (0xRRGGBB), read in one request.
+struct Shot {
+    RECT r{};
+    std::vector<uint32_t> px;
+    uint32_t At(int x, int y) const
+    {
+        return px[static_cast<size_t>(y - r.top) * static_cast<size_t>(r.right - r.left) + (x - r.left)];
+    }
+};
+
+Shot Grab(const RECT& r)
+{
+    Shot s;
+    s.r = r;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    s.px.assign(static_cast<size_t>(w) * h, 0);
+    XImage* img = XGetImage(TestDpy(), DefaultRootWindow(TestDpy()), r.left, r.top, static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!img)
+        return s;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s.px[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF;
+    XDestroyImage(img);
+    return s;
+}
+
+// Writes what a person sees there to a PNG.
+void WriteShot(const Shot& s, const std::filesystem::path& file)
+{
+    platform::gdi::codec::Picture pic;
+    pic.width = s.r.right - s.r.left;
+    pic.height = s.r.bottom - s.r.top;
+    for (uint32_t p : s.px)
+        pic.pixels.push_back(p | 0xFF000000u);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(platform::gdi::codec::Encode(platform::gdi::codec::Format::Png, pic, false, 0, bytes));
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// Rows of the menu's items on the display: runs of lines that hold something other than the face colour.
+std::vector<std::pair<int, int>> InkRows(const Shot& s)
+{
+    std::vector<std::pair<int, int>> rows;
+    const RECT& r = s.r;
+    const uint32_t face = s.At(r.left + 3, r.top + 3);
+    bool in = false;
+    for (int y = r.top + 2; y < r.bottom - 2; ++y) {
+        bool ink = false;
+        for (int x = r.left + 2; x < r.right - 2 && !ink; ++x)
+            ink = s.At(x, y) != face;
+        if (ink && !in)
+            rows.push_back({y, y});
+        if (ink)
+            rows.back().second = y;
+        in = ink;
+    }
+    return rows;
+}
+
+// The centre of the n-th row of ink (an item) of the menu on the display.
+POINT RowCentre(const RECT& menu, size_t n)
+{
+    const auto rows = InkRows(Grab(menu));
+    if (n >= rows.size())
+        return POINT{menu.right + 200, menu.bottom + 200};
+    return POINT{(menu.left + menu.right) / 2, (rows[n].first + rows[n].second) / 2};
+}
+
+TEST_F(X11MenuTest, APointerPickHoversThenCommandsAndEscOrAClickOutsideDismisses)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const RECT&)> act;  // given the menu's rectangle on screen
+        UINT picked;
+    };
+    // Rows of ink: the first item, the separator, the grey item, the checked item.
+    const auto clickRow = [](const RECT& r, size_t n) {
+        const POINT p = RowCentre(r, n);
+        Click(p.x, p.y);
+    };
+    const Case cases[] = {
+        {"click on the first item", [&](const RECT& r) { clickRow(r, 0); }, 101},
+        {"click on the checked item", [&](const RECT& r) { clickRow(r, 3); }, 103},
+        {"a grey item takes no pick; Esc dismisses",
+         [&](const RECT& r) {
+             clickRow(r, 2);
+             Key(XK_Escape);
+         },
+         0},
+        {"a click outside", [](const RECT& r) { Click(r.right + 100, r.bottom + 100); }, 0},
+        {"keys: down to the third item (over the separator), return", [](const RECT&) {
+             Key(XK_Down);
+             Key(XK_Down);
+             Key(XK_Down);
+             Key(XK_Return);
+         },
+         103},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.selected.clear();
+        g_log.acted = false;
+        g_log.act = [&](HWND menu) {
+            RECT r;
+            GetWindowRect(menu, &r);
+            c.act(r);
+        };
+        const UINT got = static_cast<UINT>(TrackPopupMenu(menu_, TPM_RETURNCMD, 300, 200, 0, owner_, nullptr));
+        EXPECT_EQ(got, c.picked);
+        ASSERT_TRUE(g_log.acted);
+        EXPECT_EQ(g_log.menuRect.left, 300);
+        EXPECT_EQ(g_log.menuRect.top, 200);
+        ASSERT_FALSE(g_log.selected.empty());
+        EXPECT_EQ(g_log.selected.back(), 0xFFFF0000u) << "the menu's end is announced last";
+        if (c.picked) {
+            EXPECT_NE(std::find(g_log.selected.begin(), g_log.selected.end(), c.picked), g_log.selected.end())
+                << "the picked item was announced while hovered";
+        }
+        EXPECT_EQ(std::find(g_log.selected.begin(), g_log.selected.end(), 0u), g_log.selected.end())
+            << "separators are never announced";
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+    // The pick as a posted command, as the recent-files menu uses it.
+    g_log.acted = false;
+    g_log.act = [&](HWND menu) {
+        RECT r;
+        GetWindowRect(menu, &r);
+        clickRow(r, 0);
+    };
+    EXPECT_TRUE(TrackPopupMenu(menu_, TPM_RIGHTBUTTON, 300, 200, 0, owner_, nullptr));
+    wt::PumpMessages();
+    EXPECT_EQ(g_log.commands, std::vector<UINT>{101});
+}
+
+TEST_F(X11MenuTest, TheMenuIsDrawnAboveEverythingWithGreyTextAndMirroredRightToLeft)
+{
+    const std::filesystem::path dir = std::filesystem::path(SLW_PNG_OUT_DIR);
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* name;
+        UINT flags;
+        int x, y;
+        bool rtl;
+    };
+    const Case cases[] = {
+        {"left-to-right", TPM_RETURNCMD, 300, 200, false},
+        {"right-aligned, right to left", TPM_RETURNCMD | TPM_RIGHTALIGN | TPM_LAYOUTRTL, 700, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT seen{};
+        std::vector<std::pair<int, int>> rows;
+        int inkLeft = 0, inkRight = 0;  // ink of the short checked item in the left and right half of the menu
+        uint32_t greyInk = 0, firstInk = 0;
+        g_log.acted = false;
+        g_log.act = [&](HWND menu) {
+            GetWindowRect(menu, &seen);
+            const Shot shot = Grab(seen);
+            rows = InkRows(shot);
+            const uint32_t face = shot.At(seen.left + 3, seen.top + 3);
+            const auto darkness = [](uint32_t p) { return 765u - ((p >> 16) & 0xFF) - ((p >> 8) & 0xFF) - (p & 0xFF); };
+            if (rows.size() >= 4) {
+                for (int y = rows[0].first; y <= rows[0].second; ++y)
+                    for (int x = seen.left + 2; x < seen.right - 2; ++x)
+                        if (shot.At(x, y) != face)
+                            firstInk = std::max(firstInk, darkness(shot.At(x, y)));
+                for (int y = rows[3].first; y <= rows[3].second; ++y)
+                    for (int x = seen.left + 2; x < seen.right - 2; ++x)
+                        if (shot.At(x, y) != face)
+                            (x < (seen.left + seen.right) / 2 ? inkLeft : inkRight)++;
+                for (int y = rows[2].first; y <= rows[2].second; ++y)
+                    for (int x = seen.left + 2; x < seen.right - 2; ++x)
+                        if (shot.At(x, y) != face)
+                            greyInk = std::max(greyInk, darkness(shot.At(x, y)));
+            }
+            RECT around = seen;
+            InflateRect(&around, 20, 20);
+            WriteShot(Grab(around), dir / (std::string(c.rtl ? "rtl" : "ltr") + ".png"));
+            Key(XK_Escape);
+        };
+        EXPECT_EQ(TrackPopupMenu(menu_, c.flags, c.x, c.y, 0, owner_, nullptr), 0);
+        ASSERT_TRUE(g_log.acted);
+        EXPECT_EQ(c.rtl ? seen.right : seen.left, c.x);
+        // Four rows: the first item, the separator, the grey item, the checked item.
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_LE(rows[1].second - rows[1].first, 1) << "the separator is a line";
+        EXPECT_LT(greyInk, firstInk) << "grey text is lighter than normal text";
+        if (c.rtl)
+            EXPECT_GT(inkRight, inkLeft * 3) << "text reads from the right";
+        else
+            EXPECT_GT(inkLeft, inkRight * 3) << "text reads from the left";
+        // The owner shows again where the menu was.
+        // (the server exposes the owner once the menu window is gone; each look brings our windows in step)
+        uint32_t under = 0;
+        for (int i = 0; i < 2000 && under != 0x285AA0u; ++i) {
+            platform::screen::Compose();
+            XSync(TestDpy(), False);
+            under = RootPixel(seen.left + 5, seen.top + 5);
+        }
+        EXPECT_EQ(under, 0x285AA0u);
+    }
+}
+
+}  // namespace
