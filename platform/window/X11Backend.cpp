@@ -237,7 +237,10 @@ struct AxisInfo {
 
 // One event as read from the connection, taken apart while the connection is locked.
 struct Ev {
-    enum Kind { Motion, Down, Up, TouchBegin, TouchUpdate, TouchEnd, KeyDown, KeyUp, Focus, Exposed, Close, Monitors };
+    enum Kind {
+        Motion, Down, Up, TouchBegin, TouchUpdate, TouchEnd, KeyDown, KeyUp, Focus, Exposed, Close, Monitors,
+        Blur  // the display's focus or active window went to another program (h: our window that lost it, if any)
+    };
     Kind kind = Motion;
     HWND h = nullptr;
     double x = 0, y = 0;
@@ -364,7 +367,7 @@ private:
     int rrEvent_ = -1;
     int vcp_ = 2;  // the master pointer grabs are taken on
     Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, netWmState_ = 0, netAbove_ = 0, motif_ = 0,
-         cmSelection_ = 0, netWmPid_ = 0;
+         cmSelection_ = 0, netWmPid_ = 0, netActive_ = 0;
     int wake_[2] = {-1, -1};
     std::mutex mx_;
     std::unordered_map<uintptr_t, XWin> wins_;
@@ -560,7 +563,8 @@ bool X11::Open()
         }
     }
     // Monitors set or removed through RandR tell the root only through its configure notices.
-    XSelectInput(d_, root_, StructureNotifyMask);
+    // The window manager names the active window in a root property.
+    XSelectInput(d_, root_, StructureNotifyMask | PropertyChangeMask);
     if (XRRQueryExtension(d_, &rrEvent_, &err))
         XRRSelectInput(d_, root_, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     else
@@ -573,6 +577,7 @@ bool X11::Open()
     netAbove_ = A("_NET_WM_STATE_ABOVE");
     motif_ = A("_MOTIF_WM_HINTS");
     netWmPid_ = A("_NET_WM_PID");
+    netActive_ = A("_NET_ACTIVE_WINDOW");
     cmSelection_ = A(("_NET_WM_CM_S" + std::to_string(screen_)).c_str());
     clipboard_ = A("CLIPBOARD");
     targets_ = A("TARGETS");
@@ -754,6 +759,41 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
             e.kind = Ev::Focus;
             e.h = WindowOfLocked(xe.xfocus.window);
             break;
+        case FocusOut: {
+            if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab || xe.xfocus.detail == NotifyPointer ||
+                xe.xfocus.detail == NotifyInferior)
+                continue;
+            e.h = WindowOfLocked(xe.xfocus.window);
+            if (!e.h)
+                continue;  // a window of ours that is already gone
+            // Focus moving between our own windows is no deactivation; only focus that left the program is.
+            Window now = 0;
+            int revert = 0;
+            XGetInputFocus(d_, &now, &revert);
+            if (now != None && now != PointerRoot && WindowOfLocked(now))
+                continue;
+            e.kind = Ev::Blur;
+            break;
+        }
+        case PropertyNotify: {
+            if (xe.xproperty.window != root_ || xe.xproperty.atom != netActive_ ||
+                xe.xproperty.state != PropertyNewValue)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            Window active = 0;
+            if (XGetWindowProperty(d_, root_, netActive_, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                                   &data) == Success && data && n == 1 && format == 32)
+                active = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+            if (data)
+                XFree(data);
+            e.h = active ? WindowOfLocked(active) : nullptr;
+            // The manager activated one of ours, or another program's window (or none).
+            e.kind = e.h ? Ev::Focus : Ev::Blur;
+            break;
+        }
         case Expose:
             e.kind = Ev::Exposed;
             e.h = WindowOfLocked(xe.xexpose.window);
@@ -863,6 +903,17 @@ void X11::Handle(const Ev& e)
         }
         if (activate)
             ActivateWindow(e.h, WA_ACTIVE);
+        return;
+    }
+    case Ev::Blur: {
+        bool deactivate = false;
+        {
+            auto& s = S();
+            std::lock_guard<std::mutex> lock(s.mx);
+            deactivate = s.active && (!e.h || s.active == e.h);
+        }
+        if (deactivate)
+            wt::ActivateForeignApplication(nullptr);  // WM_ACTIVATE WA_INACTIVE; no foreground window of ours
         return;
     }
     case Ev::Exposed: {

@@ -1,5 +1,5 @@
-// Popup menus on a real X display: drawn by the layer above everything, picked with the pointer, dismissed by Esc
-// or a click outside; the owner hears WM_MENUSELECT on hover and gets the pick.
+// A person at a real X display: popup menus drawn by the layer (picked with the pointer or keys, dismissed by Esc
+// or a click outside), activation that follows the focus and the window manager, cursors and text input.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +16,7 @@
 // X headers last: their macros (None, Bool, Status) would break the others.
 #include "X11Env.h"
 #include <X11/extensions/XTest.h>
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -35,6 +36,7 @@ constexpr COLORREF kOwnerColour = RGB(40, 90, 160);
 struct OwnerLog {
     std::vector<UINT> selected;      // ids of WM_MENUSELECT, 0xFFFF0000 for the menu's end
     std::vector<UINT> commands;
+    std::vector<UINT> activations;   // LOWORD of each WM_ACTIVATE
     // Runs at the menu loop's first idle with the menu window: what the person does.
     std::function<void(HWND)> act;
     bool acted = false;
@@ -61,6 +63,9 @@ LRESULT OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_COMMAND:
         g_log.commands.push_back(LOWORD(wp));
+        return 0;
+    case WM_ACTIVATE:
+        g_log.activations.push_back(LOWORD(wp));
         return 0;
     case WM_ENTERIDLE:
         if (wp == 2 && !g_log.acted && g_log.act) {
@@ -96,7 +101,7 @@ void Key(KeySym sym)
     XSync(TestDpy(), False);
 }
 
-class X11MenuTest : public ::testing::Test {
+class X11InputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -205,7 +210,7 @@ POINT RowCentre(const RECT& menu, size_t n)
     return POINT{(menu.left + menu.right) / 2, (rows[n].first + rows[n].second) / 2};
 }
 
-TEST_F(X11MenuTest, APointerPickHoversThenCommandsAndEscOrAClickOutsideDismisses)
+TEST_F(X11InputTest, APointerPickHoversThenCommandsAndEscOrAClickOutsideDismisses)
 {
     struct Case {
         const char* name;
@@ -271,7 +276,7 @@ TEST_F(X11MenuTest, APointerPickHoversThenCommandsAndEscOrAClickOutsideDismisses
     EXPECT_EQ(g_log.commands, std::vector<UINT>{101});
 }
 
-TEST_F(X11MenuTest, TheMenuIsDrawnAboveEverythingWithGreyTextAndMirroredRightToLeft)
+TEST_F(X11InputTest, TheMenuIsDrawnAboveEverythingWithGreyTextAndMirroredRightToLeft)
 {
     const std::filesystem::path dir = std::filesystem::path(SLW_PNG_OUT_DIR);
     std::filesystem::create_directories(dir);
@@ -338,6 +343,78 @@ TEST_F(X11MenuTest, TheMenuIsDrawnAboveEverythingWithGreyTextAndMirroredRightToL
         }
         EXPECT_EQ(under, 0x285AA0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Handles messages until the layer has seen the pointer at a new point over the owner: every X event the test
+// caused before has been handled by then.
+bool Settle()
+{
+    static int n = 0;
+    const POINT p{250 + (n++ % 40), 300};
+    platform::screen::Compose();
+    Motion(p.x, p.y);
+    return PumpUntil([&] {
+        POINT c;
+        GetCursorPos(&c);
+        return c.x == p.x && c.y == p.y;
+    });
+}
+
+TEST_F(X11InputTest, ActivationFollowsTheDisplaysFocusAndTheWindowManagersActiveWindow)
+{
+    Display* d = TestDpy();
+    const Window root = DefaultRootWindow(d);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(GetForegroundWindow(), owner_);
+    const Window ours = static_cast<Window>(wt::DisplayWindowOf(owner_));
+    ASSERT_NE(ours, 0u);
+    // Another program's window.
+    const Window other = XCreateSimpleWindow(d, root, 1000, 100, 100, 100, 0, 0, 0xFFFFFF);
+    XMapWindow(d, other);
+    XSync(d, False);
+    const Atom netActive = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    const auto announce = [&](Window w) {
+        XChangeProperty(d, root, netActive, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&w), 1);
+        XSync(d, False);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool ourWindowActive;
+    };
+    const Step steps[] = {
+        {"another program takes the focus", [&] { XSetInputFocus(d, other, RevertToParent, CurrentTime); }, false},
+        {"the focus comes back", [&] { XSetInputFocus(d, ours, RevertToParent, CurrentTime); }, true},
+        {"the window manager activates another program", [&] { announce(other); }, false},
+        {"the window manager activates ours", [&] { announce(ours); }, true},
+        {"the window manager activates none", [&] { announce(0); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        g_log.activations.clear();
+        step.act();
+        XSync(d, False);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(GetForegroundWindow(), step.ourWindowActive ? owner_ : nullptr);
+        EXPECT_EQ(g_log.activations, std::vector<UINT>{step.ourWindowActive ? static_cast<UINT>(WA_ACTIVE)
+                                                                             : static_cast<UINT>(WA_INACTIVE)});
+    }
+    // A popup menu's keyboard grab moves the focus for a while; that is no deactivation.
+    SetForegroundWindow(owner_);
+    ASSERT_TRUE(Settle());
+    g_log.activations.clear();
+    g_log.acted = false;
+    g_log.act = [](HWND) { Key(XK_Escape); };
+    EXPECT_EQ(TrackPopupMenu(menu_, TPM_RETURNCMD, 300, 200, 0, owner_, nullptr), 0);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(GetForegroundWindow(), owner_);
+    EXPECT_TRUE(g_log.activations.empty());
+    XDestroyWindow(d, other);
+    XSync(d, False);
 }
 
 }  // namespace
