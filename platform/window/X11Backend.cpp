@@ -8,6 +8,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
@@ -35,6 +36,7 @@
 #include "platform/gdi/detail/Codecs.h"
 #include "platform/system/Clipboard.h"
 #include "platform/window/Backend.h"
+#include "platform/window/Cursors.h"
 #include "platform/window/DeviceInput.h"
 #include "platform/window/Display.h"
 #include "platform/window/Testing.h"
@@ -376,6 +378,8 @@ private:
     HWND focused_ = nullptr;
     Cursor cursor_ = None;  // on every window of ours
     std::map<unsigned, Cursor> cursors_;
+    std::map<uintptr_t, Cursor> pictureCursors_;  // cursors made from the program's pictures, by handle
+    Cursor PictureCursorLocked(HCURSOR cursor);
     unsigned long focusSerial_ = 0;
     std::map<int, std::vector<AxisInfo>> axes_;
     XImage* screenImg_ = nullptr;
@@ -1550,8 +1554,56 @@ void X11::WarpPointer(int x, int y)
     XFlush(d_);
 }
 
+// An ARGB cursor of the picture a handle from CreateIconIndirect carries; None for any other handle or a server
+// without the render extension's cursors.
+Cursor X11::PictureCursorLocked(HCURSOR cursor)
+{
+    const auto key = reinterpret_cast<uintptr_t>(cursor);
+    if (auto it = pictureCursors_.find(key); it != pictureCursors_.end())
+        return it->second;
+    CursorPicture pic;
+    if (!cursor || !CursorPictureOf(cursor, pic))
+        return None;
+    int ev = 0, err = 0;
+    XRenderPictFormat* format = XRenderQueryExtension(d_, &ev, &err) ? XRenderFindStandardFormat(d_, PictStandardARGB32)
+                                                                   : nullptr;
+    if (!format)
+        return None;
+    const auto w = static_cast<unsigned>(pic.width), h = static_cast<unsigned>(pic.height);
+    Pixmap pm = XCreatePixmap(d_, root_, w, h, 32);
+    GC gc = XCreateGC(d_, pm, 0, nullptr);
+    XImage* img = XCreateImage(d_, argbVisual_ ? argbVisual_ : visual_, 32, ZPixmap, 0, nullptr, w, h, 32, 0);
+    Cursor made = None;
+    if (img) {
+        img->data = static_cast<char*>(std::malloc(static_cast<size_t>(img->bytes_per_line) * h));
+        for (int y = 0; y < pic.height; ++y)
+            for (int x = 0; x < pic.width; ++x)
+                XPutPixel(img, x, y, pic.argb[static_cast<size_t>(y) * pic.width + x]);
+        XPutImage(d_, pm, gc, img, 0, 0, 0, 0, w, h);
+        XDestroyImage(img);  // frees the pixels too
+        ::Picture source = XRenderCreatePicture(d_, pm, format, 0, nullptr);
+        made = XRenderCreateCursor(d_, source, static_cast<unsigned>(pic.hotX), static_cast<unsigned>(pic.hotY));
+        XRenderFreePicture(d_, source);
+    }
+    XFreeGC(d_, gc);
+    XFreePixmap(d_, pm);
+    pictureCursors_[key] = made;
+    return made;
+}
+
 void X11::CursorChanged(HCURSOR cursor)
 {
+    {
+        Guard g(*this);
+        if (Cursor own = PictureCursorLocked(cursor)) {
+            cursor_ = own;
+            for (auto& [h, xw] : wins_)
+                if (xw.xw)
+                    XDefineCursor(d_, xw.xw, cursor_);
+            XFlush(d_);
+            return;
+        }
+    }
     // The system's cursors by their resource id; other cursors show as the arrow.
     static const std::map<unsigned, unsigned> shapes{
         {32512, XC_left_ptr},         {32513, XC_xterm},   {32514, XC_watch},

@@ -11,12 +11,14 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/detail/Codecs.h"
+#include "platform/window/Cursors.h"
 #include "platform/window/Menu.h"
 #include "platform/window/Screen.h"
 // X headers last: their macros (None, Bool, Status) would break the others.
 #include "X11Env.h"
 #include <X11/extensions/XTest.h>
 #include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -415,6 +417,94 @@ TEST_F(X11InputTest, ActivationFollowsTheDisplaysFocusAndTheWindowManagersActive
     EXPECT_TRUE(g_log.activations.empty());
     XDestroyWindow(d, other);
     XSync(d, False);
+}
+
+}  // namespace
+
+namespace {
+
+// The cursor the display shows now, once it is `width` pixels wide (the layer's request may still be on its way).
+XFixesCursorImage* ShownCursor(unsigned width)
+{
+    for (int i = 0; i < 2000; ++i) {
+        XFixesCursorImage* img = XFixesGetCursorImage(TestDpy());
+        if (img && img->width == width)
+            return img;
+        if (img)
+            XFree(img);
+    }
+    return XFixesGetCursorImage(TestDpy());
+}
+
+TEST_F(X11InputTest, ACursorMadeFromAPictureShowsWithItsPixelsAndHotSpot)
+{
+    // 32 x 32: a red disc on clear ground with a half-clear blue dot, as the program draws its marks.
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 32;
+    bi.bmiHeader.biHeight = -32;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    auto* px = static_cast<uint32_t*>(bits);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            px[y * 32 + x] = (x - 16) * (x - 16) + (y - 16) * (y - 16) <= 100 ? 0xFFFF0000u : 0u;
+    px[2 * 32 + 16] = 0x800000FFu;
+    ICONINFO info;
+    info.xHotspot = 5;
+    info.yHotspot = 7;
+    info.hbmColor = bitmap;
+    HCURSOR cursor = CreateIconIndirect(&info);
+    DeleteObject(bitmap);
+    ASSERT_NE(cursor, nullptr);
+
+    ASSERT_TRUE(Settle());  // the pointer over our window
+    SetCursor(cursor);
+    XFixesCursorImage* shown = ShownCursor(32);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->width, 32u);
+    EXPECT_EQ(shown->height, 32u);
+    EXPECT_EQ(shown->xhot, 5u);
+    EXPECT_EQ(shown->yhot, 7u);
+    const auto at = [&](int x, int y) { return static_cast<uint32_t>(shown->pixels[y * 32 + x]); };
+    EXPECT_EQ(at(16, 16), 0xFFFF0000u) << "the disc";
+    EXPECT_EQ(at(0, 0) >> 24, 0u) << "clear ground";
+    EXPECT_EQ(at(16, 2), 0x80000080u) << "half-clear blue, premultiplied";
+    {
+        platform::gdi::codec::Picture pic;
+        pic.width = 32;
+        pic.height = 32;
+        pic.hasAlpha = true;
+        for (int i = 0; i < 32 * 32; ++i) {
+            const uint32_t p = static_cast<uint32_t>(shown->pixels[i]);
+            const uint32_t a = p >> 24;
+            const auto un = [a](uint32_t c) { return a ? std::min(255u, c * 255 / a) : 0u; };
+            pic.pixels.push_back((a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF));
+        }
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::gdi::codec::Encode(platform::gdi::codec::Format::Png, pic, true, 0, bytes));
+        std::filesystem::create_directories(SLW_PNG_OUT_DIR);
+        std::ofstream(std::filesystem::path(SLW_PNG_OUT_DIR) / "cursor.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    XFree(shown);
+
+    // A system shape replaces it; a destroyed cursor is gone once.
+    SetCursor(LoadCursorW(nullptr, IDC_CROSS));
+    shown = ShownCursor(0);  // whatever width the cursor font gives
+    for (int i = 0; i < 2000 && shown && shown->width == 32 && shown->xhot == 5; ++i) {
+        XFree(shown);
+        shown = XFixesGetCursorImage(TestDpy());
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->width == 32 && shown->xhot == 5 && shown->yhot == 7);
+    XFree(shown);
+    EXPECT_TRUE(DestroyCursor(cursor));
+    EXPECT_FALSE(DestroyCursor(cursor));
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
 }  // namespace
