@@ -13,6 +13,8 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <clocale>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -32,6 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/StrConv.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/detail/Codecs.h"
 #include "platform/system/Clipboard.h"
@@ -209,6 +212,7 @@ struct Snap {
 
 struct XWin {
     Window xw = 0;
+    XIC ic = nullptr;  // the input method's context for the window's keys
     GC gc = nullptr;
     bool argb = false;
     bool overrideRedirect = false;
@@ -256,6 +260,7 @@ struct Ev {
     double pressure = -1;
     UINT vk = 0;
     uint32_t ch = 0;
+    std::vector<uint32_t> text;  // what the input method typed (a composed character, a whole string)
     RECT rc{};
 };
 
@@ -355,7 +360,12 @@ private:
     bool ClipboardBytesLocked(Atom target, std::vector<unsigned char>& out, Atom& type);
     bool FetchSelection(Atom target, std::vector<unsigned char>& out);
 
+    void OpenInputMethod();
+    XIC ICOfLocked(Window w) const;
+
     Display* d_ = nullptr;
+    XIM im_ = nullptr;
+    XIMStyle imStyle_ = 0;
     int screen_ = 0;
     Window root_ = 0;
     Visual* visual_ = nullptr;
@@ -542,6 +552,7 @@ bool X11::Open()
     if (!d_)
         return false;
     g_displayName = DisplayString(d_);
+    OpenInputMethod();
     XSetIOErrorHandler(OnIoError);
     XSetErrorHandler(OnError);
     screen_ = DefaultScreen(d_);
@@ -601,6 +612,49 @@ bool X11::Open()
     XSync(d_, False);
     std::thread([this] { Reader(); }).detach();
     return true;
+}
+
+// Compose sequences, dead keys and input method servers (XMODIFIERS) turn keys into text. The input method reads
+// its tables for the character set of LC_CTYPE: a UTF-8 one is chosen while it opens when the program runs in
+// another, since the text reaches WM_CHAR as Unicode whatever the locale.
+void X11::OpenInputMethod()
+{
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (!utf8 && !std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "en_US.UTF-8");
+    if (XSupportsLocale()) {
+        XSetLocaleModifiers("");
+        im_ = XOpenIM(d_, nullptr, nullptr, nullptr);
+        if (!im_) {
+            XSetLocaleModifiers("@im=none");  // no server: the built-in compose tables
+            im_ = XOpenIM(d_, nullptr, nullptr, nullptr);
+        }
+    }
+    if (!utf8)
+        std::setlocale(LC_CTYPE, saved.c_str());
+    if (!im_)
+        return;
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(im_, XNQueryInputStyle, &styles, nullptr) == nullptr && styles) {
+        for (const XIMStyle want : {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone})
+            for (unsigned short i = 0; i < styles->count_styles && !imStyle_; ++i)
+                if (styles->supported_styles[i] == want)
+                    imStyle_ = want;
+        XFree(styles);
+    }
+    if (!imStyle_) {
+        XCloseIM(im_);
+        im_ = nullptr;
+    }
+}
+
+XIC X11::ICOfLocked(Window w) const
+{
+    const HWND h = WindowOfLocked(w);
+    auto it = wins_.find(reinterpret_cast<uintptr_t>(h));
+    return it == wins_.end() ? nullptr : it->second.ic;
 }
 
 bool X11::CompositorLocked() { return argbVisual_ && XGetSelectionOwner(d_, cmSelection_) != None; }
@@ -669,6 +723,8 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
     while (XPending(d_) > 0) {
         XEvent xe;
         XNextEvent(d_, &xe);
+        if (im_ && xe.type != GenericEvent && XFilterEvent(&xe, None))
+            continue;  // a key the input method keeps (part of a compose sequence)
         Ev e;
         if (xe.type == GenericEvent && xe.xcookie.extension == xiOpcode_) {
             if (!XGetEventData(d_, &xe.xcookie))
@@ -747,16 +803,49 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
             e.kind = xe.type == KeyPress ? Ev::KeyDown : Ev::KeyUp;
             e.h = WindowOfLocked(xe.xkey.window);
             e.vk = KeysymVk(XLookupKeysym(&xe.xkey, 0));
-            char buf[32];
+            char buf[64];
             KeySym typed = NoSymbol;
-            XLookupString(&xe.xkey, buf, sizeof buf, &typed, nullptr);
-            if (xe.type == KeyPress && !(xe.xkey.state & (ControlMask | Mod1Mask)))
-                e.ch = KeysymChar(typed);
-            if (!e.vk && e.ch >= 'a' && e.ch <= 'z')
-                e.vk = e.ch - 'a' + 'A';
+            const bool typing = xe.type == KeyPress && !(xe.xkey.state & (ControlMask | Mod1Mask));
+            XIC ic = typing ? ICOfLocked(xe.xkey.window) : nullptr;
+            if (ic) {
+                Status status = 0;
+                std::string utf8(sizeof buf, '\0');
+                int n = Xutf8LookupString(ic, &xe.xkey, utf8.data(), static_cast<int>(utf8.size()), &typed, &status);
+                if (status == XBufferOverflow) {
+                    utf8.assign(static_cast<size_t>(n), '\0');
+                    n = Xutf8LookupString(ic, &xe.xkey, utf8.data(), n, &typed, &status);
+                }
+                if (status != XLookupKeySym && status != XLookupBoth)
+                    typed = NoSymbol;
+                if (status == XLookupChars || status == XLookupBoth) {
+                    utf8.resize(static_cast<size_t>(std::max(n, 0)));
+                    const std::wstring w = ::Utf8ToWide(utf8);
+                    for (size_t i = 0; i < w.size(); ++i) {
+                        uint32_t c = static_cast<uint32_t>(w[i]);
+                        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c < 0xDC00 && i + 1 < w.size())
+                            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(w[++i]) - 0xDC00);
+                        e.text.push_back(c);
+                    }
+                }
+                // Control characters are typed only by the keys that type them (Enter, Tab, Backspace, Esc).
+                if (e.text.size() == 1 && (e.text[0] < 0x20 || e.text[0] == 0x7F)) {
+                    e.text.clear();
+                    e.ch = KeysymChar(typed);
+                }
+            } else {
+                XLookupString(&xe.xkey, buf, sizeof buf, &typed, nullptr);
+                if (typing)
+                    e.ch = KeysymChar(typed);
+            }
+            const uint32_t first = e.text.empty() ? e.ch : e.text[0];
+            if (!e.vk && first >= 'a' && first <= 'z')
+                e.vk = first - 'a' + 'A';
             break;
         }
         case FocusIn:
+            if (xe.xfocus.detail != NotifyPointer && xe.xfocus.detail != NotifyInferior)
+                if (XIC ic = ICOfLocked(xe.xfocus.window))
+                    XSetICFocus(ic);
             if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab || xe.xfocus.detail == NotifyPointer ||
                 xe.xfocus.serial <= focusSerial_)
                 continue;  // our own focus requests, grabs and pointer-root chatter change nothing
@@ -764,6 +853,9 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
             e.h = WindowOfLocked(xe.xfocus.window);
             break;
         case FocusOut: {
+            if (xe.xfocus.detail != NotifyPointer && xe.xfocus.detail != NotifyInferior)
+                if (XIC ic = ICOfLocked(xe.xfocus.window))
+                    XUnsetICFocus(ic);
             if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab || xe.xfocus.detail == NotifyPointer ||
                 xe.xfocus.detail == NotifyInferior)
                 continue;
@@ -883,13 +975,15 @@ void X11::Handle(const Ev& e)
     case Ev::KeyDown:
         if (e.vk)
             wt::KeyDown(e.vk);
-        if (e.ch) {
-            if (e.ch > 0xFFFF && sizeof(wchar_t) == 2) {
-                const uint32_t c = e.ch - 0x10000;
+        for (const uint32_t ch : e.text.empty() ? std::vector<uint32_t>{e.ch} : e.text) {
+            if (!ch)
+                continue;
+            if (ch > 0xFFFF && sizeof(wchar_t) == 2) {
+                const uint32_t c = ch - 0x10000;
                 wt::TypeChar(static_cast<wchar_t>(0xD800 + (c >> 10)));
                 wt::TypeChar(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
             } else {
-                wt::TypeChar(static_cast<wchar_t>(e.ch));
+                wt::TypeChar(static_cast<wchar_t>(ch));
             }
         }
         return;
@@ -995,6 +1089,13 @@ void X11::MakeWindowLocked(XWin& xw, const Snap& s, bool argb, bool overrideRedi
     }
     if (cursor_)
         XDefineCursor(d_, xw.xw, cursor_);
+    xw.ic = im_ ? XCreateIC(im_, XNInputStyle, imStyle_, XNClientWindow, xw.xw, XNFocusWindow, xw.xw, nullptr)
+                : nullptr;
+    if (xw.ic) {
+        long filter = 0;
+        if (XGetICValues(xw.ic, XNFilterEvents, &filter, nullptr) == nullptr && filter)
+            XSelectInput(d_, xw.xw, a.event_mask | filter);
+    }
     byX_[xw.xw] = s.h;
 }
 
@@ -1010,6 +1111,9 @@ void X11::DropWindowLocked(XWin& xw)
         }
         xw.img = nullptr;
     }
+    if (xw.ic)
+        XDestroyIC(xw.ic);
+    xw.ic = nullptr;
     if (xw.gc)
         XFreeGC(d_, xw.gc);
     xw.gc = nullptr;

@@ -39,6 +39,7 @@ struct OwnerLog {
     std::vector<UINT> selected;      // ids of WM_MENUSELECT, 0xFFFF0000 for the menu's end
     std::vector<UINT> commands;
     std::vector<UINT> activations;   // LOWORD of each WM_ACTIVATE
+    std::wstring typed;              // WM_CHAR
     // Runs at the menu loop's first idle with the menu window: what the person does.
     std::function<void(HWND)> act;
     bool acted = false;
@@ -68,6 +69,9 @@ LRESULT OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_ACTIVATE:
         g_log.activations.push_back(LOWORD(wp));
+        return 0;
+    case WM_CHAR:
+        g_log.typed.push_back(static_cast<wchar_t>(wp));
         return 0;
     case WM_ENTERIDLE:
         if (wp == 2 && !g_log.acted && g_log.act) {
@@ -505,6 +509,86 @@ TEST_F(X11InputTest, ACursorMadeFromAPictureShowsWithItsPixelsAndHotSpot)
     EXPECT_TRUE(DestroyCursor(cursor));
     EXPECT_FALSE(DestroyCursor(cursor));
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+}  // namespace
+
+namespace {
+
+// A keycode the server maps to nothing, given the keysym for the test; the mapping is put back by the caller.
+KeyCode MapSpareKey(KeySym sym)
+{
+    Display* d = TestDpy();
+    int low = 0, high = 0;
+    XDisplayKeycodes(d, &low, &high);
+    int per = 0;
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(low), high - low + 1, &per);
+    KeyCode spare = 0;
+    for (int k = high; k >= low && !spare; --k) {
+        bool empty = true;
+        for (int i = 0; i < per; ++i)
+            empty = empty && map[(k - low) * per + i] == NoSymbol;
+        if (empty)
+            spare = static_cast<KeyCode>(k);
+    }
+    XFree(map);
+    if (spare) {
+        KeySym syms[2] = {sym, sym};
+        XChangeKeyboardMapping(d, spare, 2, syms, 1);
+        XSync(d, False);
+    }
+    return spare;
+}
+
+void Type(const std::vector<std::pair<KeySym, bool>>& keys)  // keysym, with shift
+{
+    Display* d = TestDpy();
+    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    for (const auto& [sym, shifted] : keys) {
+        const KeyCode code = XKeysymToKeycode(d, sym);
+        if (shifted)
+            XTestFakeKeyEvent(d, shift, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent(d, shift, False, CurrentTime);
+    }
+    XSync(d, False);
+}
+
+TEST_F(X11InputTest, TheComposeKeyAndDeadKeysTypeOneCharacterThroughTheInputMethod)
+{
+    const KeyCode compose = MapSpareKey(XK_Multi_key);
+    ASSERT_NE(compose, 0);
+    const KeyCode dead = MapSpareKey(XK_dead_acute);
+    ASSERT_NE(dead, 0);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(GetForegroundWindow(), owner_);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<KeySym, bool>> keys;
+        std::wstring typed;
+    };
+    const Case cases[] = {
+        {"compose ' e", {{XK_Multi_key, false}, {XK_apostrophe, false}, {XK_e, false}}, L"\u00E9"},
+        {"compose o c", {{XK_Multi_key, false}, {XK_o, false}, {XK_c, false}}, L"\u00A9"},
+        {"compose s s", {{XK_Multi_key, false}, {XK_s, false}, {XK_s, false}}, L"\u00DF"},
+        {"dead acute, shifted E", {{XK_dead_acute, false}, {XK_e, true}}, L"\u00C9"},
+        {"plain keys, Enter and Backspace", {{XK_a, false}, {XK_b, true}, {XK_Return, false}, {XK_BackSpace, false}},
+         L"aB\r\b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.typed.clear();
+        Type(c.keys);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(g_log.typed, c.typed);
+    }
+    // Back to the server's keyboard.
+    KeySym none[2] = {NoSymbol, NoSymbol};
+    XChangeKeyboardMapping(TestDpy(), compose, 2, none, 1);
+    XChangeKeyboardMapping(TestDpy(), dead, 2, none, 1);
+    XSync(TestDpy(), False);
 }
 
 }  // namespace
