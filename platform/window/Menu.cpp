@@ -102,6 +102,20 @@ void Flatten(HMENU m, std::vector<std::pair<UINT, std::wstring>>& out)
     }
 }
 
+// A menu's items for the menu window of a display, read when it opens.
+std::vector<platform::window::detail::PopupItem> PopupItemsOf(HMENU menu)
+{
+    std::vector<platform::window::detail::PopupItem> items;
+    std::lock_guard<std::mutex> lock(g_mx);
+    if (MenuData* d = Get(menu))
+        for (const Item& it : d->items) {
+            const bool sub = (it.flags & MF_POPUP) != 0;
+            items.push_back({(sub || (it.flags & MF_SEPARATOR)) ? 0u : static_cast<UINT>(it.id), it.flags, it.text,
+                             sub ? reinterpret_cast<HMENU>(it.id) : nullptr});
+        }
+    return items;
+}
+
 }  // namespace
 
 namespace platform::window::testing {
@@ -333,15 +347,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     }
     if (!scripted && platform::window::detail::ActiveBackend()) {
         // On a real display the person at it picks: the menu as the owner left it after WM_INITMENUPOPUP.
-        std::vector<platform::window::detail::PopupItem> items;
-        {
-            std::lock_guard<std::mutex> lock(g_mx);
-            if (MenuData* d = Get(menu))
-                for (const Item& it : d->items)
-                    items.push_back({(it.flags & (MF_POPUP | MF_SEPARATOR)) ? 0u : static_cast<UINT>(it.id),
-                                     it.flags, it.text});
-        }
-        choice = platform::window::detail::RunPopupMenu(menu, items, flags, x, y, owner, notify);
+        choice = platform::window::detail::RunPopupMenu(menu, &PopupItemsOf, flags, x, y, owner, notify);
     }
     if (notify) {
         if (choice && scripted)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/window/Backend.h"
@@ -20,32 +21,69 @@ const wchar_t kClassName[] = L"#32768";
 
 std::atomic<HWND> g_keyTarget{nullptr};
 
-struct MenuState {
+// One open menu: the first, or a sub-menu opened from an item of the one before it.
+struct Level {
+    HWND h = nullptr;
     HMENU menu = nullptr;
-    HWND owner = nullptr;
     std::vector<PopupItem> items;
     std::vector<RECT> rects;  // client coordinates, one per item
+    int hover = -1;
+};
+
+struct MenuState;
+
+// What a menu window paints: its level of the running menu.
+struct WindowLink {
+    MenuState* state = nullptr;
+    size_t level = 0;
+};
+constexpr size_t kMaxLevels = 16;
+
+struct MenuState {
+    HWND owner = nullptr;
+    PopupItemsOf itemsOf = nullptr;
+    std::vector<Level> levels;  // levels[0] holds the capture and the keys
     UINT flags = 0;
     bool notify = true;
     bool rtl = false;
-    int hover = -1;
     bool done = false;
     UINT choice = 0;
+    std::vector<std::unique_ptr<WindowLink>> links;  // one per window made, freed with the menu
 };
+
 
 bool Pickable(const PopupItem& it)
 {
     return !(it.flags & (MF_SEPARATOR | MF_POPUP | MF_GRAYED | MF_DISABLED)) && it.id != 0;
 }
 
-MenuState* StateOf(HWND h) { return reinterpret_cast<MenuState*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
+bool Opens(const PopupItem& it) { return (it.flags & MF_POPUP) && !(it.flags & (MF_GRAYED | MF_DISABLED)) && it.sub; }
 
-int ItemAt(const MenuState& s, POINT pt)
+WindowLink* LinkOf(HWND h) { return reinterpret_cast<WindowLink*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
+
+int ItemAt(const Level& l, POINT client)
 {
-    for (size_t i = 0; i < s.rects.size(); ++i)
-        if (PtInRect(&s.rects[i], pt))
+    for (size_t i = 0; i < l.rects.size(); ++i)
+        if (PtInRect(&l.rects[i], client))
             return static_cast<int>(i);
     return -1;
+}
+
+// The deepest open level under a screen point, and the item there (-1 between items); false outside them all.
+bool HitTest(const MenuState& s, POINT screen, size_t& level, int& item)
+{
+    for (size_t i = s.levels.size(); i-- > 0;) {
+        RECT r;
+        GetWindowRect(s.levels[i].h, &r);
+        if (!PtInRect(&r, screen))
+            continue;
+        POINT c = screen;
+        ScreenToClient(s.levels[i].h, &c);
+        level = i;
+        item = ItemAt(s.levels[i], c);
+        return true;
+    }
+    return false;
 }
 
 void Finish(MenuState& s, UINT choice)
@@ -54,30 +92,60 @@ void Finish(MenuState& s, UINT choice)
     s.choice = choice;
 }
 
-void Hover(HWND h, MenuState& s, int index)
+void CloseLevelsAbove(MenuState& s, size_t keep)
 {
-    if (index == s.hover)
+    while (s.levels.size() > keep + 1) {
+        Level& l = s.levels.back();
+        if (s.notify)
+            SendMessageW(s.owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(l.menu), 0);
+        if (IsWindow(l.h)) {
+            SetWindowLongPtrW(l.h, GWLP_USERDATA, 0);
+            DestroyWindow(l.h);
+        }
+        s.levels.pop_back();
+    }
+}
+
+void Hover(MenuState& s, size_t level, int index)
+{
+    Level& l = s.levels[level];
+    if (index == l.hover)
         return;
-    s.hover = index;
-    InvalidateRect(h, nullptr, FALSE);
-    if (index < 0 || !s.notify || (s.items[static_cast<size_t>(index)].flags & MF_SEPARATOR))
+    l.hover = index;
+    InvalidateRect(l.h, nullptr, FALSE);
+    if (index < 0 || !s.notify || (l.items[static_cast<size_t>(index)].flags & MF_SEPARATOR))
         return;
-    const PopupItem& it = s.items[static_cast<size_t>(index)];
+    const PopupItem& it = l.items[static_cast<size_t>(index)];
     const UINT id = (it.flags & MF_POPUP) ? static_cast<UINT>(index) : it.id;
     SendMessageW(s.owner, WM_MENUSELECT, MAKEWPARAM(id, (it.flags | MF_HILITE) & 0xFFFF),
-                 reinterpret_cast<LPARAM>(s.menu));
+                 reinterpret_cast<LPARAM>(l.menu));
 }
 
 // The next item the keyboard can land on, from `from` in steps of `step`; -1 when none.
-int NextSelectable(const MenuState& s, int from, int step)
+int NextSelectable(const Level& l, int from, int step)
 {
-    const int n = static_cast<int>(s.items.size());
+    const int n = static_cast<int>(l.items.size());
     for (int k = 1; k <= n; ++k) {
         const int i = ((from + step * k) % n + n) % n;
-        if (!(s.items[static_cast<size_t>(i)].flags & MF_SEPARATOR))
+        if (!(l.items[static_cast<size_t>(i)].flags & MF_SEPARATOR))
             return i;
     }
     return -1;
+}
+
+HWND OpenLevel(MenuState& s, HMENU menu, UINT alignFlags, int x, int y, HWND parent);
+
+// Opens the sub-menu of the hovered item of a level beside it (closing any other), when it has one.
+void OpenSubMenu(MenuState& s, size_t level)
+{
+    CloseLevelsAbove(s, level);
+    Level& l = s.levels[level];
+    if (l.hover < 0 || !Opens(l.items[static_cast<size_t>(l.hover)]))
+        return;
+    RECT r = l.rects[static_cast<size_t>(l.hover)];
+    MapWindowPoints(l.h, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    HMENU sub = l.items[static_cast<size_t>(l.hover)].sub;
+    OpenLevel(s, sub, s.rtl ? TPM_RIGHTALIGN : 0, s.rtl ? r.left : r.right, r.top - 3, l.h);
 }
 
 void DrawCheck(HDC dc, const RECT& r, COLORREF color)
@@ -107,7 +175,7 @@ void DrawArrow(HDC dc, const RECT& r, bool left, COLORREF color)
     DeleteObject(brush);
 }
 
-void Paint(HWND h, MenuState& s)
+void Paint(HWND h, const MenuState& s, const Level& l)
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
@@ -122,16 +190,16 @@ void Paint(HWND h, MenuState& s)
     FrameRect(dc, &client, edge);
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
-    for (size_t i = 0; i < s.items.size(); ++i) {
-        const PopupItem& it = s.items[i];
-        const RECT& r = s.rects[i];
+    for (size_t i = 0; i < l.items.size(); ++i) {
+        const PopupItem& it = l.items[i];
+        const RECT& r = l.rects[i];
         if (it.flags & MF_SEPARATOR) {
             RECT line{r.left + 4, (r.top + r.bottom) / 2, r.right - 4, (r.top + r.bottom) / 2 + 1};
             FillRect(dc, &line, edge);
             continue;
         }
         const bool grey = (it.flags & (MF_GRAYED | MF_DISABLED)) != 0;
-        const bool lit = static_cast<int>(i) == s.hover && !grey;
+        const bool lit = static_cast<int>(i) == l.hover && !grey;
         if (lit) {
             HBRUSH hl = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
             FillRect(dc, &r, hl);
@@ -161,60 +229,71 @@ void Paint(HWND h, MenuState& s)
 
 LRESULT MenuProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
-    MenuState* s = StateOf(h);
-    if (!s)
+    WindowLink* link = LinkOf(h);
+    if (!link || !link->state || link->level >= link->state->levels.size())
         return DefWindowProcW(h, msg, wp, lp);
-    const POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-    switch (msg) {
-    case WM_PAINT:
-        Paint(h, *s);
+    MenuState& s = *link->state;
+    if (msg == WM_PAINT) {
+        Paint(h, s, s.levels[link->level]);
         return 0;
-    case WM_ERASEBKGND:
+    }
+    if (msg == WM_ERASEBKGND)
         return 1;
+    if (link->level != 0)
+        return DefWindowProcW(h, msg, wp, lp);  // input reaches the first level, which holds the capture
+    POINT screen{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    ClientToScreen(h, &screen);
+    size_t level = 0;
+    int item = -1;
+    const bool inside = HitTest(s, screen, level, item);
+    switch (msg) {
     case WM_MOUSEMOVE:
-        Hover(h, *s, ItemAt(*s, pt));
+        if (inside && item >= 0) {
+            Hover(s, level, item);
+            OpenSubMenu(s, level);
+        }
         return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-        RECT client;
-        GetClientRect(h, &client);
-        if (!PtInRect(&client, pt))
-            Finish(*s, 0);  // a click outside dismisses the menu and goes nowhere else
-        else
-            Hover(h, *s, ItemAt(*s, pt));
+    case WM_MBUTTONDOWN:
+        if (!inside)
+            Finish(s, 0);  // a click outside dismisses the menu and goes nowhere else
         return 0;
-    }
     case WM_LBUTTONUP:
-    case WM_RBUTTONUP: {
-        if (msg == WM_RBUTTONUP && !(s->flags & TPM_RIGHTBUTTON))
+    case WM_RBUTTONUP:
+        if (msg == WM_RBUTTONUP && !(s.flags & TPM_RIGHTBUTTON))
             return 0;
-        const int i = ItemAt(*s, pt);
-        if (i >= 0 && Pickable(s->items[static_cast<size_t>(i)]))
-            Finish(*s, s->items[static_cast<size_t>(i)].id);
+        if (inside && item >= 0 && Pickable(s.levels[level].items[static_cast<size_t>(item)]))
+            Finish(s, s.levels[level].items[static_cast<size_t>(item)].id);
         return 0;
-    }
-    case WM_KEYDOWN:
-        switch (wp) {
-        case VK_ESCAPE:
-            Finish(*s, 0);
-            break;
-        case VK_UP:
-        case VK_DOWN:
-            if (const int i = NextSelectable(*s, s->hover < 0 && wp == VK_DOWN ? -1 : s->hover, wp == VK_UP ? -1 : 1);
-                i >= 0)
-                Hover(h, *s, i);
-            break;
-        case VK_RETURN:
-            if (s->hover >= 0 && Pickable(s->items[static_cast<size_t>(s->hover)]))
-                Finish(*s, s->items[static_cast<size_t>(s->hover)].id);
-            break;
-        default:
-            break;
+    case WM_KEYDOWN: {
+        const size_t top = s.levels.size() - 1;
+        Level& l = s.levels[top];
+        const WPARAM opens = s.rtl ? VK_LEFT : VK_RIGHT, closes = s.rtl ? VK_RIGHT : VK_LEFT;
+        if (wp == VK_ESCAPE) {
+            if (top == 0)
+                Finish(s, 0);
+            else
+                CloseLevelsAbove(s, top - 1);  // Esc closes the last sub-menu first
+        } else if (wp == VK_UP || wp == VK_DOWN) {
+            const int from = l.hover < 0 && wp == VK_DOWN ? -1 : l.hover;
+            if (const int i = NextSelectable(l, from, wp == VK_UP ? -1 : 1); i >= 0)
+                Hover(s, top, i);
+        } else if (wp == opens || wp == VK_RETURN) {
+            if (l.hover >= 0 && Opens(l.items[static_cast<size_t>(l.hover)])) {
+                OpenSubMenu(s, top);
+                if (s.levels.size() > top + 1)
+                    Hover(s, top + 1, NextSelectable(s.levels[top + 1], -1, 1));
+            } else if (wp == VK_RETURN && l.hover >= 0 && Pickable(l.items[static_cast<size_t>(l.hover)])) {
+                Finish(s, l.items[static_cast<size_t>(l.hover)].id);
+            }
+        } else if (wp == closes && top > 0) {
+            CloseLevelsAbove(s, top - 1);
         }
         return 0;
+    }
     case WM_CANCELMODE:
-        Finish(*s, 0);
+        Finish(s, 0);
         return 0;
     default:
         return DefWindowProcW(h, msg, wp, lp);
@@ -236,7 +315,7 @@ void RegisterMenuClass()
 }
 
 // Lays the items out and returns the menu's size.
-SIZE Layout(MenuState& s)
+SIZE Layout(Level& s)
 {
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -291,37 +370,59 @@ POINT Place(UINT flags, int x, int y, SIZE size)
     return at;
 }
 
+// Opens a menu level's window at (x, y) as the alignment flags place it; its items as they are after
+// WM_INITMENUPOPUP (sub-menus; the first level's came before the loop).
+HWND OpenLevel(MenuState& s, HMENU menu, UINT alignFlags, int x, int y, HWND parent)
+{
+    if (!s.levels.empty() && s.notify)
+        SendMessageW(s.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
+                     MAKELPARAM(static_cast<WORD>(s.levels.back().hover), FALSE));
+    if (s.levels.size() >= kMaxLevels)
+        return nullptr;
+    Level l;
+    l.menu = menu;
+    l.items = s.itemsOf(menu);
+    if (l.items.empty())
+        return nullptr;
+    const SIZE size = Layout(l);
+    const POINT at = Place(alignFlags, x, y, size);
+    l.h = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, L"", WS_POPUP, at.x,
+                          at.y, size.cx, size.cy, parent, nullptr, nullptr, nullptr);
+    if (!l.h)
+        return nullptr;
+    s.links.push_back(std::make_unique<WindowLink>(WindowLink{&s, s.levels.size()}));
+    SetWindowLongPtrW(l.h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s.links.back().get()));
+    s.levels.push_back(std::move(l));
+    HWND h = s.levels.back().h;
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+    UpdateWindow(h);
+    return h;
+}
+
 }  // namespace
 
 HWND MenuKeyTarget() { return g_keyTarget.load(); }
 
-UINT RunPopupMenu(HMENU menu, const std::vector<PopupItem>& items, UINT flags, int x, int y, HWND owner, bool notify)
+UINT RunPopupMenu(HMENU menu, PopupItemsOf itemsOf, UINT flags, int x, int y, HWND owner, bool notify)
 {
-    if (items.empty())
+    if (!itemsOf || itemsOf(menu).empty())
         return 0;
     RegisterMenuClass();
     MenuState s;
-    s.menu = menu;
     s.owner = owner;
-    s.items = items;
+    s.itemsOf = itemsOf;
     s.flags = flags;
     s.notify = notify;
     s.rtl = (flags & TPM_LAYOUTRTL) != 0;
-    const SIZE size = Layout(s);
-    const POINT at = Place(flags, x, y, size);
-    HWND h = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, L"", WS_POPUP, at.x,
-                             at.y, size.cx, size.cy, owner, nullptr, nullptr, nullptr);
+    s.levels.reserve(kMaxLevels);
+    HWND h = OpenLevel(s, menu, flags, x, y, owner);
     if (!h)
         return 0;
-    SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
-    ShowWindow(h, SW_SHOWNOACTIVATE);
-    UpdateWindow(h);
     Backend* backend = ActiveBackend();
     // On the display before the grabs: the server grabs only for windows that are viewable.
     if (backend)
         backend->Sync();
-    HWND previousCapture = SetCapture(h);
-    (void)previousCapture;
+    SetCapture(h);
     if (backend)
         backend->GrabKeyboard(h);
     HWND previousKeys = g_keyTarget.exchange(h);
@@ -358,9 +459,10 @@ UINT RunPopupMenu(HMENU menu, const std::vector<PopupItem>& items, UINT flags, i
     g_keyTarget.store(previousKeys);
     if (backend)
         backend->GrabKeyboard(nullptr);
+    if (IsWindow(h) && GetCapture() == h)
+        ReleaseCapture();
+    CloseLevelsAbove(s, 0);
     if (IsWindow(h)) {
-        if (GetCapture() == h)
-            ReleaseCapture();
         SetWindowLongPtrW(h, GWLP_USERDATA, 0);
         DestroyWindow(h);
     }

@@ -592,3 +592,82 @@ TEST_F(X11InputTest, TheComposeKeyAndDeadKeysTypeOneCharacterThroughTheInputMeth
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(X11InputTest, ASubMenuOpensBesideItsItemAndItsItemsArePicked)
+{
+    HMENU sub = CreatePopupMenu();
+    AppendMenuW(sub, MF_STRING, 201, L"Inner first");
+    AppendMenuW(sub, MF_STRING, 202, L"Inner second");
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 101, L"Outer");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"More");
+    struct Case {
+        const char* name;
+        bool pointer;  // else keys
+        UINT picked;
+    };
+    const Case cases[] = {{"hover and click", true, 202}, {"keys: down, down, right, return", false, 201}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int step = 0;
+        RECT first{};
+        POINT more{};
+        g_log.acted = false;
+        g_log.act = [&](HWND root) {
+            if (step == 0) {
+                GetWindowRect(root, &first);
+                const POINT p = RowCentre(first, 1);
+                more = p;
+                if (c.pointer) {
+                    Motion(p.x, p.y);
+                } else {
+                    Key(XK_Down);
+                    Key(XK_Down);
+                    Key(XK_Right);
+                }
+                step = 1;
+            } else {
+                // Once the sub-menu shows beside the item, pick in it (the second row, or the first with Enter).
+                const POINT beside{first.right + 20, more.y};
+                HWND there = WindowFromPoint(beside);
+                if (!there || there == root) {
+                    g_log.acted = false;  // not open yet: look again at the next idle
+                    return;
+                }
+                RECT r;
+                GetWindowRect(there, &r);
+                if (c.pointer) {
+                    RECT both;
+                    UnionRect(&both, &first, &r);
+                    InflateRect(&both, 10, 10);
+                    WriteShot(Grab(both), std::filesystem::path(SLW_PNG_OUT_DIR) / "submenu.png");
+                    const POINT p = RowCentre(r, 1);
+                    Motion(p.x, p.y);
+                    Click(p.x, p.y);
+                } else {
+                    Key(XK_Return);
+                }
+                return;
+            }
+            g_log.acted = false;
+        };
+        EXPECT_EQ(static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, 300, 200, 0, owner_, nullptr)), c.picked);
+        EXPECT_EQ(step, 1);
+    }
+    // Esc closes the sub-menu first, then the menu.
+    g_log.acted = false;
+    g_log.act = [&](HWND) {
+        Key(XK_Down);
+        Key(XK_Down);
+        Key(XK_Right);
+        Key(XK_Escape);
+        Key(XK_Up);
+        Key(XK_Return);
+    };
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 300, 200, 0, owner_, nullptr), 101);
+    DestroyMenu(menu);
+}
+
+}  // namespace
