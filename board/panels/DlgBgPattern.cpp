@@ -1,6 +1,6 @@
 #include "board/panels/DlgBgPattern.h"
 
-#include "board/panels/MainDialogActions.h"
+#include "board/panels/MainDialogServices.h"
 #include "board/panels/PanelText.h"
 #include "board/services/ImageFiles.h"
 #include "board/services/MgrLanguage.h"
@@ -143,7 +143,7 @@ BOOL CDlgBgPattern::OnInitDialog()
     RECT rc{0, 0, 453, 386};
     ::AdjustWindowRectEx(&rc, GetStyle(), FALSE, GetExStyle());
     SetWindowPos(nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    IMainDialogActions* actions = GetMainDialogActions();
+    IMainDialogServices* actions = GetMainDialog();
     if (!actions || !actions->CenterWindowOnToolBoxMonitor(m_hWnd))
         CenterWindow();
     return TRUE;
@@ -173,7 +173,7 @@ BOOL CDlgBgPattern::OnCommand(WPARAM wParam, LPARAM lParam)
     const int id = LOWORD(wParam);
     if (id >= 1001 && id <= 1148) {
         if (const Entry* e = FindEntry(id))
-            if (IMainDialogActions* actions = GetMainDialogActions())
+            if (IMainDialogServices* actions = GetMainDialog())
                 actions->ApplyBackgroundChoice(this, e->kind, e->color);
         return TRUE;
     }
@@ -196,8 +196,8 @@ LRESULT CDlgBgPattern::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCRBUTTONDOWN || message == WM_NCRBUTTONUP) {
         // The frame's menu only on the desktop screen.
-        IMainDialogActions* actions = GetMainDialogActions();
-        if (!actions || actions->GetCurrentScreen() != 0)
+        IMainDialogServices* actions = GetMainDialog();
+        if (!actions || actions->GetScreenKind() != 0)
             return 0;
     }
     return CDialog::WindowProc(message, wParam, lParam);

@@ -1,6 +1,6 @@
 #include "board/panels/DlgMessage.h"
 
-#include "board/panels/MainDialogActions.h"
+#include "board/panels/MainDialogServices.h"
 #include "board/panels/PanelText.h"
 #include "board/services/AppMessageBox.h"
 #include "board/services/MgrLanguage.h"
@@ -100,7 +100,7 @@ BOOL CDlgMessage::OnInitDialog()
     CDialog::OnInitDialog();
     SetTexts();
     m_hIcon = ::LoadIconW(nullptr, IDI_WARNING);
-    IMainDialogActions* actions = GetMainDialogActions();
+    IMainDialogServices* actions = GetMainDialog();
     if (!actions || !actions->CenterWindowOnToolBoxMonitor(m_hWnd))
         CenterWindow();
     ForceForeground(this);

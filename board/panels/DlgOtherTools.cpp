@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <span>
 
-#include "board/panels/MainDialogActions.h"
 #include "board/panels/MainDialogServices.h"
 #include "board/panels/PanelText.h"
 #include "board/services/AppMessageBox.h"
@@ -291,7 +290,7 @@ void CDlgOtherTools::ApplyLayout()
 void CDlgOtherTools::OnButtonCommand(COMMAND_DATA* command)
 {
     if (command->nValue == kCommandValueClick) {
-        IMainDialogActions* actions = GetMainDialogActions();
+        IMainDialogServices* actions = GetMainDialog();
         if (m_nLayout == 1 && actions)
             actions->ShowToolBoxMenu(0, 0);
         if (command->nID == kCapture) {
@@ -301,7 +300,7 @@ void CDlgOtherTools::OnButtonCommand(COMMAND_DATA* command)
         }
         if (command->nID == kRecentFiles) {
             if (actions)
-                actions->CloseQuickToolBars(-1, nullptr);
+                actions->CloseQuickToolBars(-1);
             BuildRecentMenu();
             RECT rc{0, 0, 0, 0};
             if (CToolBoxButton* button = FindButton(kRecentFiles))
@@ -319,7 +318,7 @@ void CDlgOtherTools::OnButtonCommand(COMMAND_DATA* command)
 void CDlgOtherTools::OnLButtonDown(UINT flags, POINT point)
 {
     if (m_nLayout == 1)
-        if (IMainDialogActions* actions = GetMainDialogActions())
+        if (IMainDialogServices* actions = GetMainDialog())
             actions->ShowToolBoxMenu(0, 0);
     CDlgToolBoxBase::OnLButtonDown(flags, point);
 }
@@ -429,8 +428,8 @@ void CDlgOtherTools::OpenRecentFile(int index)
     std::error_code ec;
     if (std::filesystem::exists(WideToPath(path.Str()), ec) && !ec) {
         EndDialog(IDOK);
-        if (IMainDialogActions* actions = GetMainDialogActions())
-            actions->StartDocument(path, kind);
+        if (IMainDialogServices* actions = GetMainDialog())
+            actions->StartDocument(kind, path);
         return;
     }
     CAppMessageBox fallback;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "board/panels/MainDialogActions.h"
 #include "board/panels/MainDialogServices.h"
 #include "board/panels/PanelText.h"
 #include "board/services/ImageFiles.h"
@@ -407,19 +406,30 @@ int CDlgQuickToolBar::ResolveDevice(int device) const
     if (IMainDialogServices* main = GetMainDialog(); main && main->GetScreenKind() == 2)
         return 0;
     if (device < 0) {
-        IMainDialogActions* actions = GetMainDialogActions();
-        return actions ? actions->GetLastInputDevice() : 0;
+        IMainDialogServices* main = GetMainDialog();
+        return main ? std::max(main->GetLastInputDevice(), 0) : 0;
     }
     return device;
 }
 
+BOOL CDlgQuickToolBar::DeviceToolsOf(int device, DEVICE_TOOLS* tools)
+{
+    IMainDialogServices* main = GetMainDialog();
+    const CMouseInfo* info = main ? main->GetDeviceInfo(device) : nullptr;
+    if (!info)
+        return FALSE;
+    *tools = DEVICE_TOOLS{info->m_penCurrent, info->m_penPen, info->m_penHighlighter, info->m_penShape,
+                          info->m_penEraser};
+    return TRUE;
+}
+
 void CDlgQuickToolBar::CloseBarsOfOtherDevice(int device)
 {
-    // This bar is handling the press: it is never among those closed, and the main dialog destroys bars only
-    // from its own posted message.
-    if (device != m_nDevice)
-        if (IMainDialogActions* actions = GetMainDialogActions())
-            actions->CloseQuickToolBars(device, m_hWnd);
+    // This bar is handling the press: it is never among those closed (the device is a real one, never -1 for
+    // every device, and not this bar's), and the main dialog destroys bars only from its own posted message.
+    if (device >= 0 && device != m_nDevice)
+        if (IMainDialogServices* main = GetMainDialog())
+            main->CloseQuickToolBars(device);
 }
 
 void CDlgQuickToolBar::OnButtonCommand(COMMAND_DATA* command)
@@ -439,9 +449,8 @@ void CDlgQuickToolBar::OnButtonCommand(COMMAND_DATA* command)
             ::PostMessageW(main->GetMainWindow(), WM_QUICKTOOLBAR_CLOSED, reinterpret_cast<WPARAM>(m_hWnd), 0);
         return;
     }
-    IMainDialogActions* actions = GetMainDialogActions();
     DEVICE_TOOLS tools{};
-    if (!actions || !actions->GetDeviceInfo(device, &tools))
+    if (!DeviceToolsOf(device, &tools))
         return;
     m_nDevice = device;
     CopyTools(tools);
@@ -494,9 +503,8 @@ void CDlgQuickToolBar::OnButtonCommand(COMMAND_DATA* command)
 void CDlgQuickToolBar::OnLButtonDown(UINT flags, POINT point)
 {
     IMainDialogServices* main = GetMainDialog();
-    IMainDialogActions* actions = GetMainDialogActions();
-    if (actions)
-        actions->HideSubPanels();
+    if (main)
+        main->HideSubPanels();
     if (main && main->GetMouseState() == 0 && !m_bRouted) {
         CDlgToolBoxBase::OnLButtonDown(flags, point);
         return;
@@ -507,7 +515,7 @@ void CDlgQuickToolBar::OnLButtonDown(UINT flags, POINT point)
     const int device = ResolveDevice(m_nRoutedDevice);
     CloseBarsOfOtherDevice(device);
     DEVICE_TOOLS tools{};
-    if (actions && actions->GetDeviceInfo(device, &tools))
+    if (DeviceToolsOf(device, &tools))
         LoadDeviceTools(tools, device);
     SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetCapture();

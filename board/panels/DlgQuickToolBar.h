@@ -96,6 +96,8 @@ private:
     int ResolveDevice(int device) const;
     // Closes the other bars of a device that is not this bar's.
     void CloseBarsOfOtherDevice(int device);
+    // The five tool records of a device from the main dialog's table; FALSE when it has no such device.
+    static BOOL DeviceToolsOf(int device, DEVICE_TOOLS* tools);
     void SetChecked(int id, int checked);
     void FillSlot(SLOT& slot, int id, int icon, int tooltip);
     void ForgetSlotImages(SLOT& slot);

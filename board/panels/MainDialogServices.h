@@ -6,6 +6,7 @@
 
 class CMgrSettingData;
 class CMouseInfo;
+class CString;
 class CWnd;
 class ICanvasServices;
 
@@ -52,6 +53,16 @@ public:
     virtual void RerenderCanvas() {}
     // The settings record of the run (null before the application has one).
     virtual CMgrSettingData* GetSettings() { return nullptr; }
+
+    // ---- documents, backgrounds and dialog placement (other-tools panel, quick tool bars, small dialogs) ----
+    // Opens a path: kind 1 as a board document, 2 as a foreign file handed to its own application.
+    virtual void StartDocument(int /*kind*/, const CString& /*path*/) {}
+    // The background chosen in the background dialog (kind 0..18, ARGB colour) for the current page.
+    virtual void ApplyBackgroundChoice(CWnd* /*dialog*/, int /*kind*/, DWORD /*color*/) {}
+    // Centres a window on the tool box's monitor; FALSE for a null window or a main dialog that cannot.
+    virtual BOOL CenterWindowOnToolBoxMonitor(HWND /*window*/) { return FALSE; }
+    // The input device that gave the last input (0 the mouse).
+    virtual int GetLastInputDevice() const { return 0; }
 
     // ---- what the screen tools (spotlight, shade, magnifiers) ask of the main dialog ----
     // 0: the primary display and the monitor right of it; other values: one display or the whole desktop.

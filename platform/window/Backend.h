@@ -31,6 +31,9 @@ public:
     // copy; null to let the surface have ordinary memory. Called with the screen lock held: takes no other lock
     // of the layer.
     virtual std::shared_ptr<uint8_t> SurfaceMemory(int width, int height) = 0;
+    // Keys go to this top-level window's display window whatever has the focus (an open popup menu); null
+    // gives them back.
+    virtual void GrabKeyboard(HWND window) { (void)window; }
 };
 
 // The backend this process runs on, chosen on first use from SLW_BACKEND ("headless" or "x11") or, unset, from

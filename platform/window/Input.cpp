@@ -4,6 +4,7 @@
 
 #include "platform/window/Clock.h"
 #include "platform/window/Backend.h"
+#include "platform/window/PopupMenuWindow.h"
 #include "platform/window/Testing.h"
 #include "platform/window/WindowCore.h"
 
@@ -205,6 +206,8 @@ void Key(UINT vk, bool down)
     if (vk < 256)
         s.keys[vk] = down;
     HWND target = Find(s.focus) ? s.focus : (Find(s.active) ? s.active : nullptr);
+    if (HWND menu = MenuKeyTarget(); Find(menu))
+        target = menu;  // an open popup menu takes the keys
     if (target)
         PostInputLocked(target, down ? WM_KEYDOWN : WM_KEYUP, vk, down ? 1 : static_cast<LPARAM>(0xC0000001u));
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/Backend.h"
+#include "platform/window/PopupMenuWindow.h"
 #include "platform/window/Testing.h"
 
 namespace {
@@ -98,6 +100,20 @@ void Flatten(HMENU m, std::vector<std::pair<UINT, std::wstring>>& out)
             out.emplace_back((it.flags & MF_SEPARATOR) ? 0 : static_cast<UINT>(it.id), it.text);
         }
     }
+}
+
+// A menu's items for the menu window of a display, read when it opens.
+std::vector<platform::window::detail::PopupItem> PopupItemsOf(HMENU menu)
+{
+    std::vector<platform::window::detail::PopupItem> items;
+    std::lock_guard<std::mutex> lock(g_mx);
+    if (MenuData* d = Get(menu))
+        for (const Item& it : d->items) {
+            const bool sub = (it.flags & MF_POPUP) != 0;
+            items.push_back({(sub || (it.flags & MF_SEPARATOR)) ? 0u : static_cast<UINT>(it.id), it.flags, it.text,
+                             sub ? reinterpret_cast<HMENU>(it.id) : nullptr});
+        }
+    return items;
 }
 
 }  // namespace
@@ -302,6 +318,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 {
     UINT choice = 0;
     UINT itemFlags = 0;
+    bool scripted = false;
     {
         std::lock_guard<std::mutex> lock(g_mx);
         if (!Get(menu) || !IsWindow(owner))
@@ -315,6 +332,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
         if (!g_choices.empty()) {
             choice = g_choices.front();
             g_choices.pop_front();
+            scripted = true;
         }
         Item* it = choice ? Locate(menu, choice, MF_BYCOMMAND) : nullptr;
         if (!it || (it->flags & (MF_GRAYED | MF_DISABLED)))
@@ -326,7 +344,13 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     if (notify) {
         SendMessageW(owner, WM_ENTERMENULOOP, TRUE, 0);
         SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, FALSE));
-        if (choice)
+    }
+    if (!scripted && platform::window::detail::ActiveBackend()) {
+        // On a real display the person at it picks: the menu as the owner left it after WM_INITMENUPOPUP.
+        choice = platform::window::detail::RunPopupMenu(menu, &PopupItemsOf, flags, x, y, owner, notify);
+    }
+    if (notify) {
+        if (choice && scripted)
             SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(choice, itemFlags & 0xFFFF), reinterpret_cast<LPARAM>(menu));
         SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
         SendMessageW(owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);

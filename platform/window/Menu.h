@@ -1,5 +1,7 @@
-// Menus: popup menus built at run time and shown with TrackPopupMenu. Headless, the user's pick comes from
-// platform::window::testing::PushMenuChoice (Testing.h); the owner sees the messages a real menu loop sends.
+// Menus: popup menus built at run time and shown with TrackPopupMenu. A pick scripted with
+// platform::window::testing::PushMenuChoice (Testing.h) is taken first; otherwise, on an X display, the menu is a
+// window drawn by the layer that the person picks from (hover WM_MENUSELECT, Esc or a click outside dismisses),
+// and headless an unscripted menu is dismissed. The owner sees the messages a real menu loop sends.
 #pragma once
 
 #include "platform/window/WinUser.h"

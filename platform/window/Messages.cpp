@@ -144,6 +144,23 @@ uint64_t NextTimerDueLocked(DWORD tid)
     return next;
 }
 
+// A client-area mouse message carries the point where the window is when the message is taken, as the system
+// converts its input queue's screen points: a window moved by an earlier message of a drag (while later motion
+// was already queued) would otherwise see each later point shifted by that move.
+void ClientPointAtRetrievalLocked(MSG& m)
+{
+    if (m.message < WM_MOUSEFIRST || m.message > WM_MOUSELAST || m.message == WM_MOUSEWHEEL || m.message == 0x020E)
+        return;
+    const Wnd* w = Find(m.hwnd);
+    if (!w)
+        return;
+    const RECT c = ClientScreenRectLocked(*w);
+    POINT cp{m.pt.x - c.left, m.pt.y - c.top};
+    if (w->exStyle & WS_EX_LAYOUTRTL)
+        cp.x = c.right - m.pt.x;
+    m.lParam = MAKELPARAM(cp.x, cp.y);
+}
+
 // The common retrieval of GetMessage and PeekMessage. Returns 1 for a message, 0 for WM_QUIT, -1 for none.
 int Retrieve(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool wait)
 {
@@ -154,7 +171,11 @@ int Retrieve(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool wait)
         while (!q->sent.empty())
             ServeOneSentLocked(lock, q);
         MSG m;
-        if (TakeFrom(q->posted, &m, hwnd, min, max, remove) || TakeFrom(q->input, &m, hwnd, min, max, remove)) {
+        bool input = false;
+        if (TakeFrom(q->posted, &m, hwnd, min, max, remove) ||
+            (input = TakeFrom(q->input, &m, hwnd, min, max, remove))) {
+            if (input)
+                ClientPointAtRetrievalLocked(m);
             q->lastTime = m.time;
             q->lastPos = m.pt;
             if (msg)

@@ -8,10 +8,13 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <clocale>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -31,10 +34,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/StrConv.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/detail/Codecs.h"
 #include "platform/system/Clipboard.h"
 #include "platform/window/Backend.h"
+#include "platform/window/Cursors.h"
 #include "platform/window/DeviceInput.h"
 #include "platform/window/Display.h"
 #include "platform/window/Testing.h"
@@ -207,6 +212,7 @@ struct Snap {
 
 struct XWin {
     Window xw = 0;
+    XIC ic = nullptr;  // the input method's context for the window's keys
     GC gc = nullptr;
     bool argb = false;
     bool overrideRedirect = false;
@@ -237,7 +243,10 @@ struct AxisInfo {
 
 // One event as read from the connection, taken apart while the connection is locked.
 struct Ev {
-    enum Kind { Motion, Down, Up, TouchBegin, TouchUpdate, TouchEnd, KeyDown, KeyUp, Focus, Exposed, Close, Monitors };
+    enum Kind {
+        Motion, Down, Up, TouchBegin, TouchUpdate, TouchEnd, KeyDown, KeyUp, Focus, Exposed, Close, Monitors,
+        Blur  // the display's focus or active window went to another program (h: our window that lost it, if any)
+    };
     Kind kind = Motion;
     HWND h = nullptr;
     double x = 0, y = 0;
@@ -251,6 +260,7 @@ struct Ev {
     double pressure = -1;
     UINT vk = 0;
     uint32_t ch = 0;
+    std::vector<uint32_t> text;  // what the input method typed (a composed character, a whole string)
     RECT rc{};
 };
 
@@ -300,6 +310,7 @@ public:
     void Sync() override;
     bool ReadScreen(const RECT& r, uint32_t* out) override;
     void CaptureChanged(HWND capture) override;
+    void GrabKeyboard(HWND window) override;
     void WarpPointer(int x, int y) override;
     void CursorShown(bool shown) override;
     void CursorChanged(HCURSOR cursor) override;
@@ -349,7 +360,12 @@ private:
     bool ClipboardBytesLocked(Atom target, std::vector<unsigned char>& out, Atom& type);
     bool FetchSelection(Atom target, std::vector<unsigned char>& out);
 
+    void OpenInputMethod();
+    XIC ICOfLocked(Window w) const;
+
     Display* d_ = nullptr;
+    XIM im_ = nullptr;
+    XIMStyle imStyle_ = 0;
     int screen_ = 0;
     Window root_ = 0;
     Visual* visual_ = nullptr;
@@ -363,7 +379,7 @@ private:
     int rrEvent_ = -1;
     int vcp_ = 2;  // the master pointer grabs are taken on
     Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, netWmState_ = 0, netAbove_ = 0, motif_ = 0,
-         cmSelection_ = 0, netWmPid_ = 0;
+         cmSelection_ = 0, netWmPid_ = 0, netActive_ = 0;
     int wake_[2] = {-1, -1};
     std::mutex mx_;
     std::unordered_map<uintptr_t, XWin> wins_;
@@ -372,6 +388,8 @@ private:
     HWND focused_ = nullptr;
     Cursor cursor_ = None;  // on every window of ours
     std::map<unsigned, Cursor> cursors_;
+    std::map<uintptr_t, Cursor> pictureCursors_;  // cursors made from the program's pictures, by handle
+    Cursor PictureCursorLocked(HCURSOR cursor);
     unsigned long focusSerial_ = 0;
     std::map<int, std::vector<AxisInfo>> axes_;
     XImage* screenImg_ = nullptr;
@@ -534,6 +552,7 @@ bool X11::Open()
     if (!d_)
         return false;
     g_displayName = DisplayString(d_);
+    OpenInputMethod();
     XSetIOErrorHandler(OnIoError);
     XSetErrorHandler(OnError);
     screen_ = DefaultScreen(d_);
@@ -559,7 +578,8 @@ bool X11::Open()
         }
     }
     // Monitors set or removed through RandR tell the root only through its configure notices.
-    XSelectInput(d_, root_, StructureNotifyMask);
+    // The window manager names the active window in a root property.
+    XSelectInput(d_, root_, StructureNotifyMask | PropertyChangeMask);
     if (XRRQueryExtension(d_, &rrEvent_, &err))
         XRRSelectInput(d_, root_, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     else
@@ -572,6 +592,7 @@ bool X11::Open()
     netAbove_ = A("_NET_WM_STATE_ABOVE");
     motif_ = A("_MOTIF_WM_HINTS");
     netWmPid_ = A("_NET_WM_PID");
+    netActive_ = A("_NET_ACTIVE_WINDOW");
     cmSelection_ = A(("_NET_WM_CM_S" + std::to_string(screen_)).c_str());
     clipboard_ = A("CLIPBOARD");
     targets_ = A("TARGETS");
@@ -591,6 +612,49 @@ bool X11::Open()
     XSync(d_, False);
     std::thread([this] { Reader(); }).detach();
     return true;
+}
+
+// Compose sequences, dead keys and input method servers (XMODIFIERS) turn keys into text. The input method reads
+// its tables for the character set of LC_CTYPE: a UTF-8 one is chosen while it opens when the program runs in
+// another, since the text reaches WM_CHAR as Unicode whatever the locale.
+void X11::OpenInputMethod()
+{
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (!utf8 && !std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "en_US.UTF-8");
+    if (XSupportsLocale()) {
+        XSetLocaleModifiers("");
+        im_ = XOpenIM(d_, nullptr, nullptr, nullptr);
+        if (!im_) {
+            XSetLocaleModifiers("@im=none");  // no server: the built-in compose tables
+            im_ = XOpenIM(d_, nullptr, nullptr, nullptr);
+        }
+    }
+    if (!utf8)
+        std::setlocale(LC_CTYPE, saved.c_str());
+    if (!im_)
+        return;
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(im_, XNQueryInputStyle, &styles, nullptr) == nullptr && styles) {
+        for (const XIMStyle want : {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone})
+            for (unsigned short i = 0; i < styles->count_styles && !imStyle_; ++i)
+                if (styles->supported_styles[i] == want)
+                    imStyle_ = want;
+        XFree(styles);
+    }
+    if (!imStyle_) {
+        XCloseIM(im_);
+        im_ = nullptr;
+    }
+}
+
+XIC X11::ICOfLocked(Window w) const
+{
+    const HWND h = WindowOfLocked(w);
+    auto it = wins_.find(reinterpret_cast<uintptr_t>(h));
+    return it == wins_.end() ? nullptr : it->second.ic;
 }
 
 bool X11::CompositorLocked() { return argbVisual_ && XGetSelectionOwner(d_, cmSelection_) != None; }
@@ -659,6 +723,8 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
     while (XPending(d_) > 0) {
         XEvent xe;
         XNextEvent(d_, &xe);
+        if (im_ && xe.type != GenericEvent && XFilterEvent(&xe, None))
+            continue;  // a key the input method keeps (part of a compose sequence)
         Ev e;
         if (xe.type == GenericEvent && xe.xcookie.extension == xiOpcode_) {
             if (!XGetEventData(d_, &xe.xcookie))
@@ -737,22 +803,93 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
             e.kind = xe.type == KeyPress ? Ev::KeyDown : Ev::KeyUp;
             e.h = WindowOfLocked(xe.xkey.window);
             e.vk = KeysymVk(XLookupKeysym(&xe.xkey, 0));
-            char buf[32];
+            char buf[64];
             KeySym typed = NoSymbol;
-            XLookupString(&xe.xkey, buf, sizeof buf, &typed, nullptr);
-            if (xe.type == KeyPress && !(xe.xkey.state & (ControlMask | Mod1Mask)))
-                e.ch = KeysymChar(typed);
-            if (!e.vk && e.ch >= 'a' && e.ch <= 'z')
-                e.vk = e.ch - 'a' + 'A';
+            const bool typing = xe.type == KeyPress && !(xe.xkey.state & (ControlMask | Mod1Mask));
+            XIC ic = typing ? ICOfLocked(xe.xkey.window) : nullptr;
+            if (ic) {
+                Status status = 0;
+                std::string utf8(sizeof buf, '\0');
+                int n = Xutf8LookupString(ic, &xe.xkey, utf8.data(), static_cast<int>(utf8.size()), &typed, &status);
+                if (status == XBufferOverflow) {
+                    utf8.assign(static_cast<size_t>(n), '\0');
+                    n = Xutf8LookupString(ic, &xe.xkey, utf8.data(), n, &typed, &status);
+                }
+                if (status != XLookupKeySym && status != XLookupBoth)
+                    typed = NoSymbol;
+                if (status == XLookupChars || status == XLookupBoth) {
+                    utf8.resize(static_cast<size_t>(std::max(n, 0)));
+                    const std::wstring w = ::Utf8ToWide(utf8);
+                    for (size_t i = 0; i < w.size(); ++i) {
+                        uint32_t c = static_cast<uint32_t>(w[i]);
+                        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c < 0xDC00 && i + 1 < w.size())
+                            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(w[++i]) - 0xDC00);
+                        e.text.push_back(c);
+                    }
+                }
+                // Control characters are typed only by the keys that type them (Enter, Tab, Backspace, Esc).
+                if (e.text.size() == 1 && (e.text[0] < 0x20 || e.text[0] == 0x7F)) {
+                    e.text.clear();
+                    e.ch = KeysymChar(typed);
+                }
+            } else {
+                XLookupString(&xe.xkey, buf, sizeof buf, &typed, nullptr);
+                if (typing)
+                    e.ch = KeysymChar(typed);
+            }
+            const uint32_t first = e.text.empty() ? e.ch : e.text[0];
+            if (!e.vk && first >= 'a' && first <= 'z')
+                e.vk = first - 'a' + 'A';
             break;
         }
         case FocusIn:
+            if (xe.xfocus.detail != NotifyPointer && xe.xfocus.detail != NotifyInferior)
+                if (XIC ic = ICOfLocked(xe.xfocus.window))
+                    XSetICFocus(ic);
             if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab || xe.xfocus.detail == NotifyPointer ||
                 xe.xfocus.serial <= focusSerial_)
                 continue;  // our own focus requests, grabs and pointer-root chatter change nothing
             e.kind = Ev::Focus;
             e.h = WindowOfLocked(xe.xfocus.window);
             break;
+        case FocusOut: {
+            if (xe.xfocus.detail != NotifyPointer && xe.xfocus.detail != NotifyInferior)
+                if (XIC ic = ICOfLocked(xe.xfocus.window))
+                    XUnsetICFocus(ic);
+            if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab || xe.xfocus.detail == NotifyPointer ||
+                xe.xfocus.detail == NotifyInferior)
+                continue;
+            e.h = WindowOfLocked(xe.xfocus.window);
+            if (!e.h)
+                continue;  // a window of ours that is already gone
+            // Focus moving between our own windows is no deactivation; only focus that left the program is.
+            Window now = 0;
+            int revert = 0;
+            XGetInputFocus(d_, &now, &revert);
+            if (now != None && now != PointerRoot && WindowOfLocked(now))
+                continue;
+            e.kind = Ev::Blur;
+            break;
+        }
+        case PropertyNotify: {
+            if (xe.xproperty.window != root_ || xe.xproperty.atom != netActive_ ||
+                xe.xproperty.state != PropertyNewValue)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            Window active = 0;
+            if (XGetWindowProperty(d_, root_, netActive_, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                                   &data) == Success && data && n == 1 && format == 32)
+                active = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+            if (data)
+                XFree(data);
+            e.h = active ? WindowOfLocked(active) : nullptr;
+            // The manager activated one of ours, or another program's window (or none).
+            e.kind = e.h ? Ev::Focus : Ev::Blur;
+            break;
+        }
         case Expose:
             e.kind = Ev::Exposed;
             e.h = WindowOfLocked(xe.xexpose.window);
@@ -838,13 +975,15 @@ void X11::Handle(const Ev& e)
     case Ev::KeyDown:
         if (e.vk)
             wt::KeyDown(e.vk);
-        if (e.ch) {
-            if (e.ch > 0xFFFF && sizeof(wchar_t) == 2) {
-                const uint32_t c = e.ch - 0x10000;
+        for (const uint32_t ch : e.text.empty() ? std::vector<uint32_t>{e.ch} : e.text) {
+            if (!ch)
+                continue;
+            if (ch > 0xFFFF && sizeof(wchar_t) == 2) {
+                const uint32_t c = ch - 0x10000;
                 wt::TypeChar(static_cast<wchar_t>(0xD800 + (c >> 10)));
                 wt::TypeChar(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
             } else {
-                wt::TypeChar(static_cast<wchar_t>(e.ch));
+                wt::TypeChar(static_cast<wchar_t>(ch));
             }
         }
         return;
@@ -862,6 +1001,17 @@ void X11::Handle(const Ev& e)
         }
         if (activate)
             ActivateWindow(e.h, WA_ACTIVE);
+        return;
+    }
+    case Ev::Blur: {
+        bool deactivate = false;
+        {
+            auto& s = S();
+            std::lock_guard<std::mutex> lock(s.mx);
+            deactivate = s.active && (!e.h || s.active == e.h);
+        }
+        if (deactivate)
+            wt::ActivateForeignApplication(nullptr);  // WM_ACTIVATE WA_INACTIVE; no foreground window of ours
         return;
     }
     case Ev::Exposed: {
@@ -939,6 +1089,13 @@ void X11::MakeWindowLocked(XWin& xw, const Snap& s, bool argb, bool overrideRedi
     }
     if (cursor_)
         XDefineCursor(d_, xw.xw, cursor_);
+    xw.ic = im_ ? XCreateIC(im_, XNInputStyle, imStyle_, XNClientWindow, xw.xw, XNFocusWindow, xw.xw, nullptr)
+                : nullptr;
+    if (xw.ic) {
+        long filter = 0;
+        if (XGetICValues(xw.ic, XNFilterEvents, &filter, nullptr) == nullptr && filter)
+            XSelectInput(d_, xw.xw, a.event_mask | filter);
+    }
     byX_[xw.xw] = s.h;
 }
 
@@ -954,6 +1111,9 @@ void X11::DropWindowLocked(XWin& xw)
         }
         xw.img = nullptr;
     }
+    if (xw.ic)
+        XDestroyIC(xw.ic);
+    xw.ic = nullptr;
     if (xw.gc)
         XFreeGC(d_, xw.gc);
     xw.gc = nullptr;
@@ -1474,6 +1634,23 @@ void X11::CaptureChanged(HWND capture)
     XFlush(d_);
 }
 
+void X11::GrabKeyboard(HWND window)
+{
+    Guard g(*this);
+    HWND root = nullptr;
+    if (window) {
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mx);
+        root = RootLocked(window);
+    }
+    auto it = wins_.find(reinterpret_cast<uintptr_t>(root));
+    if (it == wins_.end() || !it->second.mapped)
+        XUngrabKeyboard(d_, CurrentTime);
+    else
+        XGrabKeyboard(d_, it->second.xw, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XFlush(d_);
+}
+
 void X11::WarpPointer(int x, int y)
 {
     Guard g(*this);
@@ -1481,8 +1658,56 @@ void X11::WarpPointer(int x, int y)
     XFlush(d_);
 }
 
+// An ARGB cursor of the picture a handle from CreateIconIndirect carries; None for any other handle or a server
+// without the render extension's cursors.
+Cursor X11::PictureCursorLocked(HCURSOR cursor)
+{
+    const auto key = reinterpret_cast<uintptr_t>(cursor);
+    if (auto it = pictureCursors_.find(key); it != pictureCursors_.end())
+        return it->second;
+    CursorPicture pic;
+    if (!cursor || !CursorPictureOf(cursor, pic))
+        return None;
+    int ev = 0, err = 0;
+    XRenderPictFormat* format = XRenderQueryExtension(d_, &ev, &err) ? XRenderFindStandardFormat(d_, PictStandardARGB32)
+                                                                   : nullptr;
+    if (!format)
+        return None;
+    const auto w = static_cast<unsigned>(pic.width), h = static_cast<unsigned>(pic.height);
+    Pixmap pm = XCreatePixmap(d_, root_, w, h, 32);
+    GC gc = XCreateGC(d_, pm, 0, nullptr);
+    XImage* img = XCreateImage(d_, argbVisual_ ? argbVisual_ : visual_, 32, ZPixmap, 0, nullptr, w, h, 32, 0);
+    Cursor made = None;
+    if (img) {
+        img->data = static_cast<char*>(std::malloc(static_cast<size_t>(img->bytes_per_line) * h));
+        for (int y = 0; y < pic.height; ++y)
+            for (int x = 0; x < pic.width; ++x)
+                XPutPixel(img, x, y, pic.argb[static_cast<size_t>(y) * pic.width + x]);
+        XPutImage(d_, pm, gc, img, 0, 0, 0, 0, w, h);
+        XDestroyImage(img);  // frees the pixels too
+        ::Picture source = XRenderCreatePicture(d_, pm, format, 0, nullptr);
+        made = XRenderCreateCursor(d_, source, static_cast<unsigned>(pic.hotX), static_cast<unsigned>(pic.hotY));
+        XRenderFreePicture(d_, source);
+    }
+    XFreeGC(d_, gc);
+    XFreePixmap(d_, pm);
+    pictureCursors_[key] = made;
+    return made;
+}
+
 void X11::CursorChanged(HCURSOR cursor)
 {
+    {
+        Guard g(*this);
+        if (Cursor own = PictureCursorLocked(cursor)) {
+            cursor_ = own;
+            for (auto& [h, xw] : wins_)
+                if (xw.xw)
+                    XDefineCursor(d_, xw.xw, cursor_);
+            XFlush(d_);
+            return;
+        }
+    }
     // The system's cursors by their resource id; other cursors show as the arrow.
     static const std::map<unsigned, unsigned> shapes{
         {32512, XC_left_ptr},         {32513, XC_xterm},   {32514, XC_watch},

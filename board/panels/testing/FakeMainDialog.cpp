@@ -3,6 +3,7 @@
 #include "board/panels/CustomControls.h"
 #include "board/panels/DlgToolBoxBase.h"
 #include "board/panels/ToolBoxButton.h"
+#include "platform/base/CString.h"
 
 class CFakeMainDialog::Window : public CWnd {
 public:
@@ -158,6 +159,8 @@ void CFakeMainDialog::ResetPanelButtons() { m_calls.emplace_back("ResetPanelButt
 void CFakeMainDialog::CloseQuickToolBars(int device)
 {
     m_calls.push_back("CloseQuickToolBars " + std::to_string(device));
+    if (m_onCloseQuickToolBars)
+        m_onCloseQuickToolBars(device);
 }
 
 void CFakeMainDialog::ShowToolBoxMenu(int kind, int show)
@@ -200,6 +203,21 @@ CWnd* CFakeMainDialog::GetEraserPanel() { return m_pEraserPanel; }
 void CFakeMainDialog::RerenderCanvas() { m_calls.emplace_back("RerenderCanvas"); }
 
 CMgrSettingData* CFakeMainDialog::GetSettings() { return m_pSettings; }
+
+void CFakeMainDialog::StartDocument(int kind, const CString& path)
+{
+    m_documents.push_back({path.Str(), kind});
+    m_calls.push_back("StartDocument " + std::to_string(kind));
+}
+
+void CFakeMainDialog::ApplyBackgroundChoice(CWnd* /*dialog*/, int kind, DWORD color)
+{
+    m_backgrounds.push_back({kind, color});
+}
+
+BOOL CFakeMainDialog::CenterWindowOnToolBoxMonitor(HWND /*window*/) { return FALSE; }
+
+int CFakeMainDialog::GetLastInputDevice() const { return m_nLastInputDevice; }
 
 int CFakeMainDialog::CountCalls(const std::string& name) const
 {

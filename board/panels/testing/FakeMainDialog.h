@@ -3,6 +3,7 @@
 // and release buttons for an input device the way the main dialog does for pen and touch input.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ public:
     CWnd* GetEraserPanel() override;
     void RerenderCanvas() override;
     CMgrSettingData* GetSettings() override;
+    // Documents and backgrounds are recorded; placement on the tool box's monitor is left to the dialog (FALSE).
+    void StartDocument(int kind, const CString& path) override;
+    void ApplyBackgroundChoice(CWnd* dialog, int kind, DWORD color) override;
+    BOOL CenterWindowOnToolBoxMonitor(HWND window) override;
+    int GetLastInputDevice() const override;
     // How many calls named so are in the log.
     int CountCalls(const std::string& name) const;
 
@@ -77,6 +83,18 @@ public:
     RECT m_rcWhiteboard{0, 0, 0, 0};  // empty: the whiteboard has no window
     CWnd* m_pEraserPanel = nullptr;
     CMgrSettingData* m_pSettings = nullptr;
+    struct Document {
+        std::wstring path;
+        int kind;
+    };
+    struct Background {
+        int kind;
+        DWORD color;
+    };
+    std::vector<Document> m_documents;
+    std::vector<Background> m_backgrounds;
+    // Runs inside CloseQuickToolBars, for tests that destroy bars the way the main dialog does.
+    std::function<void(int)> m_onCloseQuickToolBars;
 
 private:
     class Window;

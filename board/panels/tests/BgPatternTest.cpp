@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "board/panels/DlgBgPattern.h"
-#include "board/panels/tests/FakeMainDialogActions.h"
 #include "board/panels/tests/PanelFixture.h"
 #include "platform/base/testing/TestFiles.h"
 #include "platform/window/Screen.h"
@@ -23,7 +22,6 @@ protected:
         d.ScreenToClient(&rc);
         return POINT{rc.left, rc.top};
     }
-    CFakeMainDialogActions actions_;
 };
 
 TEST_F(BgPatternTest, ButtonsApplyTheirBackground)
@@ -41,16 +39,16 @@ TEST_F(BgPatternTest, ButtonsApplyTheirBackground)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
-        actions_.m_backgrounds.clear();
+        main_->m_backgrounds.clear();
         d.SendMessage(WM_COMMAND, MAKEWPARAM(c.control, BN_CLICKED),
                       reinterpret_cast<LPARAM>(d.GetDlgItem(c.control)->m_hWnd));
-        ASSERT_EQ(actions_.m_backgrounds.size(), 1u);
-        EXPECT_EQ(actions_.m_backgrounds[0].kind, c.kind);
-        EXPECT_EQ(actions_.m_backgrounds[0].color, c.color);
+        ASSERT_EQ(main_->m_backgrounds.size(), 1u);
+        EXPECT_EQ(main_->m_backgrounds[0].kind, c.kind);
+        EXPECT_EQ(main_->m_backgrounds[0].color, c.color);
     }
-    actions_.m_backgrounds.clear();
+    main_->m_backgrounds.clear();
     d.SendMessage(WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
-    EXPECT_TRUE(actions_.m_backgrounds.empty()) << "an id outside the table does nothing";
+    EXPECT_TRUE(main_->m_backgrounds.empty()) << "an id outside the table does nothing";
 }
 
 TEST_F(BgPatternTest, GridAndClientSize)
@@ -153,7 +151,7 @@ TEST_F(BgPatternTest, FrameRightButtonOnlyOnTheDesktopScreen)
     ASSERT_TRUE(d.Create(IDD_BG_PATTERN, nullptr));
     for (int screen : {0, 1, 0}) {
         SCOPED_TRACE(screen);
-        actions_.m_nScreen = screen;
+        main_->m_nScreenKind = screen;
         const int before = d.m_nSeen;
         d.SendMessage(WM_NCRBUTTONDOWN, HTCAPTION, 0);
         EXPECT_EQ(d.m_nSeen - before, screen == 0 ? 1 : 0);

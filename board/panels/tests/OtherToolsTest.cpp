@@ -1,10 +1,11 @@
 // Other tools panel: its grid and captions per layout, the recent-files menu and what its items open.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "board/panels/DlgOtherTools.h"
-#include "board/panels/tests/FakeMainDialogActions.h"
 #include "board/panels/tests/PanelFixture.h"
 #include "board/services/MgrRecentData.h"
 #include "board/services/MgrSettingData.h"
@@ -65,7 +66,6 @@ protected:
     }
 
     TempFolder folder_;
-    CFakeMainDialogActions actions_;
     CMgrSettingData settings_;
     std::unique_ptr<CMgrRecentData> recent_;
     std::unique_ptr<CDlgOtherTools> panel_;
@@ -207,7 +207,7 @@ TEST_F(OtherToolsTest, RecentMenuListsTheFiles)
             recent_->Files.Add(CString(f.c_str()));
         platform::window::testing::ClearMenuLog();
         platform::window::testing::PushMenuChoice(0);
-        actions_.m_calls.clear();
+        main_->m_calls.clear();
         COMMAND_DATA click{CDlgOtherTools::kRecentFiles, kCommandValueClick, 3};
         p.OnButtonCommand(&click);
         const auto log = platform::window::testing::MenuLog();
@@ -216,8 +216,7 @@ TEST_F(OtherToolsTest, RecentMenuListsTheFiles)
         EXPECT_EQ(log[0].items, c.items);
         const UINT grey = c.files.empty() ? MF_GRAYED : 0;
         EXPECT_EQ(::GetMenuState(p.m_menuRecent, CDlgOtherTools::kMenuClearHistory, MF_BYCOMMAND) & MF_GRAYED, grey);
-        ASSERT_FALSE(actions_.m_calls.empty());
-        EXPECT_EQ(actions_.m_calls[0], "CloseQuickToolBars -1");
+        EXPECT_EQ(main_->CountCalls("CloseQuickToolBars -1"), 1);
         RECT rc;
         p.FindButton(CDlgOtherTools::kRecentFiles)->GetWindowRect(&rc);
         EXPECT_EQ(log[0].pt.x, rc.right);
@@ -247,7 +246,7 @@ TEST_F(OtherToolsTest, PicksOpenTheirFileOrReportAMissingOne)
         recent_->Files.RemoveAll();
         for (const CString& f : {slw, avi, gone})
             recent_->Files.Add(f);
-        actions_.m_documents.clear();
+        main_->m_documents.clear();
         platform::window::testing::ClearMessageBoxLog();
         int index = 0;
         while (recent_->Files[index] != c.pick)
@@ -258,12 +257,12 @@ TEST_F(OtherToolsTest, PicksOpenTheirFileOrReportAMissingOne)
         EXPECT_EQ(Listed(), c.listAfter);
         const auto boxes = platform::window::testing::MessageBoxLog();
         if (c.expectedKind) {
-            ASSERT_EQ(actions_.m_documents.size(), 1u);
-            EXPECT_EQ(actions_.m_documents[0].path, c.pick.Str());
-            EXPECT_EQ(actions_.m_documents[0].kind, c.expectedKind);
+            ASSERT_EQ(main_->m_documents.size(), 1u);
+            EXPECT_EQ(main_->m_documents[0].path, c.pick.Str());
+            EXPECT_EQ(main_->m_documents[0].kind, c.expectedKind);
             EXPECT_TRUE(boxes.empty());
         } else {
-            EXPECT_TRUE(actions_.m_documents.empty());
+            EXPECT_TRUE(main_->m_documents.empty());
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].text, std::wstring(L"Specified file not found. Check that the file name and the "
                                                   L"location the file was saved are correct."));
@@ -317,7 +316,10 @@ TEST_F(OtherToolsTest, CaptureOpensTheCaptureMenuAndOtherClicksGoToTheMainDialog
     CDlgOtherTools& p = Open(1);
     COMMAND_DATA capture{CDlgOtherTools::kCapture, kCommandValueClick, 2};
     p.OnButtonCommand(&capture);
-    EXPECT_EQ(actions_.m_calls, (std::vector<std::string>{"ShowToolBoxMenu 0 0", "ShowToolBoxMenu 2 5"}));
+    std::vector<std::string> menuCalls;
+    std::copy_if(main_->m_calls.begin(), main_->m_calls.end(), std::back_inserter(menuCalls),
+                 [](const std::string& call) { return call.rfind("ShowToolBoxMenu", 0) == 0; });
+    EXPECT_EQ(menuCalls, (std::vector<std::string>{"ShowToolBoxMenu 0 0", "ShowToolBoxMenu 2 5"}));
     EXPECT_TRUE(main_->m_commands.empty());
     p.SendMessage(CDlgOtherTools::WM_OTHERTOOLS_CLICK, 128, 0);
     ASSERT_EQ(main_->m_commands.size(), 1u);

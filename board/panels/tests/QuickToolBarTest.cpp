@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "board/panels/DlgQuickToolBar.h"
-#include "board/panels/tests/FakeMainDialogActions.h"
 #include "board/panels/tests/PanelFixture.h"
 #include "platform/base/testing/TestFiles.h"
 #include "platform/window/Screen.h"
@@ -25,6 +24,18 @@ DEVICE_TOOLS Tools(_PEN_INFO current)
     t.shape = {5, 0xFF12B489, 1, 2};
     t.eraser = {9, 0xFF000000, 0, 60};
     return t;
+}
+
+// A device record of the main dialog's table holding those tools.
+CMouseInfo Device(const DEVICE_TOOLS& t)
+{
+    CMouseInfo info;
+    info.m_penCurrent = t.current;
+    info.m_penPen = t.pen;
+    info.m_penHighlighter = t.highlighter;
+    info.m_penShape = t.shape;
+    info.m_penEraser = t.eraser;
+    return info;
 }
 
 class QuickToolBarTest : public PanelTest {
@@ -68,8 +79,6 @@ protected:
         bar.ScreenToClient(&rc);
         return POINT{rc.left, rc.top};
     }
-
-    CFakeMainDialogActions actions_;
 };
 
 TEST_F(QuickToolBarTest, IndexTablesCompareColoursAtFullAlpha)
@@ -164,8 +173,9 @@ TEST_F(QuickToolBarTest, ModeLayouts)
 TEST_F(QuickToolBarTest, ClicksBecomeTheDispatchersCommands)
 {
     auto bar = MakeBar();
-    actions_.m_devices[2] = Tools({1, 0xFF0078FF, 0, 10});
-    bar->LoadDeviceTools(actions_.m_devices[2], 2);
+    main_->m_devices.resize(3);
+    main_->m_devices[2] = Device(Tools({1, 0xFF0078FF, 0, 10}));
+    bar->LoadDeviceTools(Tools({1, 0xFF0078FF, 0, 10}), 2);
     struct Case {
         const char* name;
         int id;
@@ -229,20 +239,21 @@ TEST_F(QuickToolBarTest, UndoRedoEnableState)
 TEST_F(QuickToolBarTest, APressWithoutADeviceNeverClosesTheBarHandlingIt)
 {
     std::vector<std::unique_ptr<CDlgQuickToolBar>> bars;
+    main_->m_devices.resize(4);
     for (int device = 1; device <= 3; ++device) {
-        actions_.m_devices[device] = Tools({1, 0xFF3C3C3C, 0, 2});
+        main_->m_devices[device] = Device(Tools({1, 0xFF3C3C3C, 0, 2}));
         bars.push_back(MakeBar(50 + 250 * device, 100));
-        bars.back()->LoadDeviceTools(actions_.m_devices[device], device);
+        bars.back()->LoadDeviceTools(Tools({1, 0xFF3C3C3C, 0, 2}), device);
     }
-    actions_.m_devices[2].current = {1, 0xFFFF643C, 0, 30};
+    main_->m_devices[2].m_penCurrent = {1, 0xFFFF643C, 0, 30};
     std::vector<int> closed;
-    actions_.m_onCloseQuickToolBars = [&](int device, HWND keep) {
+    main_->m_onCloseQuickToolBars = [&](int device) {
         closed.push_back(device);
         for (auto& bar : bars)
-            if (bar && bar->m_hWnd != keep && (device == -1 || bar->m_nDevice == device))
+            if (bar && (device == -1 || bar->m_nDevice == device))
                 bar.reset();
     };
-    actions_.m_nLastDevice = 2;
+    main_->m_nLastInputDevice = 2;
     CDlgQuickToolBar* first = bars[0].get();
 
     struct Press {
@@ -274,7 +285,8 @@ TEST_F(QuickToolBarTest, APressWithoutADeviceNeverClosesTheBarHandlingIt)
 TEST_F(QuickToolBarTest, RoutedDragMovesTheBarInsideTheScreen)
 {
     auto bar = MakeBar(100, 100);
-    actions_.m_devices[3] = Tools({1, 0xFF3C3C3C, 0, 2});
+    main_->m_devices.resize(4);
+    main_->m_devices[3] = Device(Tools({1, 0xFF3C3C3C, 0, 2}));
     main_->m_nMouseState = 0;
     bar->PenDown(3, MK_LBUTTON, POINT{10, 150});
     EXPECT_EQ(bar->m_bDragging, 1);

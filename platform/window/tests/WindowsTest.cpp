@@ -113,6 +113,30 @@ TEST_F(WindowsTest, CaptureTakesTheMouseUntilReleased)
     EXPECT_EQ(MessagesOf(right), (std::vector<UINT>{}));
 }
 
+// A drag moves the window under the pointer while later motion is already queued: each message's client point
+// is taken where the window is when the message is handled.
+TEST_F(WindowsTest, QueuedMouseMessagesGetClientPointsWhereTheWindowIsWhenTaken)
+{
+    HWND h = Make({100, 100, 300, 200});
+    PumpMessages();
+    SetCapture(h);
+    ClearLog();
+    platform::window::testing::MouseMove(150, 120);
+    platform::window::testing::MouseMove(170, 130);
+    SetWindowPos(h, nullptr, 120, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+    ReleaseCapture();
+    std::vector<POINT> points;
+    for (const auto& m : Taken())
+        if (m.hwnd == h && m.msg == WM_MOUSEMOVE)
+            points.push_back(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].x, 30);
+    EXPECT_EQ(points[0].y, 10);
+    EXPECT_EQ(points[1].x, 50);
+    EXPECT_EQ(points[1].y, 20);
+}
+
 TEST_F(WindowsTest, ClickActivatesUnlessTheWindowRefusesActivation)
 {
     HWND a = Make({0, 0, 100, 100});
