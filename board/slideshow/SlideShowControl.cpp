@@ -112,11 +112,12 @@ void CSlideShowControl::ThreadProc(CSlideShowControl* control)
     control->ActivateShowWindow();
     if (aroundLang && GetMainDialog())
         SlwLang().Ordinal4(0);
-    const HWND owner = control->m_hOwnerWnd;
+    // The bar is enabled before busy clears: once busy is clear the worker needs nothing of the interface thread,
+    // which may then join it.
+    if (control->m_hOwnerWnd)
+        EnableWindow(control->m_hOwnerWnd, TRUE);
     control->m_nBusy = 0;
     platform::clock::NotifyWaiters();
-    if (owner)
-        EnableWindow(owner, TRUE);
 }
 
 void CSlideShowControl::OnSlideCommand(int id)
