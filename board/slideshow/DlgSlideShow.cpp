@@ -219,6 +219,8 @@ void CDlgSlideShow::ApplySize(int index)
 
 void CDlgSlideShow::ClampInto(const RECT& area, int& x, int& y) const
 {
+    if (area.right <= area.left || area.bottom <= area.top)
+        return;  // no show window: nothing to keep the bar inside
     const int w = m_sizeBar[m_nSizeIndex].cx;
     const int h = m_sizeBar[m_nSizeIndex].cy;
     if (x < area.left)

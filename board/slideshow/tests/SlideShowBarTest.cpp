@@ -28,8 +28,9 @@ int InkPixels(const RECT& r, uint32_t reference)
 
 void KeepPng(const std::string& name)
 {
-    if (const char* k = std::getenv("SLW_KEEP_PANEL_PNG"))
+    if (const char* k = std::getenv("SLW_KEEP_PANEL_PNG")) {
         ASSERT_TRUE(platform::screen::WritePng(std::string(k) + "-" + name + ".png"));
+    }
 }
 
 TEST_F(SlideShowTest, BothBarFormsShowTheirButtonsOverTheShowWindow)
@@ -213,6 +214,64 @@ TEST_F(SlideShowTest, AColourChosenUnderTheArrowSwitchesToThePenThenSendsTheColo
         bar_.reset();
     }
     EXPECT_EQ(lang_.Log(), (std::vector<std::string>{"4 1", "4 0", "4 1", "4 0", "4 1", "4 0", "4 1", "4 0"}));
+}
+
+TEST_F(SlideShowTest, ThePickerOpensBelowTheColorButtonOrAboveItNearTheShowsBottom)
+{
+    settings_->Registry->WriteDWord(L"OfficeToolBarSize", 1);
+    OpenShowWindow(kShow, false);
+    CDlgSlideShow& bar = MakeBar();
+    main_->m_rcSlideShowBar = kShow;
+    ShowSlideShowBar(bar, SW_SHOW);
+    struct Case {
+        int barTop;
+        bool below;
+    };
+    for (const Case& c : {Case{150, true}, Case{kShow.bottom - 40, false}}) {
+        SCOPED_TRACE(c.barTop);
+        bar.MoveWindow(200, c.barTop, 310, 40);
+        COMMAND_DATA color{CDlgSlideShow::kColor, kCommandValueClick, -1};
+        bar.OnButtonCommand(&color);
+        PumpMessages();
+        RECT b, p;
+        bar.FindButton(CDlgSlideShow::kColor)->GetWindowRect(&b);
+        bar.m_picker.GetWindowRect(&p);
+        EXPECT_TRUE(bar.m_picker.IsWindowVisible());
+        EXPECT_EQ(p.left, b.left);
+        EXPECT_EQ(p.right - p.left, 56);
+        EXPECT_EQ(p.bottom - p.top, 173);
+        EXPECT_EQ(c.below ? p.top : p.bottom, c.below ? b.bottom : b.top);
+        EXPECT_TRUE(main_->m_commands.empty()) << "the colour command comes from the swatch";
+        bar.SendMessage(WM_COLORPICKER_INACTIVE, 0, 0);
+        EXPECT_FALSE(bar.m_picker.IsWindowVisible());
+    }
+}
+
+TEST_F(SlideShowTest, TheKeepOnTopTimerIdlesWhileTheMenuIsOpen)
+{
+    OpenShowWindow(kShow, false);
+    CDlgSlideShow& bar = MakeBar();
+    main_->m_rcSlideShowBar = kShow;
+    ShowSlideShowBar(bar, SW_SHOW);
+    RECT r;
+    bar.GetWindowRect(&r);
+    // Another program's topmost window comes over the bar.
+    HWND other = platform::window::testing::CreateForeignWindow(L"OtherTopmost", L"", r, true);
+    // Which of the two comes first from the top of the z-order.
+    auto barOnTop = [&] {
+        for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+            if (h == other || h == bar.m_hWnd)
+                return h == bar.m_hWnd;
+        return false;
+    };
+    ASSERT_FALSE(barOnTop());
+    main_->m_nBarMenuOpen = 1;
+    AdvanceAndPump(1000, 100);
+    EXPECT_FALSE(barOnTop());
+    main_->m_nBarMenuOpen = 0;
+    AdvanceAndPump(1000, 100);
+    EXPECT_TRUE(barOnTop());
+    DestroyWindow(other);
 }
 
 TEST_F(SlideShowTest, PointerButtonsWithoutAShowOnlyChangeTheBar)
