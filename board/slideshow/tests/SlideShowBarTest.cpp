@@ -274,6 +274,37 @@ TEST_F(SlideShowTest, TheKeepOnTopTimerIdlesWhileTheMenuIsOpen)
     DestroyWindow(other);
 }
 
+TEST_F(SlideShowTest, DraggingKeepsTheBarInsideTheShowWindow)
+{
+    OpenShowWindow(kShow, false);
+    CDlgSlideShow& bar = MakeBar();
+    main_->m_rcSlideShowBar = kShow;
+    ShowSlideShowBar(bar, SW_SHOW);
+    bar.MoveWindow(400, 300, 154, 40);
+    PumpMessages();
+    using platform::window::testing::Button;
+    platform::window::testing::MouseDown(Button::Left, 404, 320);
+    PumpMessages();  // the bar's ground left of Back
+    platform::window::testing::MouseMove(454, 350);
+    PumpMessages();
+    RECT r;
+    bar.GetWindowRect(&r);
+    EXPECT_EQ(r.left, 450);
+    EXPECT_EQ(r.top, 330);
+    platform::window::testing::MouseMove(5000, -5000);
+    PumpMessages();
+    bar.GetWindowRect(&r);
+    EXPECT_EQ(r.right, kShow.right);
+    EXPECT_EQ(r.top, kShow.top);
+    platform::window::testing::MouseUp(Button::Left, 5000, -5000);
+    PumpMessages();
+    platform::window::testing::MouseMove(200, 200);
+    PumpMessages();
+    RECT after;
+    bar.GetWindowRect(&after);
+    EXPECT_EQ(after.left, r.left) << "the drag ends with the release";
+}
+
 TEST_F(SlideShowTest, PointerButtonsWithoutAShowOnlyChangeTheBar)
 {
     CDlgSlideShow& bar = MakeBar();
