@@ -58,6 +58,9 @@ enum class Glyph {
     Desktop,
     FromFile,
     FromCamera,
+    Arrow,          // the slide show's arrow pointer
+    Palette,        // choose a colour
+    MenuMark,       // opens a menu
 };
 
 enum class Look { Normal, Pressed, Disabled };

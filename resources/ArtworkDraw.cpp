@@ -436,6 +436,20 @@ void DrawGlyph(const Entry& e, const Pad& p)
         p.Lines({{0.22f, 0.12f}, {0.6f, 0.12f}, {0.78f, 0.3f}, {0.78f, 0.88f}, {0.22f, 0.88f}}, 0.06f, true);
         p.Lines({{0.3f, 0.76f}, {0.44f, 0.56f}, {0.54f, 0.68f}, {0.62f, 0.6f}, {0.7f, 0.76f}}, 0.05f, true);
         break;
+    case Glyph::Arrow:
+        p.Fill({{0.3f, 0.14f}, {0.3f, 0.8f}, {0.45f, 0.65f}, {0.57f, 0.9f}, {0.67f, 0.85f}, {0.55f, 0.6f},
+                {0.76f, 0.6f}});
+        break;
+    case Glyph::Palette: {
+        const ARGB dots[4] = {0xFFFF0000, 0xFF00C000, 0xFF0000FF, 0xFFFFD000};
+        p.Ellipse(0.12f, 0.16f, 0.76f, 0.68f, 0.07f);
+        for (int i = 0; i < 4; ++i)
+            p.FillEllipse(0.22f + 0.14f * i, i % 2 ? 0.3f : 0.4f, 0.13f, 0.13f, dots[i]);
+        break;
+    }
+    case Glyph::MenuMark:
+        p.Fill({{0.2f, 0.4f}, {0.8f, 0.4f}, {0.5f, 0.68f}});
+        break;
     default:
         break;
     }

@@ -253,6 +253,19 @@ void BackgroundChoices(Builder& b)
 
 void ScreenTools(Builder& b) { b.Button(968, 969, 0, 24, 24, Glyph::Close); }
 
+// The slide-show bar: its two backgrounds and the buttons it does not share with the tool box (Back and Next are
+// the page buttons 391 and 389, End Show the exit button 405).
+void SlideShowBar(Builder& b)
+{
+    b.Add(206, 154, 40, Glyph::Plate, Look::Normal);
+    b.Add(207, 310, 40, Glyph::Plate, Look::Normal);
+    b.Button(200, 201, 0, 32, 32, Glyph::Pen, 0xFFFF0000);
+    b.Button(202, 203, 0, 32, 32, Glyph::Eraser);
+    b.Button(204, 205, 0, 32, 32, Glyph::Arrow);
+    b.Button(208, 209, 0, 32, 32, Glyph::Palette);
+    b.Button(210, 211, 0, 20, 32, Glyph::MenuMark);
+}
+
 // The icons of the tool panels' buttons, which lie on the panels' ground.
 void PanelButtons(Builder& b)
 {
@@ -262,6 +275,7 @@ void PanelButtons(Builder& b)
     EraserPanel(b);
     OtherToolsPanel(b);
     QuickToolBar(b);
+    SlideShowBar(b);
 }
 
 // Pictures composed into menus and notifications, or drawn by image buttons over their own window.

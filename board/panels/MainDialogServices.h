@@ -74,6 +74,50 @@ public:
     virtual ICanvasServices* GetCameraCanvas() const { return nullptr; }
     // An overlay window that goes: the main dialog forgets it as its current, shade and spotlight window.
     virtual void ForgetOverlayWindow(CWnd* window) { (void)window; }
+
+    // ---- slide shows: the bar's and the show begin and end's view of the main dialog ----
+    // The show window's rectangle, inside which the slide-show bar is kept (empty: no show).
+    virtual RECT GetSlideShowBarRect() const { return RECT{0, 0, 0, 0}; }
+    virtual void SetSlideShowBarRect(const RECT& /*rect*/) {}
+    // Set while the bar's menu is open.
+    virtual int GetBarMenuOpen() const { return 0; }
+    virtual void SetBarMenuOpen(int /*open*/) {}
+    // Main dialog state around a show: a file operation runs (a show start is ignored), a dialog runs (set for the
+    // whole show with the bar), the bar is in use, the copy of UseSlideshowTool taken at the start, the start left
+    // the framed whiteboard window, the open-failure warning is shown.
+    virtual int GetFileOperation() const { return 0; }
+    virtual int GetDialogRunning() const { return 0; }
+    virtual void SetDialogRunning(int /*running*/) {}
+    virtual int GetSlideShowRunning() const { return 0; }
+    virtual void SetSlideShowRunning(int /*running*/) {}
+    virtual int GetSlideShowState() const { return 0; }
+    virtual void SetSlideShowState(int /*state*/) {}
+    virtual int GetFramedWindowLeft() const { return 0; }
+    virtual void SetFramedWindowLeft(int /*left*/) {}
+    virtual int GetOpenFailureBoxShown() const { return 0; }
+    // Window changes of the show begin and end.
+    virtual void CloseCameraWindowForShow() {}
+    virtual void ShowMainDialogWindow(int /*showCommand*/) {}
+    // Shows (without activation) or hides the tool box and repaints its buttons.
+    virtual void ShowToolBoxForShow(int /*show*/) {}
+    virtual void SetToolBoxLayout(int /*layout*/, int /*size*/, int /*orientation*/) {}
+    virtual void RegisterToolBoxTouchButtons() {}
+    virtual void ShowDeviceCursors(int /*show*/) {}
+    virtual void EnterAnnotationMode(int /*device*/, int /*notify*/) {}
+    virtual void FallBackToMouseMode() {}
+    virtual void EnterWhiteboardMode(int /*device*/, int /*variant*/, int /*checkSlideShow*/, int /*notify*/) {}
+    virtual void ShowWhiteboardWindow(int /*showCommand*/) {}
+    virtual void ShowSubToolbar(int /*showCommand*/) {}
+    virtual void ShowPageControls(int /*showCommand*/) {}
+    // The desktop overlay canvas: end its editing, drop the devices' pointer states, suspend or resume its
+    // painting, clear it, show it, render its current page and invalidate it.
+    virtual void EndOverlayEditing() {}
+    virtual void CancelPointerStates() {}
+    virtual void SetOverlayPaintSuspended(int /*suspended*/) {}
+    virtual void ClearOverlay() {}
+    virtual void ShowOverlay(int /*showCommand*/) {}
+    virtual void RenderOverlayObjects() {}
+    virtual void InvalidateOverlay() {}
 };
 
 IMainDialogServices* GetMainDialog();

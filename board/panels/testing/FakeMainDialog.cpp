@@ -227,3 +227,45 @@ int CFakeMainDialog::CountCalls(const std::string& name) const
             ++n;
     return n;
 }
+
+// ---- slide shows ----
+
+void CFakeMainDialog::Log(const char* name, int a, int b, int c, int d)
+{
+    std::string line = name;
+    for (int v : {a, b, c, d})
+        if (v != INT32_MIN)
+            line += " " + std::to_string(v);
+    m_showCalls.push_back(line);
+    m_calls.push_back(line);
+}
+
+void CFakeMainDialog::SetBarMenuOpen(int open)
+{
+    m_nBarMenuOpen = open;
+    m_barMenuOpenSeen.push_back(open);
+}
+
+void CFakeMainDialog::SetToolBoxLayout(int layout, int size, int orientation)
+{
+    Log("SetToolBoxLayout", layout, size, orientation);
+}
+
+void CFakeMainDialog::EnterAnnotationMode(int device, int notify)
+{
+    Log("EnterAnnotationMode", device, notify);
+    m_nMode = 0;
+}
+
+void CFakeMainDialog::FallBackToMouseMode()
+{
+    Log("FallBackToMouseMode");
+    m_nMode = 1;
+}
+
+void CFakeMainDialog::EnterWhiteboardMode(int device, int variant, int checkSlideShow, int notify)
+{
+    Log("EnterWhiteboardMode", device, variant, checkSlideShow, notify);
+    m_nMode = 2;
+    m_nScreenKind = variant == 1 ? 2 : 1;
+}

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +48,52 @@ public:
     void ApplyBackgroundChoice(CWnd* dialog, int kind, DWORD color) override;
     BOOL CenterWindowOnToolBoxMonitor(HWND window) override;
     int GetLastInputDevice() const override;
+    // ---- slide shows: state kept here, window changes logged as "Name arg" ----
+    RECT GetSlideShowBarRect() const override { return m_rcSlideShowBar; }
+    void SetSlideShowBarRect(const RECT& rect) override { m_rcSlideShowBar = rect; }
+    int GetBarMenuOpen() const override { return m_nBarMenuOpen; }
+    void SetBarMenuOpen(int open) override;
+    int GetFileOperation() const override { return m_nFileOperation; }
+    int GetDialogRunning() const override { return m_nDialogRunning; }
+    void SetDialogRunning(int running) override { m_nDialogRunning = running; }
+    int GetSlideShowRunning() const override { return m_nSlideShowRunning; }
+    void SetSlideShowRunning(int running) override { m_nSlideShowRunning = running; }
+    int GetSlideShowState() const override { return m_nSlideShowState; }
+    void SetSlideShowState(int state) override { m_nSlideShowState = state; }
+    int GetFramedWindowLeft() const override { return m_nFramedWindowLeft; }
+    void SetFramedWindowLeft(int left) override { m_nFramedWindowLeft = left; }
+    int GetOpenFailureBoxShown() const override { return m_nOpenFailureBoxShown; }
+    void CloseCameraWindowForShow() override { Log("CloseCameraWindowForShow"); }
+    void ShowMainDialogWindow(int cmd) override { Log("ShowMainDialogWindow", cmd); }
+    void ShowToolBoxForShow(int show) override { Log("ShowToolBoxForShow", show); }
+    void SetToolBoxLayout(int layout, int size, int orientation) override;
+    void RegisterToolBoxTouchButtons() override { Log("RegisterToolBoxTouchButtons"); }
+    void ShowDeviceCursors(int show) override { Log("ShowDeviceCursors", show); }
+    void EnterAnnotationMode(int device, int notify) override;
+    void FallBackToMouseMode() override;
+    void EnterWhiteboardMode(int device, int variant, int checkSlideShow, int notify) override;
+    void ShowWhiteboardWindow(int cmd) override { Log("ShowWhiteboardWindow", cmd); }
+    void ShowSubToolbar(int cmd) override { Log("ShowSubToolbar", cmd); }
+    void ShowPageControls(int cmd) override { Log("ShowPageControls", cmd); }
+    void EndOverlayEditing() override { Log("EndOverlayEditing"); }
+    void CancelPointerStates() override { Log("CancelPointerStates"); }
+    void SetOverlayPaintSuspended(int suspended) override { Log("SetOverlayPaintSuspended", suspended); }
+    void ClearOverlay() override { Log("ClearOverlay"); }
+    void ShowOverlay(int cmd) override { Log("ShowOverlay", cmd); }
+    void RenderOverlayObjects() override { Log("RenderOverlayObjects"); }
+    void InvalidateOverlay() override { Log("InvalidateOverlay"); }
+    // The calls of the slide-show block only, in order.
+    std::vector<std::string> m_showCalls;
+    RECT m_rcSlideShowBar{0, 0, 0, 0};
+    int m_nBarMenuOpen = 0;
+    std::vector<int> m_barMenuOpenSeen;  // every value SetBarMenuOpen was given
+    int m_nFileOperation = 0;
+    int m_nDialogRunning = 0;
+    int m_nSlideShowRunning = 0;
+    int m_nSlideShowState = 0;
+    int m_nFramedWindowLeft = 0;
+    int m_nOpenFailureBoxShown = 0;
+
     // How many calls named so are in the log.
     int CountCalls(const std::string& name) const;
 
@@ -97,6 +145,7 @@ public:
     std::function<void(int)> m_onCloseQuickToolBars;
 
 private:
+    void Log(const char* name, int a = INT32_MIN, int b = INT32_MIN, int c = INT32_MIN, int d = INT32_MIN);
     class Window;
     Window* m_pWindow = nullptr;
     std::map<int, HWND> m_pressed;  // device -> button it pressed
