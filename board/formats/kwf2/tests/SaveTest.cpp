@@ -344,3 +344,114 @@ TEST_F(Kwf2Save, AKwf2PackageSurvivesLoadSaveLoad)
 }
 
 } // namespace
+
+namespace {
+
+// Consecutive polylines that continue each other (the next starts where the last ended, same colour) as one, and
+// a shape drawn as a fill and a stroke of one outline (two items of one kind and box in a row) as one.
+std::vector<Item> JoinedPieces(const std::vector<Item>& items, const std::vector<std::pair<double, double>>& starts,
+                               const std::vector<std::pair<double, double>>& ends)
+{
+    std::vector<Item> out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const bool continues = i > 0 && !out.empty() && items[i].kind == L"slw:polyline" &&
+                               out.back().kind == L"slw:polyline" && items[i].stroke == out.back().stroke &&
+                               std::fabs(starts[i].first - ends[i - 1].first) < 1e-6 &&
+                               std::fabs(starts[i].second - ends[i - 1].second) < 1e-6;
+        const bool partner = !out.empty() && items[i].kind != L"slw:polyline" && items[i].kind == out.back().kind &&
+                             items[i].x == out.back().x && items[i].y == out.back().y &&
+                             items[i].width == out.back().width && items[i].height == out.back().height;
+        if (partner) {
+            continue;
+        }
+        if (!continues) {
+            out.push_back(items[i]);
+            continue;
+        }
+        Item& joined = out.back();
+        const double right = std::max(joined.x + joined.width, items[i].x + items[i].width);
+        const double bottom = std::max(joined.y + joined.height, items[i].y + items[i].height);
+        joined.x = std::min(joined.x, items[i].x);
+        joined.y = std::min(joined.y, items[i].y);
+        joined.width = right - joined.x;
+        joined.height = bottom - joined.y;
+    }
+    return out;
+}
+
+// The pages of a content.xml with split strokes joined.
+std::vector<std::vector<Item>> JoinedPagesOf(const fs::path& content)
+{
+    KEXTree tree;
+    ReadXmlFile(boost::filesystem::path(content.string()), tree);
+    std::vector<std::vector<Item>> pages;
+    for (const auto& [name, page] : tree.get_child(L"slw")) {
+        if (name != L"slw:page") {
+            continue;
+        }
+        std::vector<Item> items;
+        CollectItems(page, items);
+        std::vector<std::pair<double, double>> starts, ends;
+        std::function<void(const KEXTree&)> ends_of = [&](const KEXTree& node) {
+            for (const auto& [n, child] : node) {
+                if (n == L"<xmlattr>") {
+                    continue;
+                }
+                if (n == L"slw:g") {
+                    ends_of(child);
+                    continue;
+                }
+                const std::vector<std::wstring> p =
+                    splitString(child.get<std::wstring>(L"<xmlattr>.points", L""), L",");
+                if (p.size() >= 2) {
+                    starts.emplace_back(KEXReadLenient(p[0]), KEXReadLenient(p[1]));
+                    ends.emplace_back(KEXReadLenient(p[p.size() - 2]), KEXReadLenient(p.back()));
+                } else {
+                    starts.emplace_back(NAN, NAN);
+                    ends.emplace_back(NAN, NAN);
+                }
+            }
+        };
+        ends_of(page);
+        pages.push_back(JoinedPieces(items, starts, ends));
+    }
+    return pages;
+}
+
+TEST_F(Kwf2Save, KwfconvsPackagesShowTheLegacyPages)
+{
+    std::string longStroke = "M 100 100 ";
+    for (int i = 1; i < 400; ++i) {
+        longStroke += "L " + std::to_string(100 + i * 2) + " " + std::to_string(100 + (i % 7) * 3) + " ";
+    }
+    const std::vector<std::string> pages{
+        kwftest::GoldenLegacyPage(),
+        kwftest::CairoPage({}, {kwftest::StrokePath(longStroke, "3", "0%,50%,0%"),
+                                kwftest::StrokePath("M 5 5 L 60 70 L 80 75 ", "2"),
+                                kwftest::FillStrokePath("M 400 300 L 500 300 L 500 380 L 400 380 Z M 400 300 ",
+                                                        "rgb(0%,0%,100%)")}),
+        kwftest::SimplePage(3)};
+    const fs::path src = m_root.path() / "legacy";
+    std::vector<std::string> names{"photo.png"};
+    WriteFile(src / "photo.png", kwftest::TinyPng());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        names.push_back("page00" + std::to_string(i + 1) + ".svg");
+        WriteFile(src / names.back(), pages[i]);
+    }
+    const fs::path legacy = m_root.path() / "legacy.kwf";
+    kwftest::ZipWithTool(src, names, legacy);
+    const fs::path converted = m_root.path() / "converted.kwf2";
+    const kwftest::RunResult r = kwftest::RunKwfConvProgram({legacy.string(), converted.string()}, m_root.path(), "",
+                                                            {"XDG_RUNTIME_DIR=" + m_runtime.string()});
+    ASSERT_EQ(r.exitStatus, 1) << r.output;
+
+    ASSERT_EQ(Load(legacy), 0);
+    const auto direct = JoinedPagesOf(Data() / "content.xml");
+    ASSERT_EQ(Load(converted), 0);
+    const auto viaKwfconv = JoinedPagesOf(Data() / "content.xml");
+    ExpectSamePages(direct, viaKwfconv, 1.35, 2.0, false);
+    // Split strokes were joined back.
+    EXPECT_GT(PagesOf(Data() / "content.xml").at(1).size(), viaKwfconv.at(1).size());
+}
+
+} // namespace
