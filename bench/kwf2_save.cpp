@@ -1,8 +1,14 @@
 // Saving a 20-page document as .kwf2 beside saving the same data folder as .slw, in the same run. Each page holds
 // 2,200 freehand strokes of 20 points and 20 pictures of 128 x 128 pixels (400 picture files). x_slw is the ratio
 // of the .kwf2 save to the .slw save (goal: at most 2).
-#include <benchmark/benchmark.h>
+#include "board/engine/KEXEngineClient.h"
+#include "board/engine/KEXProgramServices.h"
+#include "board/engine/SLWConverter.h"
+#include "board/formats/kwf2/KWF2Converter.h"
+#include "platform/base/PrivateDir.h"
+#include "platform/base/StrConv.h"
 
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -10,13 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "board/engine/KEXEngineClient.h"
-#include "board/engine/KEXProgramServices.h"
-#include "board/engine/SLWConverter.h"
-#include "board/formats/kwf2/KWF2Converter.h"
-#include "platform/base/PrivateDir.h"
-#include "platform/base/StrConv.h"
 
 namespace {
 
@@ -68,8 +67,10 @@ void WriteDocument(const std::filesystem::path& data)
             const int n = p * kPictures + i + 1;
             std::snprintf(buffer, sizeof buffer, "image%04d.png", n);
             WritePicture(data / "images" / buffer, static_cast<unsigned>(n));
-            xml += "<slw:image x=\"" + std::to_string(40 + i * 90) + "\" y=\"900\" width=\"128\" height=\"128\" "
-                   "transform=\"rotate(0.000000)\" infinity=\"0\" image=\"./images/" + buffer + "\"/>";
+            xml += "<slw:image x=\"" + std::to_string(40 + i * 90) +
+                   "\" y=\"900\" width=\"128\" height=\"128\" "
+                   "transform=\"rotate(0.000000)\" infinity=\"0\" image=\"./images/" +
+                   buffer + "\"/>";
         }
         xml += "</slw:page>";
     }

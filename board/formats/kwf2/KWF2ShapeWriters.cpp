@@ -1,9 +1,8 @@
 // The shape kinds of the .kwf2 save: each turns one native item into one SVG element of its page file.
-#include "board/formats/kwf2/KWF2Writers.h"
-
 #include "board/formats/cff/CFFWriterHelpers.h"
 #include "board/formats/kwf2/KWF2WriterHelpers.h"
 #include "board/formats/kwf2/KWF2WriterLog.h"
+#include "board/formats/kwf2/KWF2Writers.h"
 #include "platform/base/SafePath.h"
 #include "platform/base/StrConv.h"
 
@@ -75,8 +74,7 @@ bool CKWF2PolyLineWriter::convertFromNative()
         const std::wstring colour = nativeColorToSvg(stroke);
         KEXNumberMap box;
         pointsBoundingBox(points, box);
-        const KEXNumberMap center =
-            CenterOf(box[L"x"] + box[L"width"] * 0.5, box[L"y"] + box[L"height"] * 0.5);
+        const KEXNumberMap center = CenterOf(box[L"x"] + box[L"width"] * 0.5, box[L"y"] + box[L"height"] * 0.5);
         m_attributes[L"id"] = id;
         m_attributes[L"fill"] = colour;
         m_attributes[L"stroke"] = colour;
@@ -263,9 +261,9 @@ bool CKWF2ImageWriter::convertFromNative()
             --owner->m_shapeCount;
             return true;
         }
-        const ImagePlacement placement = PlaceImage(transform, KEXReadLenient(x), KEXReadLenient(y),
-                                                    KEXReadLenient(width), KEXReadLenient(height), x, y,
-                                                    m_pixelWidth, m_pixelHeight);
+        const ImagePlacement placement =
+            PlaceImage(transform, KEXReadLenient(x), KEXReadLenient(y), KEXReadLenient(width), KEXReadLenient(height),
+                       x, y, m_pixelWidth, m_pixelHeight);
         converter->addCopyFile(file, name);
         m_attributes[L"x"] = roundNumberText(placement.x);
         m_attributes[L"y"] = roundNumberText(placement.y);
@@ -316,9 +314,8 @@ bool CKWF2ImageWriter::updateTransform(const std::wstring& groupTransform, const
         if (!m_accepted) {
             return true;
         }
-        const ImagePlacement placement =
-            PlaceImage(RotateText(angle), frame[L"x"], frame[L"y"], frame[L"width"], frame[L"height"], m_frameX,
-                       m_frameY, m_pixelWidth, m_pixelHeight);
+        const ImagePlacement placement = PlaceImage(RotateText(angle), frame[L"x"], frame[L"y"], frame[L"width"],
+                                                    frame[L"height"], m_frameX, m_frameY, m_pixelWidth, m_pixelHeight);
         m_attributes[L"x"] = roundNumberText(placement.x);
         m_attributes[L"y"] = roundNumberText(placement.y);
         m_attributes[L"width"] = std::to_wstring(m_pixelWidth);
@@ -360,8 +357,8 @@ bool CKWF2CircleWriter::convertFromNative()
 bool CKWF2CircleWriter::generate()
 {
     return KWF2TracedStep("CKWF2CircleWriter", "generate", [&] {
-        buildElement(L"ellipse", {L"id", L"fill", L"fill-rule", L"stroke", L"stroke-width", L"cx", L"cy", L"rx",
-                                  L"ry", L"transform"});
+        buildElement(L"ellipse", {L"id", L"fill", L"fill-rule", L"stroke", L"stroke-width", L"cx", L"cy", L"rx", L"ry",
+                                  L"transform"});
         return true;
     });
 }
@@ -438,8 +435,8 @@ bool CKWF2LineWriter::generate()
 bool CKWF2LineWriter::updateTransform(const std::wstring& groupTransform, const KEXAttributeMap& groupCenter)
 {
     return KWF2TracedStep("CKWF2LineWriter", "updateTransform", [&] {
-        const std::wstring points = m_attributes[L"x1"] + L"," + m_attributes[L"y1"] + L" " + m_attributes[L"x2"] +
-                                    L"," + m_attributes[L"y2"];
+        const std::wstring points =
+            m_attributes[L"x1"] + L"," + m_attributes[L"y1"] + L" " + m_attributes[L"x2"] + L"," + m_attributes[L"y2"];
         const double g = parseRotateAngle(groupTransform);
         const double angle = TurnedAngle(m_attributes[L"transform"], g);
         const std::wstring moved = shiftPointsByRotation(g, groupCenter, points);
@@ -485,9 +482,8 @@ bool CKWF2RectWriter::convertFromNative()
         const std::wstring stroke = nativeColorToSvg(source(L"stroke"));
         std::wstring fill, rule;
         FillOf(source(L"fill"), fill, rule);
-        const KEXNumberMap center =
-            CenterOf(KEXReadLenient(source(L"x")) + KEXReadLenient(source(L"width")) * 0.5,
-                     KEXReadLenient(source(L"y")) + KEXReadLenient(source(L"height")) * 0.5);
+        const KEXNumberMap center = CenterOf(KEXReadLenient(source(L"x")) + KEXReadLenient(source(L"width")) * 0.5,
+                                             KEXReadLenient(source(L"y")) + KEXReadLenient(source(L"height")) * 0.5);
         m_attributes[L"id"] = id;
         m_attributes[L"fill"] = fill;
         m_attributes[L"fill-rule"] = rule;
@@ -569,8 +565,8 @@ bool CKWF2PolygonWriter::convertFromNative()
         std::wstring fill, rule;
         FillOf(source(L"fill"), fill, rule);
         const std::wstring points = trianglePoints(x, y, width, height, source(L"triangle-type"));
-        const KEXNumberMap center = CenterOf(KEXReadLenient(x) + KEXReadLenient(width) * 0.5,
-                                             KEXReadLenient(y) + KEXReadLenient(height) * 0.5);
+        const KEXNumberMap center =
+            CenterOf(KEXReadLenient(x) + KEXReadLenient(width) * 0.5, KEXReadLenient(y) + KEXReadLenient(height) * 0.5);
         m_attributes[L"id"] = id;
         m_attributes[L"fill"] = fill;
         m_attributes[L"fill-rule"] = rule;
@@ -632,8 +628,8 @@ bool CKWF2TextWriter::convertFromNative()
         const std::wstring y = source(L"y");
         const std::wstring width = source(L"width");
         const std::wstring height = source(L"height");
-        const KEXNumberMap center = CenterOf(KEXReadLenient(x) + KEXReadLenient(width) * 0.5,
-                                             KEXReadLenient(y) + KEXReadLenient(height) * 0.5);
+        const KEXNumberMap center =
+            CenterOf(KEXReadLenient(x) + KEXReadLenient(width) * 0.5, KEXReadLenient(y) + KEXReadLenient(height) * 0.5);
         const std::wstring transform = matrixFromRotation(source(L"transform"), center);
         --page()->m_shapeCount;
         m_attributes[L"x"] = x;

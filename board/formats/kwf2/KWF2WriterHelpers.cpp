@@ -93,8 +93,8 @@ std::wstring matrixNumberText(double value)
     return L"0";
 }
 
-std::wstring matrixFromRotation(const std::wstring& rotation, const KEXNumberMap& center, double scaleX,
-                                double scaleY, double translateX, double translateY)
+std::wstring matrixFromRotation(const std::wstring& rotation, const KEXNumberMap& center, double scaleX, double scaleY,
+                                double translateX, double translateY)
 {
     const double t = parseRotateAngle(rotation) * kPi / 180;
     const double sn = std::sin(t);

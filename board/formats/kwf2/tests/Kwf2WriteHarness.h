@@ -22,7 +22,7 @@ namespace kwf2write {
 
 // content.xml of a document of the given size whose pages hold the given item elements.
 inline std::string Content(const std::vector<std::string>& pages, const std::string& size = "width=\"1280\" "
-                                                                                              "height=\"720\"")
+                                                                                            "height=\"720\"")
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<slw version=\"1.0\" "
                        "xmlns:slw=\"http://www.w3.org/2001/XMLSchema-instance\" screen=\"1\" " +
@@ -120,7 +120,7 @@ struct Save {
 // Reads the content, builds the writers, converts them and, unless `stopAfter` says "convert", generates.
 // Throws what the writers throw.
 inline void Convert(Save& s, const std::string& content, const std::filesystem::path& data = {},
-                const std::string& stopAfter = "")
+                    const std::string& stopAfter = "")
 {
     struct Uninstall {
         ~Uninstall() { deleteGlobalFactories(); }

@@ -1,9 +1,8 @@
 // Saving documents as .kwf2 packages the way slwboard saves them, through the engine client: the package's
 // entries and page files, the limits, pictures that must not be copied or must not overwrite each other, failed
 // saves, and load-save-load round trips.
-#include "Kwf2WriteHarness.h"
 #include "Kwf2TestHarness.h"
-
+#include "Kwf2WriteHarness.h"
 #include "board/engine/KEXEngineClient.h"
 #include "board/engine/KEXProgramServices.h"
 #include "board/engine/XmlFile.h"
@@ -164,9 +163,8 @@ class Kwf2Save : public testing::Test {
 TEST_F(Kwf2Save, APackageHoldsTwentyPagesWithBackgroundsAtItsRoot)
 {
     const fs::path target = m_root.path() / "doc.kwf2";
-    ASSERT_EQ(Save(Content(std::vector<std::string>(25, Rect(0, 0, 10, 10)), "width=\"1280\" height=\"720.6\""),
-                   target),
-              0);
+    ASSERT_EQ(
+        Save(Content(std::vector<std::string>(25, Rect(0, 0, 10, 10)), "width=\"1280\" height=\"720.6\""), target), 0);
     std::set<std::string> expected;
     char name[64];
     for (int i = 1; i <= 20; ++i) {
@@ -214,8 +212,8 @@ TEST_F(Kwf2Save, PagesKeepTheFirst2250ShapesAndNoGroups)
     for (int i = 0; i < 2300; ++i) {
         strokes += Stroke(std::to_string(i % 100) + ",1,5,5");
     }
-    const std::string group = "<slw:g transform=\"rotate(90)\">" + Rect(0, 0, 100, 50) + Rect(100, 0, 100, 50) +
-                              "</slw:g>";
+    const std::string group =
+        "<slw:g transform=\"rotate(90)\">" + Rect(0, 0, 100, 50) + Rect(100, 0, 100, 50) + "</slw:g>";
     const fs::path target = m_root.path() / "many.kwf2";
     ASSERT_EQ(Save(Content({strokes, group}), target), 0);
     const auto pages = PageFiles(target);
@@ -426,10 +424,9 @@ TEST_F(Kwf2Save, KwfconvsPackagesShowTheLegacyPages)
     }
     const std::vector<std::string> pages{
         kwftest::GoldenLegacyPage(),
-        kwftest::CairoPage({}, {kwftest::StrokePath(longStroke, "3", "0%,50%,0%"),
-                                kwftest::StrokePath("M 5 5 L 60 70 L 80 75 ", "2"),
-                                kwftest::FillStrokePath("M 400 300 L 500 300 L 500 380 L 400 380 Z M 400 300 ",
-                                                        "rgb(0%,0%,100%)")}),
+        kwftest::CairoPage(
+            {}, {kwftest::StrokePath(longStroke, "3", "0%,50%,0%"), kwftest::StrokePath("M 5 5 L 60 70 L 80 75 ", "2"),
+                 kwftest::FillStrokePath("M 400 300 L 500 300 L 500 380 L 400 380 Z M 400 300 ", "rgb(0%,0%,100%)")}),
         kwftest::SimplePage(3)};
     const fs::path src = m_root.path() / "legacy";
     std::vector<std::string> names{"photo.png"};

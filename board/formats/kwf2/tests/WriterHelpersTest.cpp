@@ -1,7 +1,6 @@
 // The .kwf2 writers' text and geometry helpers: colours, matrices and their angles, group rotations moved into
 // points and boxes, the plan that cuts long strokes, and PNG sizes.
 #include "Kwf2WriteHarness.h"
-
 #include "board/formats/kwf2/KWF2WriterHelpers.h"
 #include "testsupport/KwfTestUtil.h"
 
@@ -19,10 +18,13 @@ TEST(Kwf2WriterHelpers, ColoursArePercentagesWithoutAlpha)
         const wchar_t* in;
         const wchar_t* out;
     } cases[] = {
-        {L"#FF0000FF", L"rgb(0%,0%,100%)"}, {L"#80FFFFFF", L"rgb(100%,100%,100%)"},
-        {L"#FF00FF00", L"rgb(0%,100%,0%)"}, {L"#00000000", L"rgb(0%,0%,0%)"},
+        {L"#FF0000FF", L"rgb(0%,0%,100%)"},
+        {L"#80FFFFFF", L"rgb(100%,100%,100%)"},
+        {L"#FF00FF00", L"rgb(0%,100%,0%)"},
+        {L"#00000000", L"rgb(0%,0%,0%)"},
         {L"#ff804000", L"rgb(50.1961%,25.098%,0%)"},
-        {L"#123", L"rgb(0,0,0)"},           {L"none", L"rgb(0,0,0)"},
+        {L"#123", L"rgb(0,0,0)"},
+        {L"none", L"rgb(0,0,0)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(nativeColorToSvg(c.in), c.out) << c.in;
@@ -54,7 +56,7 @@ TEST(Kwf2WriterHelpers, MatricesOfRotationsScalesAndTheirAngles)
         const wchar_t* matrix;
         const wchar_t* angle;
     } angles[] = {
-        {L"matrix(1,0,0,1,0,0)", L"0.000000"},  {L"matrix(0,-1,1,0,0,0)", L"270.000000"},
+        {L"matrix(1,0,0,1,0,0)", L"0.000000"},     {L"matrix(0,-1,1,0,0,0)", L"270.000000"},
         {L"matrix(-1,0,0,-1,0,0)", L"180.000000"}, {L"", L"0.000000"},
         {L"matrix(1,-0,0,1,0,0)", L"0.000000"},
     };
@@ -68,7 +70,8 @@ TEST(Kwf2WriterHelpers, GroupRotationsMoveCentresNotShapes)
     EXPECT_EQ(shiftPointsByRotation(180, {{L"x", L"0"}, {L"y", L"0"}}, L"0,0 10,0"),
               L"-10.000000,0.000000 0.000000,0.000000 ");
     // Malformed pieces are dropped.
-    EXPECT_EQ(shiftPointsByRotation(0, {{L"x", L"0"}, {L"y", L"0"}}, L"1,2 3 4,5"), L"1.000000,2.000000 4.000000,5.000000 ");
+    EXPECT_EQ(shiftPointsByRotation(0, {{L"x", L"0"}, {L"y", L"0"}}, L"1,2 3 4,5"),
+              L"1.000000,2.000000 4.000000,5.000000 ");
     const KEXNumberMap box{{L"x", 10}, {L"y", 20}, {L"width", 100}, {L"height", 50}};
     for (const double angle : {0.0, 180.0}) {
         const KEXNumberMap moved = shiftRectByRotation(box, angle, {{L"x", L"60"}, {L"y", L"45"}});
@@ -149,12 +152,9 @@ TEST(Kwf2WriterHelpers, PngSizesComeFromCheckedHeaders)
         std::uint32_t width;
         std::uint32_t height;
     } cases[] = {
-        {"photo.png", 307200, 640, 480},
-        {"huge.png", 4294967296ULL, 65536, 65536},
-        {"flat.png", 0, 0, 0},
-        {"short.png", 0, 0, 0},
-        {"text.png", 0, 0, 0},
-        {"crc.png", 0, 0, 0},
+        {"photo.png", 307200, 640, 480}, {"huge.png", 4294967296ULL, 65536, 65536},
+        {"flat.png", 0, 0, 0},           {"short.png", 0, 0, 0},
+        {"text.png", 0, 0, 0},           {"crc.png", 0, 0, 0},
         {"missing.png", 0, 0, 0},
     };
     for (const auto& c : cases) {

@@ -1,15 +1,14 @@
 // The .kwf2 writers on native documents: pages and their limits, groups pushed into their members, every shape
 // kind, pictures with their names and budgets, and the writer factory's choice of writers.
 #include "Kwf2WriteHarness.h"
-
 #include "board/engine/FileCreators.h"
 #include "board/formats/kwf2/KWF2WriterHelpers.h"
 #include "testsupport/KwfTestUtil.h"
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <typeinfo>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace fs = std::filesystem;
 using namespace kwf2write;
@@ -45,18 +44,19 @@ TEST(Kwf2Writers, PagesStopAtTwentyAndStartWithTheirBackground)
     ASSERT_EQ(svgs.size(), 20u);
     EXPECT_EQ(s.page(19)->m_fileName, L"page_020.svg");
     const auto root = AttributesOf(svgs[0]);
-    EXPECT_EQ(root, (std::vector<std::pair<std::wstring, std::wstring>>{{L"xmlns", L"http://www.w3.org/2000/svg"},
-                                                                        {L"xmlns:xlink", L"http://www.w3.org/1999/xlink"},
-                                                                        {L"width", L"1280pt"},
-                                                                        {L"height", L"720pt"},
-                                                                        {L"viewBox", L"0 0 1280 720"},
-                                                                        {L"version", L"1.2"}}));
+    EXPECT_EQ(root,
+              (std::vector<std::pair<std::wstring, std::wstring>>{{L"xmlns", L"http://www.w3.org/2000/svg"},
+                                                                  {L"xmlns:xlink", L"http://www.w3.org/1999/xlink"},
+                                                                  {L"width", L"1280pt"},
+                                                                  {L"height", L"720pt"},
+                                                                  {L"viewBox", L"0 0 1280 720"},
+                                                                  {L"version", L"1.2"}}));
     for (size_t page : {0u, 1u}) {
         const std::vector<Element> elements = s.elements(page);
         ASSERT_EQ(elements.size(), 2u);
         EXPECT_EQ(elements[0].name, L"image");
-        EXPECT_EQ(elements[0].keys(), (std::vector<std::wstring>{L"id", L"x", L"y", L"width", L"height",
-                                                                 L"xlink:href", L"transform"}));
+        EXPECT_EQ(elements[0].keys(),
+                  (std::vector<std::wstring>{L"id", L"x", L"y", L"width", L"height", L"xlink:href", L"transform"}));
         EXPECT_EQ(elements[0][L"id"], L"background00001");
         EXPECT_EQ(elements[0][L"xlink:href"], page == 0 ? L"page_001.svg_BG_Image.png" : L"page_002.svg_BG_Image.png");
         EXPECT_EQ(elements[0][L"height"], L"720");
@@ -91,6 +91,9 @@ TEST(Kwf2Writers, APageHolds2250ShapesNotCountingWhatItLeavesOut)
     EXPECT_EQ(elements[5][L"id"], L"item00006");
     EXPECT_EQ(elements.back()[L"id"], L"item02251");
     EXPECT_EQ(s.page(0)->m_shapeCount, 2250);
+    auto* text = dynamic_cast<CKWF2TextWriter*>(s.page(0)->m_items.at(5).get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->m_attributes[L"x"], L"12.5"); // texts are not rounded
 }
 
 TEST(Kwf2Writers, DocumentsWithoutSizeOrWithABadScreenFail)
@@ -109,8 +112,8 @@ TEST(Kwf2Writers, RotatedGroupsTurnTheirMembersAboutTheirBox)
 {
     Save s;
     Convert(s, Content({"<slw:g transform=\"rotate(90)\">" + Rect(0, 0, 100, 50) + Rect(100, 0, 100, 50) +
-                    "</slw:g><slw:g transform=\"rotate(0)\">" + Rect(5, 5, 10, 10, "transform=\"rotate(30)\"") +
-                    "</slw:g>"}));
+                        "</slw:g><slw:g transform=\"rotate(0)\">" + Rect(5, 5, 10, 10, "transform=\"rotate(30)\"") +
+                        "</slw:g>"}));
     const std::vector<Element> elements = s.elements(0);
     ASSERT_EQ(Names(elements), (std::vector<std::wstring>{L"image", L"rect", L"rect", L"rect"}));
     // The union box is 0,0,200,50: each rectangle's centre turns about (100, 25).
@@ -128,9 +131,10 @@ TEST(Kwf2Writers, RotatedGroupsTurnTheirMembersAboutTheirBox)
 TEST(Kwf2Writers, NestedGroupsTurnInsideOut)
 {
     Save s;
-    Convert(s, Content({"<slw:g transform=\"rotate(90)\">" + Rect(0, 0, 100, 50) + "<slw:g transform=\"rotate(90)\">" +
-                    Rect(200, 0, 20, 20) + "</slw:g></slw:g>"}),
-        {}, "convert");
+    Convert(s,
+            Content({"<slw:g transform=\"rotate(90)\">" + Rect(0, 0, 100, 50) + "<slw:g transform=\"rotate(90)\">" +
+                     Rect(200, 0, 20, 20) + "</slw:g></slw:g>"}),
+            {}, "convert");
     auto* page = s.page(0);
     ASSERT_EQ(page->getGroupWriters().size(), 1u);
     auto outer = page->getGroupWriters()[0];
@@ -191,7 +195,10 @@ TEST(Kwf2Writers, BaseUpdateTransformAddsAnglesAndRoundsTheMovedBox)
     } sums[] = {{L"rotate(300)", 30}, {L"rotate(270)", 360}, {L"", 90}};
     for (const auto& sum : sums) {
         auto r = b.make<CKWF2RectWriter>({});
-        r->m_attributes = {{L"x", L"0"}, {L"y", L"0"}, {L"width", L"100"}, {L"height", L"50"},
+        r->m_attributes = {{L"x", L"0"},
+                           {L"y", L"0"},
+                           {L"width", L"100"},
+                           {L"height", L"50"},
                            {L"transform", matrixFromRotation(sum.own, own)}};
         r->updateTransform(L"rotate(90)", center);
         if (sum.turned == 360) {
@@ -203,8 +210,8 @@ TEST(Kwf2Writers, BaseUpdateTransformAddsAnglesAndRoundsTheMovedBox)
     }
     EXPECT_NE(matrixFromRotation(L"rotate(360.000000)", own), matrixFromRotation(L"rotate(0)", own));
 
-    for (const auto& [x, rounded] : std::vector<std::pair<std::wstring, std::wstring>>{{L"10.5", L"11"},
-                                                                                       {L"-10.5", L"-11"}}) {
+    for (const auto& [x, rounded] :
+         std::vector<std::pair<std::wstring, std::wstring>>{{L"10.5", L"11"}, {L"-10.5", L"-11"}}) {
         auto m = b.make<CKWF2RectWriter>({});
         m->m_attributes = {{L"x", x}, {L"y", L"0"}, {L"width", L"1"}, {L"height", L"1"}};
         m->updateTransform(L"rotate(0)", center);
@@ -224,33 +231,35 @@ TEST(Kwf2Writers, StrokesKeepTheirPointsAndTakeOpacityFromAlpha)
     ASSERT_TRUE(p->convertFromNative());
     ASSERT_TRUE(p->generate());
     const auto attributes = AttributesOf(p->m_tree);
-    EXPECT_EQ(attributes, (std::vector<std::pair<std::wstring, std::wstring>>{
-                              {L"id", L"item00001"},
-                              {L"fill", L"rgb(100%,0%,0%)"},
-                              {L"opacity", L"0.501961"},
-                              {L"stroke", L"rgb(100%,0%,0%)"},
-                              {L"stroke-width", L"3"},
-                              {L"stroke-linecap", L"round"},
-                              {L"stroke-linejoin", L"round"},
-                              {L"points", L"10,20 30,40 50,60"},
-                              {L"transform", L"matrix(1,0,0,1,0,0)"}}));
-    auto odd = b.make<CKWF2PolyLineWriter>({{L"points", L"10,20,30"}, {L"stroke", L"#ff000000"},
-                                            {L"stroke-width", L"0.4"}, {L"transform", L"rotate(90)"}});
+    EXPECT_EQ(attributes, (std::vector<std::pair<std::wstring, std::wstring>>{{L"id", L"item00001"},
+                                                                              {L"fill", L"rgb(100%,0%,0%)"},
+                                                                              {L"opacity", L"0.501961"},
+                                                                              {L"stroke", L"rgb(100%,0%,0%)"},
+                                                                              {L"stroke-width", L"3"},
+                                                                              {L"stroke-linecap", L"round"},
+                                                                              {L"stroke-linejoin", L"round"},
+                                                                              {L"points", L"10,20 30,40 50,60"},
+                                                                              {L"transform", L"matrix(1,0,0,1,0,0)"}}));
+    auto odd = b.make<CKWF2PolyLineWriter>({{L"points", L"10,20,30"},
+                                            {L"stroke", L"#ff000000"},
+                                            {L"stroke-width", L"0.4"},
+                                            {L"transform", L"rotate(90)"}});
     odd->convertFromNative();
     EXPECT_EQ(odd->m_attributes[L"points"], L"10,20 30");
     EXPECT_EQ(odd->m_attributes[L"stroke-width"], L"0");
     EXPECT_EQ(odd->m_attributes[L"transform"], L"matrix(0,1,-1,0,0,0)"); // about (0, 0)
 
-    auto moved = b.make<CKWF2PolyLineWriter>({{L"points", L"10,20,30,20"}, {L"stroke", L"#ff000000"},
-                                              {L"stroke-width", L"1"}});
+    auto moved =
+        b.make<CKWF2PolyLineWriter>({{L"points", L"10,20,30,20"}, {L"stroke", L"#ff000000"}, {L"stroke-width", L"1"}});
     moved->convertFromNative();
     moved->updateTransform(L"rotate(180)", {{L"x", L"21"}, {L"y", L"20"}});
     EXPECT_EQ(moved->m_attributes[L"points"], L"12.000000,20.000000 32.000000,20.000000 ");
     EXPECT_EQ(moved->getBounds()[L"transform"], L"180.000000");
 
-    for (const auto& [stroke, width] : std::vector<std::pair<std::wstring, std::wstring>>{{L"", L"1"},
-                                                                                         {L"#ff000000", L""}}) {
-        auto bad = b.make<CKWF2PolyLineWriter>({{L"points", L"0,0,1,1"}, {L"stroke", stroke}, {L"stroke-width", width}});
+    for (const auto& [stroke, width] :
+         std::vector<std::pair<std::wstring, std::wstring>>{{L"", L"1"}, {L"#ff000000", L""}}) {
+        auto bad =
+            b.make<CKWF2PolyLineWriter>({{L"points", L"0,0,1,1"}, {L"stroke", stroke}, {L"stroke-width", width}});
         EXPECT_ANY_THROW(bad->convertFromNative());
     }
 }
@@ -258,8 +267,13 @@ TEST(Kwf2Writers, StrokesKeepTheirPointsAndTakeOpacityFromAlpha)
 TEST(Kwf2Writers, EllipsesLinesRectanglesAndTriangles)
 {
     Bench b;
-    auto c = b.make<CKWF2CircleWriter>({{L"x", L"10"}, {L"y", L"20"}, {L"width", L"31"}, {L"height", L"15"},
-                                        {L"fill", L"none"}, {L"stroke", L"#80000000"}, {L"stroke-width", L"2"},
+    auto c = b.make<CKWF2CircleWriter>({{L"x", L"10"},
+                                        {L"y", L"20"},
+                                        {L"width", L"31"},
+                                        {L"height", L"15"},
+                                        {L"fill", L"none"},
+                                        {L"stroke", L"#80000000"},
+                                        {L"stroke-width", L"2"},
                                         {L"transform", L"rotate(90)"}});
     c->convertFromNative();
     c->generate();
@@ -273,8 +287,11 @@ TEST(Kwf2Writers, EllipsesLinesRectanglesAndTriangles)
                                            {L"rx", L"16"},
                                            {L"ry", L"8"},
                                            {L"transform", L"matrix(0,1,-1,0,53,2.000000)"}})); // about (25.5, 27.5)
-    EXPECT_EQ(c->getBounds(), (KEXAttributeMap{{L"x", L"10.000000"}, {L"y", L"20.000000"}, {L"width", L"32.000000"},
-                                               {L"height", L"16.000000"}, {L"transform", L"90.000000"}}));
+    EXPECT_EQ(c->getBounds(), (KEXAttributeMap{{L"x", L"10.000000"},
+                                               {L"y", L"20.000000"},
+                                               {L"width", L"32.000000"},
+                                               {L"height", L"16.000000"},
+                                               {L"transform", L"90.000000"}}));
     c->updateTransform(L"rotate(90)", {{L"x", L"0"}, {L"y", L"0"}});
     EXPECT_EQ(c->m_attributes[L"cx"], L"-28");
     EXPECT_EQ(c->m_attributes[L"cy"], L"26");
@@ -285,24 +302,32 @@ TEST(Kwf2Writers, EllipsesLinesRectanglesAndTriangles)
     EXPECT_EQ(filled->m_attributes[L"fill"], L"rgb(0,0,0)");
     EXPECT_EQ(filled->m_attributes[L"fill-rule"], L"nonzero");
 
-    auto line = b.make<CKWF2LineWriter>({{L"x1", L"10.4"}, {L"y1", L"20"}, {L"x2", L"110.6"}, {L"y2", L"20"},
-                                         {L"stroke", L"#FF0000FF"}, {L"stroke-width", L"2.5"},
+    auto line = b.make<CKWF2LineWriter>({{L"x1", L"10.4"},
+                                         {L"y1", L"20"},
+                                         {L"x2", L"110.6"},
+                                         {L"y2", L"20"},
+                                         {L"stroke", L"#FF0000FF"},
+                                         {L"stroke-width", L"2.5"},
                                          {L"stroke-linecap", L"round"}});
     line->convertFromNative();
     line->generate();
-    EXPECT_EQ(AttributesOf(line->m_tree), (std::vector<std::pair<std::wstring, std::wstring>>{
-                                              {L"id", L"item00003"},
-                                              {L"fill", L"rgb(0%,0%,100%)"},
-                                              {L"stroke", L"rgb(0%,0%,100%)"},
-                                              {L"stroke-width", L"3"},
-                                              {L"stroke-linecap", L"round"},
-                                              {L"x1", L"10"},
-                                              {L"y1", L"20"},
-                                              {L"x2", L"111"},
-                                              {L"y2", L"20"},
-                                              {L"transform", L"matrix(1,0,0,1,0,0)"}}));
-    auto turned = b.make<CKWF2LineWriter>({{L"x1", L"0"}, {L"y1", L"0"}, {L"x2", L"100"}, {L"y2", L"0"},
-                                           {L"stroke", L"#FF0000FF"}, {L"stroke-width", L"1"}});
+    EXPECT_EQ(AttributesOf(line->m_tree),
+              (std::vector<std::pair<std::wstring, std::wstring>>{{L"id", L"item00003"},
+                                                                  {L"fill", L"rgb(0%,0%,100%)"},
+                                                                  {L"stroke", L"rgb(0%,0%,100%)"},
+                                                                  {L"stroke-width", L"3"},
+                                                                  {L"stroke-linecap", L"round"},
+                                                                  {L"x1", L"10"},
+                                                                  {L"y1", L"20"},
+                                                                  {L"x2", L"111"},
+                                                                  {L"y2", L"20"},
+                                                                  {L"transform", L"matrix(1,0,0,1,0,0)"}}));
+    auto turned = b.make<CKWF2LineWriter>({{L"x1", L"0"},
+                                           {L"y1", L"0"},
+                                           {L"x2", L"100"},
+                                           {L"y2", L"0"},
+                                           {L"stroke", L"#FF0000FF"},
+                                           {L"stroke-width", L"1"}});
     turned->convertFromNative();
     turned->updateTransform(L"rotate(90)", {{L"x", L"50"}, {L"y", L"50"}});
     EXPECT_EQ(turned->m_attributes[L"x1"] + L"," + turned->m_attributes[L"y1"] + L" " + turned->m_attributes[L"x2"] +
@@ -312,8 +337,13 @@ TEST(Kwf2Writers, EllipsesLinesRectanglesAndTriangles)
     turned->generate();
     EXPECT_FALSE(turned->m_tree.get_optional<std::wstring>(L"<xmlattr>.stroke-linecap")); // none, none written
 
-    auto rect = b.make<CKWF2RectWriter>({{L"x", L"-2.5"}, {L"y", L"2.5"}, {L"width", L"10"}, {L"height", L"10"},
-                                         {L"fill", L"#80FF0000"}, {L"stroke", L"none"}, {L"stroke-width", L"1"}});
+    auto rect = b.make<CKWF2RectWriter>({{L"x", L"-2.5"},
+                                         {L"y", L"2.5"},
+                                         {L"width", L"10"},
+                                         {L"height", L"10"},
+                                         {L"fill", L"#80FF0000"},
+                                         {L"stroke", L"none"},
+                                         {L"stroke-width", L"1"}});
     rect->convertFromNative();
     rect->generate();
     EXPECT_EQ(rect->m_tree.get<std::wstring>(L"<xmlattr>.x"), L"-3");
@@ -321,8 +351,8 @@ TEST(Kwf2Writers, EllipsesLinesRectanglesAndTriangles)
     EXPECT_EQ(rect->m_tree.get<std::wstring>(L"<xmlattr>.fill"), L"rgb(100%,0%,0%)");
     EXPECT_EQ(rect->m_tree.get<std::wstring>(L"<xmlattr>.fill-rule"), L"nonzero");
     EXPECT_EQ(rect->m_tree.get<std::wstring>(L"<xmlattr>.stroke"), L"rgb(0,0,0)");
-    auto badRect = b.make<CKWF2RectWriter>({{L"x", L"left"}, {L"stroke", L"#ff000000"}, {L"fill", L"none"},
-                                            {L"stroke-width", L"1"}});
+    auto badRect = b.make<CKWF2RectWriter>(
+        {{L"x", L"left"}, {L"stroke", L"#ff000000"}, {L"fill", L"none"}, {L"stroke-width", L"1"}});
     EXPECT_EQ(Error([&] { badRect->convertFromNative(); }), "invalid stod argument");
 
     const struct {
@@ -336,9 +366,15 @@ TEST(Kwf2Writers, EllipsesLinesRectanglesAndTriangles)
         {L"down", L"10,20 110.000000,20 60.000000,70.000000"},
     };
     for (const auto& t : triangles) {
-        auto tri = b.make<CKWF2PolygonWriter>({{L"x", L"10"}, {L"y", L"20"}, {L"width", L"100"}, {L"height", L"50"},
-                                               {L"fill", L"none"}, {L"stroke", L"#ff000000"}, {L"stroke-width", L"4"},
-                                               {L"triangle-type", t.type}, {L"stroke-linejoin", L"miter"}});
+        auto tri = b.make<CKWF2PolygonWriter>({{L"x", L"10"},
+                                               {L"y", L"20"},
+                                               {L"width", L"100"},
+                                               {L"height", L"50"},
+                                               {L"fill", L"none"},
+                                               {L"stroke", L"#ff000000"},
+                                               {L"stroke-width", L"4"},
+                                               {L"triangle-type", t.type},
+                                               {L"stroke-linejoin", L"miter"}});
         tri->convertFromNative();
         tri->generate();
         EXPECT_EQ(tri->m_tree.get<std::wstring>(L"<xmlattr>.points"), t.points) << t.type;
@@ -350,14 +386,25 @@ TEST(Kwf2Writers, EllipsesLinesRectanglesAndTriangles)
         const wchar_t* width;
         KEXAttributeMap box;
     } strokedBoxes[] = {
-        {L"upper", L"4", {{L"x", L"-7.071068"}, {L"y", L"7.928932"}, {L"width", L"134.142136"}, {L"height", L"67.071068"}}},
-        {L"upper", L"12", {{L"x", L"-10.485281"}, {L"y", L"5.514719"}, {L"width", L"140.970563"}, {L"height", L"70.485281"}}},
-        {L"lower", L"4", {{L"x", L"-7.071068"}, {L"y", L"15.000000"}, {L"width", L"134.142136"}, {L"height", L"67.071068"}}},
+        {L"upper",
+         L"4",
+         {{L"x", L"-7.071068"}, {L"y", L"7.928932"}, {L"width", L"134.142136"}, {L"height", L"67.071068"}}},
+        {L"upper",
+         L"12",
+         {{L"x", L"-10.485281"}, {L"y", L"5.514719"}, {L"width", L"140.970563"}, {L"height", L"70.485281"}}},
+        {L"lower",
+         L"4",
+         {{L"x", L"-7.071068"}, {L"y", L"15.000000"}, {L"width", L"134.142136"}, {L"height", L"67.071068"}}},
     };
     for (const auto& sb : strokedBoxes) {
-        auto tri = b.make<CKWF2PolygonWriter>({{L"x", L"10"}, {L"y", L"20"}, {L"width", L"100"}, {L"height", L"50"},
-                                               {L"fill", L"#ff00ff00"}, {L"stroke", L"#ff000000"},
-                                               {L"stroke-width", sb.width}, {L"triangle-type", sb.type}});
+        auto tri = b.make<CKWF2PolygonWriter>({{L"x", L"10"},
+                                               {L"y", L"20"},
+                                               {L"width", L"100"},
+                                               {L"height", L"50"},
+                                               {L"fill", L"#ff00ff00"},
+                                               {L"stroke", L"#ff000000"},
+                                               {L"stroke-width", sb.width},
+                                               {L"triangle-type", sb.type}});
         tri->convertFromNative();
         const KEXAttributeMap bounds = tri->getBounds();
         EXPECT_EQ(bounds.size(), 9u);
@@ -366,8 +413,13 @@ TEST(Kwf2Writers, EllipsesLinesRectanglesAndTriangles)
         EXPECT_EQ(tri->strokedBox, sb.box) << sb.type << sb.width;
         EXPECT_EQ(bounds.at(L"circumscribedY"), sb.box.at(L"y"));
     }
-    auto tri = b.make<CKWF2PolygonWriter>({{L"x", L"10"}, {L"y", L"20"}, {L"width", L"100"}, {L"height", L"50"},
-                                           {L"fill", L"none"}, {L"stroke", L"#ff000000"}, {L"stroke-width", L"4"},
+    auto tri = b.make<CKWF2PolygonWriter>({{L"x", L"10"},
+                                           {L"y", L"20"},
+                                           {L"width", L"100"},
+                                           {L"height", L"50"},
+                                           {L"fill", L"none"},
+                                           {L"stroke", L"#ff000000"},
+                                           {L"stroke-width", L"4"},
                                            {L"triangle-type", L"upper"}});
     tri->convertFromNative();
     tri->updateTransform(L"rotate(90)", {{L"x", L"60"}, {L"y", L"45"}});
@@ -397,17 +449,19 @@ TEST_F(Kwf2Pictures, PicturesGetUniqueNamesAndAScaleFromTheirPixels)
     Png("images/1.png", 4, 3);
     Png("images/a.png", 4, 3);
     Save s;
-    Convert(s, Content({Picture("./images/image0001.png",
-                            "x=\"10.4\" y=\"20.5\" width=\"100\" height=\"50\" transform=\"rotate(0)\"") +
-                    Picture("images/image0001.png") +
-                    Picture("./images/image0003.png", "x=\"0\" y=\"0\" width=\"200\" height=\"100\" transform=\"rotate(0)\"") +
-                    Picture("images/img07.png") + Picture("images/img99.png") + Picture("images/img07.png") +
-                    Picture("images/1.png") + Picture("images/a.png") + Picture("images/a.png")}),
-        Data());
+    Convert(s,
+            Content({Picture("./images/image0001.png",
+                             "x=\"10.4\" y=\"20.5\" width=\"100\" height=\"50\" transform=\"rotate(0)\"") +
+                     Picture("images/image0001.png") +
+                     Picture("./images/image0003.png",
+                             "x=\"0\" y=\"0\" width=\"200\" height=\"100\" transform=\"rotate(0)\"") +
+                     Picture("images/img07.png") + Picture("images/img99.png") + Picture("images/img07.png") +
+                     Picture("images/1.png") + Picture("images/a.png") + Picture("images/a.png")}),
+            Data());
     const std::vector<Element> e = s.elements(0);
     ASSERT_EQ(e.size(), 10u);
-    EXPECT_EQ(e[1].keys(), (std::vector<std::wstring>{L"id", L"x", L"y", L"width", L"height", L"xlink:href",
-                                                      L"transform"}));
+    EXPECT_EQ(e[1].keys(),
+              (std::vector<std::wstring>{L"id", L"x", L"y", L"width", L"height", L"xlink:href", L"transform"}));
     EXPECT_EQ(e[1][L"x"], L"10");
     EXPECT_EQ(e[1][L"y"], L"21");
     EXPECT_EQ(e[1][L"width"], L"100");
@@ -491,10 +545,11 @@ TEST_F(Kwf2Pictures, APictureInARotatedGroupKeepsItsPixelSize)
 {
     Png("images/p.png", 100, 50);
     Save s;
-    Convert(s, Content({"<slw:g transform=\"rotate(90)\">" +
-                    Picture("images/p.png", "x=\"0\" y=\"0\" width=\"100\" height=\"50\"") + Rect(100, 0, 100, 50) +
-                    "</slw:g>"}),
-        Data());
+    Convert(s,
+            Content({"<slw:g transform=\"rotate(90)\">" +
+                     Picture("images/p.png", "x=\"0\" y=\"0\" width=\"100\" height=\"50\"") + Rect(100, 0, 100, 50) +
+                     "</slw:g>"}),
+            Data());
     const std::vector<Element> e = s.elements(0);
     ASSERT_EQ(Names(e), (std::vector<std::wstring>{L"image", L"image", L"rect"}));
     EXPECT_EQ(e[1][L"width"], L"100");
@@ -516,10 +571,11 @@ TEST(Kwf2Factory, ItemsStandInPageOrderWithGroupsAfterTheirMembers)
     const std::string ellipse = "<slw:ellipse x=\"0\" y=\"0\" width=\"5\" height=\"5\" stroke=\"#ff000000\" "
                                 "stroke-width=\"1\" fill=\"none\"/>";
     Save s;
-    Convert(s, Content({line + "<slw:g>" + Rect(0, 0, 1, 1) + triangle + "</slw:g>" + ellipse +
-                    "<slw:link x=\"0\"/><slw:video x=\"0\"/><slw:Line x1=\"0\"/>" +
-                    "<slw:g><slw:g>" + Rect(0, 0, 2, 2) + "</slw:g></slw:g>"}),
-        {}, "create");
+    Convert(s,
+            Content({line + "<slw:g>" + Rect(0, 0, 1, 1) + triangle + "</slw:g>" + ellipse +
+                     "<slw:link x=\"0\"/><slw:video x=\"0\"/><slw:Line x1=\"0\"/>" + "<slw:g><slw:g>" +
+                     Rect(0, 0, 2, 2) + "</slw:g></slw:g>"}),
+            {}, "create");
     auto* page = s.page(0);
     std::vector<std::string> kinds;
     for (const auto& item : page->m_items) {
@@ -527,9 +583,9 @@ TEST(Kwf2Factory, ItemsStandInPageOrderWithGroupsAfterTheirMembers)
         const std::string name = typeid(object).name();
         kinds.push_back(name.substr(name.find("CKWF2")));
     }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"CKWF2LineWriter", "CKWF2RectWriter", "CKWF2PolygonWriter",
-                                               "CKWF2GroupWriter", "CKWF2CircleWriter", "CKWF2RectWriter",
-                                               "CKWF2GroupWriter"}));
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"CKWF2LineWriter", "CKWF2RectWriter", "CKWF2PolygonWriter", "CKWF2GroupWriter",
+                                        "CKWF2CircleWriter", "CKWF2RectWriter", "CKWF2GroupWriter"}));
     const auto groups = page->getGroupWriters();
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].get(), page->m_items[3].get());
@@ -551,8 +607,8 @@ TEST(Kwf2Factory, LongStrokesBecomePiecesAlsoInsideGroups)
         points += (i ? "," : "") + std::to_string(i) + ",0";
     }
     Save s;
-    Convert(s, Content({Stroke(points, "stroke-width=\"10\""), "<slw:g transform=\"rotate(0)\">" +
-                                                               Stroke(points, "stroke-width=\"10\"") + "</slw:g>"}));
+    Convert(s, Content({Stroke(points, "stroke-width=\"10\""),
+                        "<slw:g transform=\"rotate(0)\">" + Stroke(points, "stroke-width=\"10\"") + "</slw:g>"}));
     const std::vector<Element> e = s.elements(0);
     ASSERT_EQ(e.size(), 4u);
     EXPECT_EQ(e[1][L"id"], L"item00001");
