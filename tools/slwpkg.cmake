@@ -21,3 +21,8 @@ add_test(NAME slwpkg.ConvertKwf2
     COMMAND ${CMAKE_COMMAND} -DSLWPKG=$<TARGET_FILE:slwpkg> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/slwpkg-convert-kwf2
             -P ${CMAKE_CURRENT_LIST_DIR}/slwpkg/convert-kwf2.cmake)
 set_tests_properties(slwpkg.ConvertKwf2 PROPERTIES LABELS kwf2read)
+
+add_test(NAME slwpkg.SaveKwf2
+    COMMAND ${CMAKE_COMMAND} -DSLWPKG=$<TARGET_FILE:slwpkg> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/slwpkg-save-kwf2
+            -P ${CMAKE_CURRENT_LIST_DIR}/slwpkg/save-kwf2.cmake)
+set_tests_properties(slwpkg.SaveKwf2 PROPERTIES LABELS kwf2write)

@@ -1,5 +1,5 @@
 # Converts a .kwf2 package to .slw with slwpkg and checks that loading the result gives the document a direct
-# load of the .kwf2 gives; saving as .kwf2 fails without writing anything.
+# load of the .kwf2 gives; then converts the .slw back to .kwf2.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/pkg)
 file(WRITE ${WORK}/pkg/page_001.svg
@@ -48,9 +48,24 @@ if(NOT photo STREQUAL "picture bytes")
     message(FATAL_ERROR "the picture was not carried over")
 endif()
 
-# .kwf2 pages cannot be written yet: the save fails and leaves no package.
-execute_process(COMMAND ${SLWPKG} convert ${WORK}/page.slw ${WORK}/back.kwf2 RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
-if(rc EQUAL 0 OR EXISTS ${WORK}/back.kwf2)
-    message(FATAL_ERROR "a .kwf2 package was written")
+# And back: the .slw saved as .kwf2 loads with the same shapes. "picture bytes" is no PNG, so the picture stays out.
+execute_process(COMMAND ${SLWPKG} convert ${WORK}/page.slw ${WORK}/back.kwf2 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK}/back.kwf2)
+    message(FATAL_ERROR "saving as .kwf2 failed: ${rc}")
+endif()
+execute_process(COMMAND ${SLWPKG} load ${WORK}/back.kwf2 ${WORK}/back RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "load of the saved .kwf2 failed: ${rc}")
+endif()
+file(READ ${WORK}/back/content.xml back)
+foreach(kind slw:line slw:ellipse)
+    string(FIND "${back}" "<${kind} " at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "no ${kind} in:\n${back}")
+    endif()
+endforeach()
+string(FIND "${back}" "<slw:image " at)
+if(NOT at EQUAL -1)
+    message(FATAL_ERROR "a picture that is no PNG was saved:\n${back}")
 endif()
 file(REMOVE_RECURSE ${WORK})

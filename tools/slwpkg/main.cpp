@@ -3,8 +3,8 @@
 //   slwpkg load <package> <output-folder> [-p PW]   unpacks a package into a new or empty folder
 //   slwpkg convert <input> <output> [--size WxH] [-p PW]
 //                                                   loads any package the engine reads and saves it as the kind of
-//                                                   the output's extension (.slw, .iwb; .kwf is read only); size
-//                                                   1920x1080 by default
+//                                                   the output's extension (.slw, .iwb, .kwf2; .kwf is read
+//                                                   only); size 1920x1080 by default
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXEngineClient.h"
 #include "board/engine/KEXPaths.h"

@@ -7,6 +7,7 @@
 #include "board/engine/NativeWriters.h"
 #include "board/engine/XmlFile.h"
 #include "board/formats/kwf2/KWF2Readers.h"
+#include "board/formats/kwf2/KWF2Writers.h"
 #include "platform/base/PrivateDir.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -75,7 +76,7 @@ std::wstring CKWF2Converter::pageFileName(int number)
 
 CXMLWriterFactory* CKWF2Converter::newWriterFactory()
 {
-    return nullptr;
+    return new CKWF2WriterFactory();
 }
 
 CXMLReaderFactory* CKWF2Converter::newReaderFactory()

@@ -23,8 +23,7 @@ class CKWF2Converter : public CKWFConverter {
 
   protected:
     CXMLReaderFactory* newReaderFactory() override;
-    // The writer factory of a save (owned by the caller); none while .kwf2 pages cannot be written, which makes
-    // the save fail before anything reaches the target.
+    // The writer factory of a save (owned by the caller): the .kwf2 page and shape writers.
     virtual CXMLWriterFactory* newWriterFactory();
 };
 

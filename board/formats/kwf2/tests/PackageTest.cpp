@@ -406,9 +406,9 @@ TEST_F(Kwf2Package, FailedSavesLeaveTheTargetAsItWas)
         EXPECT_EQ(save(converter).rfind("Zip() returns invalid ", 0), 0u);
     }
     EXPECT_EQ(ReadFile(target), old);
-    // Without the .kwf2 page writers a save fails before anything is written.
+    // The .kwf2 page writers fail a document without a size before anything is written.
     CKWF2Converter plain;
-    EXPECT_EQ(save(plain), "writer factory error");
+    EXPECT_EQ(save(plain), "invalid stod argument");
     EXPECT_EQ(ReadFile(target), old);
     EXPECT_EQ(CKWF2Converter::pageFileName(20), L"page_020.svg");
 }

@@ -1,0 +1,76 @@
+#include "Kwf2WriteHarness.h"
+
+#include <cstdio>
+#include <fstream>
+#include <png.h>
+#include <stdexcept>
+#include <vector>
+#include <zlib.h>
+
+namespace kwf2write {
+
+void WritePng(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height, std::uint32_t rgb)
+{
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        throw std::runtime_error("libpng failed");
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    for (std::uint32_t x = 0; x < width; ++x) {
+        row[x * 3] = static_cast<png_byte>(rgb >> 16);
+        row[x * 3 + 1] = static_cast<png_byte>(rgb >> 8);
+        row[x * 3 + 2] = static_cast<png_byte>(rgb);
+    }
+    for (std::uint32_t y = 0; y < height; ++y) {
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+namespace {
+
+void PutBig(std::string& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out += static_cast<char>((value >> shift) & 0xff);
+    }
+}
+
+void Chunk(std::string& out, const char* type, const std::string& data)
+{
+    PutBig(out, static_cast<std::uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    PutBig(out, static_cast<std::uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+} // namespace
+
+void WritePngHeader(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height)
+{
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    PutBig(ihdr, width);
+    PutBig(ihdr, height);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    Chunk(out, "IHDR", ihdr);
+    Chunk(out, "IDAT", "");
+    Chunk(out, "IEND", "");
+    std::ofstream(file, std::ios::binary) << out;
+}
+
+} // namespace kwf2write
