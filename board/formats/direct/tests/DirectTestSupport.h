@@ -69,6 +69,13 @@ inline std::vector<std::wstring> Keys(const KEXTree& tree)
     return keys;
 }
 
+// The engine keeps the logging core off; so do these tests, except while a TraceCapture listens.
+class QuietLogs : public testing::Environment {
+  public:
+    void SetUp() override { boost::log::core::get()->set_logging_enabled(false); }
+};
+inline testing::Environment* const kQuietLogs = testing::AddGlobalTestEnvironment(new QuietLogs);
+
 // Collects the trace records while it lives (the engine keeps the logging core off otherwise).
 class TraceCapture {
   public:
