@@ -152,3 +152,23 @@ template <class Tools = enginetest::FakeTools> class Workspace {
 };
 
 } // namespace directtest
+
+namespace directtest {
+
+// Recording platform services that also keep what each background rendering was given.
+class RecordingTools : public enginetest::FakeTools {
+  public:
+    struct Background {
+        std::wstring path;
+        KEXAttributeMap page, placement;
+    };
+    std::vector<Background> backgrounds;
+
+    bool createBGImage(const std::wstring& path, const KEXAttributeMap& page, const KEXAttributeMap& placement) override
+    {
+        backgrounds.push_back({path, page, placement});
+        return FakeTools::createBGImage(path, page, placement);
+    }
+};
+
+} // namespace directtest
