@@ -176,22 +176,34 @@ const wchar_t* const kCarrierStyle =
 
 TEST(DirectKwfPath, TheCarrierFillsTheNextFilledShape)
 {
-    CKWFConverter c;
-    KEXTree page;
-    c.parserForElementPath(Path(kCarrierStyle, L"M 0 0 L 20 0 L 20 10 L 0 10 Z", L"matrix(1,0,0,1,100,0)"), page);
-    EXPECT_TRUE(page.empty()) << "a carrier builds nothing";
-    EXPECT_EQ(c.carriedAttributes[L"d"], L"0,0,20,0,20,10,0,10");
+    struct Case {
+        std::wstring d, key;
+    };
+    const Case cases[] = {
+        {L"M 0 0 L 5 0 L 5 5 L 0 5 Z", L"slw:rectangle"},
+        {L"M 0 0 L 5 0 L 2 5 Z", L"slw:triangle"},
+        {L"M 0 0 C 1 1 2 2 3 3", L"slw:ellipse"},
+    };
+    for (const Case& k : cases) {
+        CKWFConverter c;
+        KEXTree page;
+        c.parserForElementPath(Path(kCarrierStyle, L"M 0 0 L 20 0 L 20 10 L 0 10 Z", L"matrix(1,0,0,1,100,0)"), page);
+        EXPECT_TRUE(page.empty()) << "a carrier builds nothing";
+        EXPECT_EQ(c.carriedAttributes[L"d"], L"0,0,20,0,20,10,0,10");
 
-    // The next rectangle takes the carrier's fill, coordinates and transform.
-    c.parserForElementPath(Path(L"fill-rule:nonzero", L"M 0 0 L 5 0 L 5 5 L 0 5 Z"), page);
-    ASSERT_EQ(Keys(page), (std::vector<std::wstring>{L"slw:rectangle"}));
-    const KEXTree& rect = page.front().second;
-    EXPECT_EQ(Attr(rect, L"x"), L"100.000000");
-    EXPECT_EQ(Attr(rect, L"width"), L"20.000000");
-    EXPECT_EQ(Attr(rect, L"fill"), L"#FF00ff00");
-    EXPECT_EQ(Attr(rect, L"stroke"), L"#FF00ff00");
-    EXPECT_EQ(Attr(rect, L"stroke-width"), L"1");
-    EXPECT_TRUE(c.carriedAttributes.empty());
+        // The next filled shape takes the carrier's fill, coordinates and transform, even over its own.
+        c.parserForElementPath(Path(L"fill-rule:nonzero", k.d, L"matrix(1,0,0,1,7,7)"), page);
+        ASSERT_EQ(Keys(page), (std::vector<std::wstring>{k.key}));
+        const KEXTree& item = page.front().second;
+        EXPECT_EQ(Attr(item, L"x"), L"100.000000");
+        EXPECT_EQ(Attr(item, L"y"), L"0.000000");
+        EXPECT_EQ(Attr(item, L"width"), L"20.000000");
+        EXPECT_EQ(Attr(item, L"height"), L"10.000000");
+        EXPECT_EQ(Attr(item, L"fill"), L"#FF00ff00");
+        EXPECT_EQ(Attr(item, L"stroke"), L"#FF00ff00");
+        EXPECT_EQ(Attr(item, L"stroke-width"), L"1");
+        EXPECT_TRUE(c.carriedAttributes.empty());
+    }
 }
 
 TEST(DirectKwfPath, ALineLeavesTheCarrierForALaterEllipse)
