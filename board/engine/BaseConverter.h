@@ -46,8 +46,8 @@ class CBaseConverter {
     // otherwise it returns false and `out` stays as it was. `withLineStyles` false leaves the line styles out.
     virtual bool makeDocumentAttributes(boost::property_tree::wptree& out, const std::wstring& version,
                                         const std::wstring& application, const std::wstring& os,
-                                        const std::wstring& date, const std::wstring& width,
-                                        const std::wstring& height, const std::wstring& screen);
+                                        const std::wstring& date, const std::wstring& width, const std::wstring& height,
+                                        const std::wstring& screen);
     virtual bool makePageBackgroundAttributes(boost::property_tree::wptree& out, const std::wstring& bgColor,
                                               const std::wstring& bgType, const std::vector<std::wstring>& images);
     virtual bool makePolylineAttributes(boost::property_tree::wptree& out, const std::wstring& points,
@@ -85,17 +85,16 @@ class CBaseConverter {
                                     const std::wstring& infinity, bool withLineStyles);
     // Takes fill and type before the stroke values but writes the stroke values first.
     virtual bool makeRectangleAttributes(boost::property_tree::wptree& out, const std::wstring& x,
-                                         const std::wstring& y, const std::wstring& width,
-                                         const std::wstring& height, const std::wstring& fill,
-                                         const std::wstring& rectangleType, const std::wstring& stroke,
-                                         const std::wstring& strokeWidth, const std::wstring& dasharray,
-                                         const std::wstring& linecap, const std::wstring& linejoin,
-                                         const std::wstring& transform, const std::wstring& infinity,
-                                         bool withLineStyles);
-    virtual bool makeTextBoxAttributes(boost::property_tree::wptree& out, const std::wstring& x,
-                                       const std::wstring& y, const std::wstring& width, const std::wstring& height,
-                                       const std::wstring& text, const std::wstring& bgColor,
-                                       const std::wstring& transform, const std::wstring& infinity);
+                                         const std::wstring& y, const std::wstring& width, const std::wstring& height,
+                                         const std::wstring& fill, const std::wstring& rectangleType,
+                                         const std::wstring& stroke, const std::wstring& strokeWidth,
+                                         const std::wstring& dasharray, const std::wstring& linecap,
+                                         const std::wstring& linejoin, const std::wstring& transform,
+                                         const std::wstring& infinity, bool withLineStyles);
+    virtual bool makeTextBoxAttributes(boost::property_tree::wptree& out, const std::wstring& x, const std::wstring& y,
+                                       const std::wstring& width, const std::wstring& height, const std::wstring& text,
+                                       const std::wstring& bgColor, const std::wstring& transform,
+                                       const std::wstring& infinity);
     // Box of "x1,y1,x2,y2,..." inserted as x, y, width, height (names already in `box` keep their values);
     // false for an odd number of values.
     virtual bool makePointsBoundingBox(const std::wstring& points, KEXNumberMap& box);

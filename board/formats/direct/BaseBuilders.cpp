@@ -1,6 +1,5 @@
 // The native item attribute sets, the points box and the picture copy of the direct page translation.
 #include "board/engine/BaseConverter.h"
-
 #include "board/engine/ConvertHelpers.h"
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXLog.h"
@@ -95,9 +94,9 @@ bool CBaseConverter::makePolylineAttributes(KEXTree& out, const std::wstring& po
     Append(a, L"stroke", stroke);
     Append(a, L"stroke-width", strokeWidth);
     if (withLineStyles) {
-        for (const Attr& style : {Attr{L"stroke-dasharray", &dasharray}, Attr{L"stroke-linecap", &linecap},
-                                  Attr{L"stroke-lineshape-start", &lineshapeStart},
-                                  Attr{L"stroke-lineshape-end", &lineshapeEnd}}) {
+        for (const Attr& style :
+             {Attr{L"stroke-dasharray", &dasharray}, Attr{L"stroke-linecap", &linecap},
+              Attr{L"stroke-lineshape-start", &lineshapeStart}, Attr{L"stroke-lineshape-end", &lineshapeEnd}}) {
             if (!style.second->empty()) {
                 Append(a, style.first, *style.second);
             }
@@ -226,9 +225,9 @@ bool CBaseConverter::makeLineAttributes(KEXTree& out, const std::wstring& x1, co
     Append(a, L"stroke", stroke);
     Append(a, L"stroke-width", strokeWidth);
     if (withLineStyles) {
-        for (const Attr& style : {Attr{L"stroke-dasharray", &dasharray}, Attr{L"stroke-linecap", &linecap},
-                                  Attr{L"stroke-lineshape-start", &lineshapeStart},
-                                  Attr{L"stroke-lineshape-end", &lineshapeEnd}}) {
+        for (const Attr& style :
+             {Attr{L"stroke-dasharray", &dasharray}, Attr{L"stroke-linecap", &linecap},
+              Attr{L"stroke-lineshape-start", &lineshapeStart}, Attr{L"stroke-lineshape-end", &lineshapeEnd}}) {
             if (!style.second->empty()) {
                 Append(a, style.first, *style.second);
             }

@@ -1,8 +1,7 @@
 // The .iwb converter's forms of the direct translation's points box and picture copy.
-#include "board/formats/cff/CFFConverter.h"
-
 #include "board/engine/ConvertHelpers.h"
 #include "board/engine/KEXEngine.h"
+#include "board/formats/cff/CFFConverter.h"
 #include "board/formats/direct/DirectPictures.h"
 
 bool CCFFConverter::makePointsBoundingBox(const std::wstring& points, KEXNumberMap& box)

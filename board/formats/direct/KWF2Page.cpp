@@ -1,11 +1,10 @@
 // Direct translation of a .kwf2 page: the size from the page itself, and each plain SVG shape or image child
 // turned into one native item or the page background.
-#include "board/formats/kwf2/KWF2Converter.h"
-
 #include "board/engine/ConvertHelpers.h"
 #include "board/formats/cff/CFFWriterHelpers.h"
 #include "board/formats/direct/DirectSupport.h"
 #include "board/formats/kwf/SvgHelpers.h"
+#include "board/formats/kwf2/KWF2Converter.h"
 
 #include <functional>
 
@@ -113,7 +112,8 @@ bool CKWF2Converter::convertToPolyline(const KEXTree& element, KEXTree& page)
     return Converted(typeid(*this), "convertToPolyline", [&] {
         const KEXTree& a = Attributes(element);
         const std::wstring opacity = Attribute(a, L"opacity");
-        const std::wstring stroke = svgColorToNative(Attribute(a, L"stroke"), opacity.empty() ? FullOpacity() : opacity);
+        const std::wstring stroke =
+            svgColorToNative(Attribute(a, L"stroke"), opacity.empty() ? FullOpacity() : opacity);
         const KWFTextList points = splitPointList(Attribute(a, L"points"), L" ");
         KEXAttributeMap box = boundingBoxOfPoints(points);
         KEXAttributeMap centre;

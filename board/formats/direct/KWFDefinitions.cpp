@@ -1,7 +1,5 @@
 // Direct translation of a .kwf page's definitions: image and pattern definitions, group definitions converted
 // once into native items, the uses that place them, and the two picture writers (image item and background).
-#include "board/formats/kwf/KWFConverter.h"
-
 #include "board/engine/ConvertHelpers.h"
 #include "board/engine/KEXEngine.h"
 #include "board/engine/KEXPaths.h"
@@ -9,6 +7,7 @@
 #include "board/formats/cff/CFFWriterHelpers.h"
 #include "board/formats/direct/DirectPictures.h"
 #include "board/formats/direct/DirectSupport.h"
+#include "board/formats/kwf/KWFConverter.h"
 #include "board/formats/kwf/SvgHelpers.h"
 
 #include <boost/filesystem/operations.hpp>

@@ -1,9 +1,8 @@
 // Direct translation of a .kwf page: the root check, the page size, the page walk, and the use transforms that
 // place copies of a group definition's items.
-#include "board/formats/kwf/KWFConverter.h"
-
 #include "board/engine/ConvertHelpers.h"
 #include "board/formats/direct/DirectSupport.h"
+#include "board/formats/kwf/KWFConverter.h"
 #include "board/formats/kwf/SvgHelpers.h"
 
 #include <algorithm>
@@ -95,10 +94,9 @@ void CKWFConverter::transformLine(const std::wstring& transform, KEXAttributeMap
     KEX_TRACE_START(name);
     try {
         KEXTree& attributes = Attributes(item);
-        const KWFTextList points = transformPoints(
-            transform, centre,
-            {Attribute(attributes, L"x1"), Attribute(attributes, L"y1"), Attribute(attributes, L"x2"),
-             Attribute(attributes, L"y2")});
+        const KWFTextList points = transformPoints(transform, centre,
+                                                   {Attribute(attributes, L"x1"), Attribute(attributes, L"y1"),
+                                                    Attribute(attributes, L"x2"), Attribute(attributes, L"y2")});
         const wchar_t* names[] = {L"x1", L"y1", L"x2", L"y2"};
         for (size_t i = 0; i < 4 && i < points.size(); ++i) {
             attributes.put(KEXTree::path_type(names[i], L'\0'), points[i]);

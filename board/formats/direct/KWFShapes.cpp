@@ -1,14 +1,12 @@
 // Direct translation of .kwf "path" elements: the path is classified by its commands and becomes at most one
 // native line, triangle, rectangle, ellipse or polyline.
-#include "board/formats/kwf/KWFConverter.h"
-
 #include "board/engine/ConvertHelpers.h"
 #include "board/formats/cff/CFFWriterHelpers.h"
 #include "board/formats/direct/DirectSupport.h"
+#include "board/formats/kwf/KWFConverter.h"
 #include "board/formats/kwf/SvgHelpers.h"
 
 #include <algorithm>
-#include <cwctype>
 
 using direct::Attribute;
 using direct::PlaceItem;
@@ -57,8 +55,8 @@ struct ShapeStyle {
 ShapeStyle ReadStyle(const std::wstring& style)
 {
     const KEXAttributeMap items = StyleItems(style);
-    return ShapeStyle{Get(items, L"fill"),         Get(items, L"fill-opacity"),   Get(items, L"fill-rule"),
-                      Get(items, L"stroke"),       Get(items, L"stroke-width"),   Get(items, L"stroke-opacity"),
+    return ShapeStyle{Get(items, L"fill"),          Get(items, L"fill-opacity"), Get(items, L"fill-rule"),
+                      Get(items, L"stroke"),        Get(items, L"stroke-width"), Get(items, L"stroke-opacity"),
                       Get(items, L"stroke-linecap")};
 }
 
@@ -122,12 +120,16 @@ bool CKWFConverter::makeTriangleAttributes(KEXTree& out, const std::wstring& x, 
                                            const std::wstring& stroke, const std::wstring& strokeWidth,
                                            const std::wstring& transform, const std::wstring& infinity)
 {
-    const std::pair<const wchar_t*, const std::wstring*> values[] = {
-        {L"x", &x},           {L"y", &y},
-        {L"width", &width},   {L"height", &height},
-        {L"stroke", &stroke}, {L"stroke-width", &strokeWidth},
-        {L"fill", &fill},     {L"triangle-type", &triangleType},
-        {L"transform", &transform}, {L"infinity", &infinity}};
+    const std::pair<const wchar_t*, const std::wstring*> values[] = {{L"x", &x},
+                                                                     {L"y", &y},
+                                                                     {L"width", &width},
+                                                                     {L"height", &height},
+                                                                     {L"stroke", &stroke},
+                                                                     {L"stroke-width", &strokeWidth},
+                                                                     {L"fill", &fill},
+                                                                     {L"triangle-type", &triangleType},
+                                                                     {L"transform", &transform},
+                                                                     {L"infinity", &infinity}};
     for (const auto& value : values) {
         if (value.second->empty()) {
             return false;
@@ -162,10 +164,10 @@ bool TakeCarrier(KEXAttributeMap& carried, ShapeStyle& s, KWFTextList& numbers, 
         return true;
     }
     if (!carried.empty()) {
-        for (auto [own, key] : {std::pair{&s.fill, L"fill"}, std::pair{&s.fillOpacity, L"fill-opacity"},
-                                std::pair{&s.stroke, L"stroke"}, std::pair{&s.strokeWidth, L"stroke-width"},
-                                std::pair{&s.strokeOpacity, L"stroke-opacity"},
-                                std::pair{&s.strokeLinecap, L"stroke-linecap"}}) {
+        for (auto [own, key] :
+             {std::pair{&s.fill, L"fill"}, std::pair{&s.fillOpacity, L"fill-opacity"}, std::pair{&s.stroke, L"stroke"},
+              std::pair{&s.strokeWidth, L"stroke-width"}, std::pair{&s.strokeOpacity, L"stroke-opacity"},
+              std::pair{&s.strokeLinecap, L"stroke-linecap"}}) {
             if (own->empty()) {
                 *own = carried[key];
             }
@@ -181,10 +183,8 @@ struct Paint {
     std::wstring fill, stroke, strokeWidth;
 };
 
-} // namespace
-
 // Filled shapes are outlined in their fill colour, one unit wide.
-static Paint FilledShapePaint(const ShapeStyle& s, const CKWFConverter& converter)
+Paint FilledShapePaint(const ShapeStyle& s, const CKWFConverter& converter)
 {
     Paint p;
     p.fill = fillColorForRule(s.fillRule, s.fill, s.fillOpacity);
@@ -198,6 +198,7 @@ static Paint FilledShapePaint(const ShapeStyle& s, const CKWFConverter& converte
     return p;
 }
 
+} // namespace
 
 bool CKWFConverter::convertPathToTriangle(const std::wstring& style, KWFTextList numbers, std::wstring transform,
                                           KEXTree& target)

@@ -43,12 +43,10 @@ class CKWFConverter : public CBaseConverter {
     virtual bool parserForElementSvgSub(const boost::property_tree::wptree& svg, boost::property_tree::wptree& page);
 
     // Moves and scales copied group items by a use's transform about `centre`; rotation stays with the group.
-    void transformUseItems(const std::wstring& transform, KEXAttributeMap& centre,
-                           boost::property_tree::wptree& items);
+    void transformUseItems(const std::wstring& transform, KEXAttributeMap& centre, boost::property_tree::wptree& items);
     void transformLine(const std::wstring& transform, KEXAttributeMap& centre, boost::property_tree::wptree& item);
     void transformPolyLine(const std::wstring& transform, KEXAttributeMap& centre, boost::property_tree::wptree& item);
-    void transformRectangle(const std::wstring& transform, KEXAttributeMap& centre,
-                            boost::property_tree::wptree& item);
+    void transformRectangle(const std::wstring& transform, KEXAttributeMap& centre, boost::property_tree::wptree& item);
 
     // A "path" classified by its commands and built as at most one native item.
     bool parserForElementPath(const boost::property_tree::wptree& path, boost::property_tree::wptree& target);
@@ -56,18 +54,17 @@ class CKWFConverter : public CBaseConverter {
                            boost::property_tree::wptree& target);
     bool convertPathToTriangle(const std::wstring& style, std::vector<std::wstring> numbers, std::wstring transform,
                                boost::property_tree::wptree& target);
-    bool convertPathToRectangle(const std::wstring& style, std::vector<std::wstring> numbers,
-                                std::wstring transform, boost::property_tree::wptree& target);
+    bool convertPathToRectangle(const std::wstring& style, std::vector<std::wstring> numbers, std::wstring transform,
+                                boost::property_tree::wptree& target);
     bool convertPathToEllipse(const std::wstring& style, std::vector<std::wstring> numbers, std::wstring transform,
                               boost::property_tree::wptree& target);
-    bool convertPathToPolyline(const std::wstring& style, std::vector<std::wstring> numbers,
-                               std::wstring transform, boost::property_tree::wptree& target);
+    bool convertPathToPolyline(const std::wstring& style, std::vector<std::wstring> numbers, std::wstring transform,
+                               boost::property_tree::wptree& target);
     // round(width x pageScale), halves away from zero, as "%f".
     std::wstring scaledStrokeWidth(const std::wstring& width) const;
     // False, `out` untouched, when any of the ten values is empty.
-    static bool makeTriangleAttributes(boost::property_tree::wptree& out, const std::wstring& x,
-                                       const std::wstring& y, const std::wstring& width,
-                                       const std::wstring& height, const std::wstring& fill,
+    static bool makeTriangleAttributes(boost::property_tree::wptree& out, const std::wstring& x, const std::wstring& y,
+                                       const std::wstring& width, const std::wstring& height, const std::wstring& fill,
                                        const std::wstring& triangleType, const std::wstring& stroke,
                                        const std::wstring& strokeWidth, const std::wstring& transform,
                                        const std::wstring& infinity);
@@ -86,8 +83,7 @@ class CKWFConverter : public CBaseConverter {
                        const std::wstring& infinity, boost::property_tree::wptree& parent);
     // Copies the picture to images/bgImage_<n>.png, renders it into a white page and names it in "bg-image".
     bool makeBackgroundImage(const std::wstring& reference, const std::wstring& x, const std::wstring& y,
-                             const std::wstring& width, const std::wstring& height,
-                             boost::property_tree::wptree& page);
+                             const std::wstring& width, const std::wstring& height, boost::property_tree::wptree& page);
 
     // State of the direct translation; the page walk clears the per-page part.
     std::int32_t backgroundImageCount = 0; // background files made so far, numbered on across pages

@@ -21,14 +21,14 @@ TEST(DirectBuilders, DocumentAttributesAreNineWithTheFixedPairFirst)
     KEXTree out = Untouched();
     ASSERT_TRUE(c.makeDocumentAttributes(out, L"5.0", L"app", L"linux", L"2026/01/02", L"1280", L"800", L"1"));
     EXPECT_EQ(AttrsOf(out), (Attrs{{L"xmlns:slw", L"http://www.w3.org/2001/XMLSchema-instance"},
-                                  {L"file-type", L"slw-data"},
-                                  {L"version", L"5.0"},
-                                  {L"application", L"app"},
-                                  {L"os", L"linux"},
-                                  {L"date", L"2026/01/02"},
-                                  {L"width", L"1280"},
-                                  {L"height", L"800"},
-                                  {L"screen", L"1"}}));
+                                   {L"file-type", L"slw-data"},
+                                   {L"version", L"5.0"},
+                                   {L"application", L"app"},
+                                   {L"os", L"linux"},
+                                   {L"date", L"2026/01/02"},
+                                   {L"width", L"1280"},
+                                   {L"height", L"800"},
+                                   {L"screen", L"1"}}));
     EXPECT_EQ(out.data(), L"") << "the former tree is replaced as a whole";
     EXPECT_EQ(out.size(), 1u);
 
@@ -69,20 +69,20 @@ TEST(DirectBuilders, LineStylesFollowTheFlag)
     ASSERT_TRUE(c.makePolylineAttributes(out, L"0,0,1,1", L"#FF000000", L"2", L"4,2", L"round", L"arrow", L"",
                                          L"rotate(0)", L"0", false));
     EXPECT_EQ(AttrsOf(out), (Attrs{{L"points", L"0,0,1,1"},
-                                  {L"stroke", L"#FF000000"},
-                                  {L"stroke-width", L"2"},
-                                  {L"transform", L"rotate(0)"},
-                                  {L"infinity", L"0"}}));
+                                   {L"stroke", L"#FF000000"},
+                                   {L"stroke-width", L"2"},
+                                   {L"transform", L"rotate(0)"},
+                                   {L"infinity", L"0"}}));
     ASSERT_TRUE(c.makePolylineAttributes(out, L"0,0,1,1", L"#FF000000", L"2", L"4,2", L"", L"arrow", L"dot",
                                          L"rotate(0)", L"0", true));
     EXPECT_EQ(AttrsOf(out), (Attrs{{L"points", L"0,0,1,1"},
-                                  {L"stroke", L"#FF000000"},
-                                  {L"stroke-width", L"2"},
-                                  {L"stroke-dasharray", L"4,2"},
-                                  {L"stroke-lineshape-start", L"arrow"},
-                                  {L"stroke-lineshape-end", L"dot"},
-                                  {L"transform", L"rotate(0)"},
-                                  {L"infinity", L"0"}}));
+                                   {L"stroke", L"#FF000000"},
+                                   {L"stroke-width", L"2"},
+                                   {L"stroke-dasharray", L"4,2"},
+                                   {L"stroke-lineshape-start", L"arrow"},
+                                   {L"stroke-lineshape-end", L"dot"},
+                                   {L"transform", L"rotate(0)"},
+                                   {L"infinity", L"0"}}));
 }
 
 TEST(DirectBuilders, LineTakesAndWritesBothXFirst)
@@ -92,14 +92,14 @@ TEST(DirectBuilders, LineTakesAndWritesBothXFirst)
     ASSERT_TRUE(c.makeLineAttributes(out, L"1", L"3", L"2", L"4", L"#FF000000", L"1", L"", L"butt", L"", L"",
                                      L"rotate(0)", L"0", true));
     EXPECT_EQ(AttrsOf(out), (Attrs{{L"x1", L"1"},
-                                  {L"x2", L"3"},
-                                  {L"y1", L"2"},
-                                  {L"y2", L"4"},
-                                  {L"stroke", L"#FF000000"},
-                                  {L"stroke-width", L"1"},
-                                  {L"stroke-linecap", L"butt"},
-                                  {L"transform", L"rotate(0)"},
-                                  {L"infinity", L"0"}}));
+                                   {L"x2", L"3"},
+                                   {L"y1", L"2"},
+                                   {L"y2", L"4"},
+                                   {L"stroke", L"#FF000000"},
+                                   {L"stroke-width", L"1"},
+                                   {L"stroke-linecap", L"butt"},
+                                   {L"transform", L"rotate(0)"},
+                                   {L"infinity", L"0"}}));
 }
 
 TEST(DirectBuilders, ShapesWriteStrokeBeforeFill)
@@ -109,30 +109,30 @@ TEST(DirectBuilders, ShapesWriteStrokeBeforeFill)
     ASSERT_TRUE(c.makeRectangleAttributes(rect, L"1", L"2", L"3", L"4", L"#FFff0000", L"square", L"#FF000000", L"2",
                                           L"", L"", L"miter", L"rotate(0)", L"0", true));
     EXPECT_EQ(AttrsOf(rect), (Attrs{{L"x", L"1"},
-                                   {L"y", L"2"},
-                                   {L"width", L"3"},
-                                   {L"height", L"4"},
-                                   {L"stroke", L"#FF000000"},
-                                   {L"stroke-width", L"2"},
-                                   {L"fill", L"#FFff0000"},
-                                   {L"rectangle-type", L"square"},
-                                   {L"stroke-linejoin", L"miter"},
-                                   {L"transform", L"rotate(0)"},
-                                   {L"infinity", L"0"}}));
+                                    {L"y", L"2"},
+                                    {L"width", L"3"},
+                                    {L"height", L"4"},
+                                    {L"stroke", L"#FF000000"},
+                                    {L"stroke-width", L"2"},
+                                    {L"fill", L"#FFff0000"},
+                                    {L"rectangle-type", L"square"},
+                                    {L"stroke-linejoin", L"miter"},
+                                    {L"transform", L"rotate(0)"},
+                                    {L"infinity", L"0"}}));
     KEXTree ellipse;
     ASSERT_TRUE(c.makeEllipseAttributes(ellipse, L"1", L"2", L"3", L"4", L"#FF000000", L"2", L"", L"round", L"none",
                                         L"ellipse", L"rotate(0)", L"0", true));
     EXPECT_EQ(AttrsOf(ellipse), (Attrs{{L"x", L"1"},
-                                      {L"y", L"2"},
-                                      {L"width", L"3"},
-                                      {L"height", L"4"},
-                                      {L"stroke", L"#FF000000"},
-                                      {L"stroke-width", L"2"},
-                                      {L"fill", L"none"},
-                                      {L"ellipse-type", L"ellipse"},
-                                      {L"stroke-linecap", L"round"},
-                                      {L"transform", L"rotate(0)"},
-                                      {L"infinity", L"0"}}));
+                                       {L"y", L"2"},
+                                       {L"width", L"3"},
+                                       {L"height", L"4"},
+                                       {L"stroke", L"#FF000000"},
+                                       {L"stroke-width", L"2"},
+                                       {L"fill", L"none"},
+                                       {L"ellipse-type", L"ellipse"},
+                                       {L"stroke-linecap", L"round"},
+                                       {L"transform", L"rotate(0)"},
+                                       {L"infinity", L"0"}}));
     KEXTree refused = Untouched();
     EXPECT_FALSE(c.makeRectangleAttributes(refused, L"1", L"2", L"3", L"4", L"", L"square", L"#FF000000", L"2", L"",
                                            L"", L"", L"rotate(0)", L"0", true));
@@ -147,24 +147,24 @@ TEST(DirectBuilders, ImageLikeItemsNeedTheirOwnValue)
     EXPECT_EQ(image, Untouched());
     ASSERT_TRUE(c.makeImageAttributes(image, L"1", L"2", L"3", L"4", L"./images/a.png", L"rotate(0)", L"0"));
     EXPECT_EQ(AttrsOf(image), (Attrs{{L"x", L"1"},
-                                    {L"y", L"2"},
-                                    {L"width", L"3"},
-                                    {L"height", L"4"},
-                                    {L"transform", L"rotate(0)"},
-                                    {L"infinity", L"0"},
-                                    {L"image", L"./images/a.png"}}));
+                                     {L"y", L"2"},
+                                     {L"width", L"3"},
+                                     {L"height", L"4"},
+                                     {L"transform", L"rotate(0)"},
+                                     {L"infinity", L"0"},
+                                     {L"image", L"./images/a.png"}}));
 
     KEXTree text = Untouched();
     EXPECT_FALSE(c.makeTextAttributes(text, L"1", L"2", L"3", L"4", L"hello", L"#FF000000", L"", L"rotate(0)", L"0"));
     EXPECT_EQ(text, Untouched());
     ASSERT_TRUE(c.makeTextAttributes(text, L"1", L"2", L"3", L"4", L"", L"", L"http://x", L"rotate(0)", L"0"));
     EXPECT_EQ(AttrsOf(text), (Attrs{{L"x", L"1"},
-                                   {L"y", L"2"},
-                                   {L"width", L"3"},
-                                   {L"height", L"4"},
-                                   {L"transform", L"rotate(0)"},
-                                   {L"infinity", L"0"},
-                                   {L"link", L"http://x"}}));
+                                    {L"y", L"2"},
+                                    {L"width", L"3"},
+                                    {L"height", L"4"},
+                                    {L"transform", L"rotate(0)"},
+                                    {L"infinity", L"0"},
+                                    {L"link", L"http://x"}}));
     KEXTree missingBounds = Untouched();
     EXPECT_FALSE(c.makeLinkAttributes(missingBounds, L"1", L"", L"3", L"4", L"http://x", L"rotate(0)", L"0"));
     EXPECT_EQ(missingBounds, Untouched());
@@ -210,7 +210,8 @@ TEST(DirectBuilders, PointsBoundingBox)
     };
     for (const Case& k : cases) {
         KEXNumberMap out;
-        EXPECT_EQ(k.converter->makePointsBoundingBox(k.points, out), k.built) << std::string(k.points.begin(), k.points.end());
+        EXPECT_EQ(k.converter->makePointsBoundingBox(k.points, out), k.built)
+            << std::string(k.points.begin(), k.points.end());
         EXPECT_EQ(out, k.box);
     }
     KEXNumberMap held{{L"x", 99}};

@@ -138,10 +138,7 @@ template <class Tools = enginetest::FakeTools> class Workspace {
     {
         slwtest::WriteFile(Work() / "process1" / relative, bytes);
     }
-    std::string Output(const std::string& relative) const
-    {
-        return slwtest::ReadFile(Work() / "process2" / relative);
-    }
+    std::string Output(const std::string& relative) const { return slwtest::ReadFile(Work() / "process2" / relative); }
     bool HasOutput(const std::string& relative) const
     {
         return std::filesystem::exists(Work() / "process2" / relative);

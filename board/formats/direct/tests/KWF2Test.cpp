@@ -242,19 +242,18 @@ TEST(DirectKwf2, AQuarterTurnedImageStaysUpright)
                                 L"transform='matrix(0,1,-1,0,0,0)'/>";
     ASSERT_TRUE(c.convertToImageOrBGImage(Element(L"<image " + placed), page));
     EXPECT_EQ(AttrsOf(page.front().second), (Attrs{{L"x", L"-15.000000"},
-                                                  {L"y", L"5.000000"},
-                                                  {L"width", L"20.000000"},
-                                                  {L"height", L"10.000000"},
-                                                  {L"transform", L"rotate(90.000000)"},
-                                                  {L"infinity", L"0"},
-                                                  {L"image", L"./images/pic.png"}}));
+                                                   {L"y", L"5.000000"},
+                                                   {L"width", L"20.000000"},
+                                                   {L"height", L"10.000000"},
+                                                   {L"transform", L"rotate(90.000000)"},
+                                                   {L"infinity", L"0"},
+                                                   {L"image", L"./images/pic.png"}}));
     // As a background the same box is used and the turn is dropped.
     ASSERT_TRUE(c.convertToImageOrBGImage(Element(L"<image id='background1' " + placed), page));
     ASSERT_EQ(w.tools.backgrounds.size(), 1u);
-    EXPECT_EQ(w.tools.backgrounds[0].placement, (KEXAttributeMap{{L"x", L"-15.000000"},
-                                                                 {L"y", L"5.000000"},
-                                                                 {L"width", L"20.000000"},
-                                                                 {L"height", L"10.000000"}}));
+    EXPECT_EQ(w.tools.backgrounds[0].placement,
+              (KEXAttributeMap{
+                  {L"x", L"-15.000000"}, {L"y", L"5.000000"}, {L"width", L"20.000000"}, {L"height", L"10.000000"}}));
 }
 
 // A PNG of one colour through the platform's picture codec.
@@ -288,8 +287,7 @@ TEST(DirectKwf2, BackgroundsAreRenderedByTheProgramServices)
     CKWF2Converter c;
     KEXTree page;
     EXPECT_FALSE(c.convertToImageOrBGImage(
-                     Element(L"<image id='background00001' xlink:href='images/bg.png' x='10' y='5' width='20' height='10'/>"),
-                     page))
+        Element(L"<image id='background00001' xlink:href='images/bg.png' x='10' y='5' width='20' height='10'/>"), page))
         << "before the page size is known there is no page to draw on";
     EXPECT_EQ(Attr(page, L"bg-image"), L"<absent>");
 

@@ -8,10 +8,8 @@ namespace {
 
 using Keyed = std::vector<std::wstring>;
 
-const wchar_t* const kLineGroup =
-    L"<g id='grp'><path style='stroke-width:1' d='M 0 0 L 10 10 Z'/></g>";
-const wchar_t* const kTriangleGroup =
-    L"<g id='grp'><path style='stroke-width:1' d='M 0 0 L 10 0 L 5 10 Z'/></g>";
+const wchar_t* const kLineGroup = L"<g id='grp'><path style='stroke-width:1' d='M 0 0 L 10 10 Z'/></g>";
+const wchar_t* const kTriangleGroup = L"<g id='grp'><path style='stroke-width:1' d='M 0 0 L 10 0 L 5 10 Z'/></g>";
 
 TEST(DirectKwfDefinitions, UsesReachOnlyEarlierDefinitions)
 {
@@ -22,7 +20,8 @@ TEST(DirectKwfDefinitions, UsesReachOnlyEarlierDefinitions)
     const Case cases[] = {
         {L"<svg><defs>" + std::wstring(kLineGroup) + L"</defs><g><use xlink:href='#nothing'/></g></svg>", {}},
         {L"<svg><g><use xlink:href='#grp'/></g><defs>" + std::wstring(kLineGroup) + L"</defs></svg>", {}},
-        {L"<svg><defs>" + std::wstring(kLineGroup) + L"</defs><g><use xlink:href='#grp'/><use xlink:href='grp'/></g></svg>",
+        {L"<svg><defs>" + std::wstring(kLineGroup) +
+             L"</defs><g><use xlink:href='#grp'/><use xlink:href='grp'/></g></svg>",
          {L"slw:g", L"slw:g"}},
     };
     for (const Case& k : cases) {
@@ -37,9 +36,9 @@ TEST(DirectKwfDefinitions, TheFirstGroupOfAnIdIsKept)
 {
     CKWFConverter c;
     KEXTree page;
-    ASSERT_TRUE(c.parserForElementSvgSub(
-        Svg(L"<svg><defs>" + std::wstring(kLineGroup) + kTriangleGroup + L"</defs><g><use xlink:href='#grp'/></g></svg>"),
-        page));
+    ASSERT_TRUE(c.parserForElementSvgSub(Svg(L"<svg><defs>" + std::wstring(kLineGroup) + kTriangleGroup +
+                                             L"</defs><g><use xlink:href='#grp'/></g></svg>"),
+                                         page));
     EXPECT_EQ(Keys(page.get_child(L"slw:g")), (Keyed{L"slw:line", L"<xmlattr>"}));
     EXPECT_EQ(Attr(c.groupItems.at(L"grp"), L"id"), L"grp");
 }
@@ -74,17 +73,16 @@ TEST(DirectKwfDefinitions, ImageDefinitions)
     EXPECT_TRUE(c.parserForElementImage(Element(L"<image id='bg' width='640' height='400' "
                                                 L"xlink:href='images/cache_12.png'/>")));
     EXPECT_TRUE(c.parserForElementImage(Element(L"<image id='pic' xlink:href='pic.png'/>")));
-    EXPECT_EQ(c.imageDefinitions,
-              (KEXAttributeList{{{L"id", L"bg"},
-                                 {L"width", L"640"},
-                                 {L"height", L"400"},
-                                 {L"xlink_href", L"12.png"},
-                                 {L"template", L"true"}},
-                                {{L"id", L"pic"},
-                                 {L"width", L""},
-                                 {L"height", L""},
-                                 {L"xlink_href", L"pic.png"},
-                                 {L"template", L"false"}}}));
+    EXPECT_EQ(c.imageDefinitions, (KEXAttributeList{{{L"id", L"bg"},
+                                                     {L"width", L"640"},
+                                                     {L"height", L"400"},
+                                                     {L"xlink_href", L"12.png"},
+                                                     {L"template", L"true"}},
+                                                    {{L"id", L"pic"},
+                                                     {L"width", L""},
+                                                     {L"height", L""},
+                                                     {L"xlink_href", L"pic.png"},
+                                                     {L"template", L"false"}}}));
 }
 
 TEST(DirectKwfDefinitions, ATemplateUseMakesTheBackground)
@@ -113,8 +111,9 @@ TEST(DirectKwfDefinitions, BackgroundFilesAreNumberedOnAcrossPages)
     w.Put("a.png", "A");
     w.Put("b.png", "B");
     CKWFConverter c;
-    const std::wstring page1 = L"<svg><defs><image id='a' xlink:href='cache_a.png'/><image id='b' "
-                               L"xlink:href='cache_b.png'/></defs><g><use xlink:href='#a'/><use xlink:href='#b'/></g></svg>";
+    const std::wstring page1 =
+        L"<svg><defs><image id='a' xlink:href='cache_a.png'/><image id='b' "
+        L"xlink:href='cache_b.png'/></defs><g><use xlink:href='#a'/><use xlink:href='#b'/></g></svg>";
     KEXTree page;
     ASSERT_TRUE(c.parserForElementSvgSub(Svg(page1), page));
     EXPECT_EQ(Attr(page, L"bg-image"), L"./images/bgImage_2.png");
@@ -134,8 +133,7 @@ TEST(DirectKwfDefinitions, PatternsRenameTheirImage)
     w.Put("pic.png");
     CKWFConverter c;
     KEXTree page;
-    ASSERT_TRUE(c.parserForElementSvgSub(
-        Svg(LR"(<svg><defs>
+    ASSERT_TRUE(c.parserForElementSvgSub(Svg(LR"(<svg><defs>
               <image id='img1' width='10' height='10' xlink:href='cache_bg.png'/>
               <image id='img2' xlink:href='pic.png'/>
               <pattern id='patA'><use xlink:href='#img1'/></pattern>
@@ -145,13 +143,12 @@ TEST(DirectKwfDefinitions, PatternsRenameTheirImage)
               <path style='fill:url(#patA)' d='M 0 0 L 40 0 L 40 20 L 0 20 Z' transform='matrix(1,0,0,1,5,5)'/>
               <path style='fill:url(#patB)' d='M 0 0 L 10 0 L 10 20 L 0 20 Z'/>
             </g></svg>)"),
-        page));
+                                         page));
     // The use of img1 no longer finds it; the pattern's rectangle makes the background with its own transform.
     ASSERT_EQ(w.tools.backgrounds.size(), 1u);
-    EXPECT_EQ(w.tools.backgrounds[0].placement, (KEXAttributeMap{{L"x", L"5.000000"},
-                                                                 {L"y", L"5.000000"},
-                                                                 {L"width", L"40.000000"},
-                                                                 {L"height", L"20.000000"}}));
+    EXPECT_EQ(w.tools.backgrounds[0].placement,
+              (KEXAttributeMap{
+                  {L"x", L"5.000000"}, {L"y", L"5.000000"}, {L"width", L"40.000000"}, {L"height", L"20.000000"}}));
     // The other pattern's picture is an upright box turned back about its centre, carrying the pattern's turn.
     ASSERT_EQ(Keys(page), (Keyed{L"<xmlattr>", L"slw:image"}));
     EXPECT_EQ(AttrsOf(page.back().second), (Attrs{{L"x", L"-5.000000"},
@@ -169,13 +166,12 @@ TEST(DirectKwfDefinitions, AColourErrorEndsTheDefinitions)
     TraceCapture trace;
     CKWFConverter c;
     KEXTree page;
-    EXPECT_FALSE(c.parserForElementSvgSub(
-        Svg(LR"(<svg><defs>
+    EXPECT_FALSE(c.parserForElementSvgSub(Svg(LR"(<svg><defs>
               <g id='ok'><use/><path style='stroke-width:1' d='M 0 0 L 1 1 Z'/></g>
               <g id='bad'><path style='stroke:rgb(x%,0%,0%)' d='M 0 0 L 1 1 Z'/></g>
               <g id='later'><path style='stroke-width:1' d='M 0 0 L 1 1 Z'/></g>
             </defs><g><path style='stroke-width:1' d='M 0 0 L 1 1 Z'/></g></svg>)"),
-        page));
+                                          page));
     EXPECT_FALSE(c.inGroup);
     // A use that fails inside a definition only logs.
     EXPECT_EQ(Keys(c.groupItems.at(L"ok")), (Keyed{L"slw:line", L"<xmlattr>"}));

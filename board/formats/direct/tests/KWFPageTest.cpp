@@ -148,7 +148,11 @@ TEST(DirectKwfUse, MovesAndScalesButNeverTurns)
         {L"matrix(0,1,-1,0,0,0)",
          L"<slw:image x='11' y='9' width='2' height='2' image='a'/>",
          {{L"x", L"10"}, {L"y", L"10"}},
-         {{L"x", L"-9.000000"}, {L"y", L"9.000000"}, {L"width", L"2.000000"}, {L"height", L"2.000000"}, {L"image", L"a"}}},
+         {{L"x", L"-9.000000"},
+          {L"y", L"9.000000"},
+          {L"width", L"2.000000"},
+          {L"height", L"2.000000"},
+          {L"image", L"a"}}},
         // A missing y2 reads as 0 and is appended.
         {L"",
          L"<slw:line x1='1' y1='2' x2='3'/>",

@@ -54,13 +54,13 @@ TEST(DirectKwfPath, NumbersAreFilteredAndTheLineTakesBothXFirst)
     c.parserForElementPath(Path(L"stroke-width:1", L"M -12.5 1.2.3 1e-3 --1 +1 L  12px h 4 5 Z"), page);
     ASSERT_EQ(Keys(page), (std::vector<std::wstring>{L"slw:line"}));
     EXPECT_EQ(AttrsOf(page.front().second), (Attrs{{L"x1", L"-12.500000"},
-                                                  {L"x2", L"4.000000"},
-                                                  {L"y1", L"0.001000"},
-                                                  {L"y2", L"5.000000"},
-                                                  {L"stroke", L"#FF000000"},
-                                                  {L"stroke-width", L"1.000000"},
-                                                  {L"transform", L"rotate(0.000000)"},
-                                                  {L"infinity", L"0"}}));
+                                                   {L"x2", L"4.000000"},
+                                                   {L"y1", L"0.001000"},
+                                                   {L"y2", L"5.000000"},
+                                                   {L"stroke", L"#FF000000"},
+                                                   {L"stroke-width", L"1.000000"},
+                                                   {L"transform", L"rotate(0.000000)"},
+                                                   {L"infinity", L"0"}}));
 }
 
 TEST(DirectKwfPath, ShapesAndTheirBoxes)
@@ -154,7 +154,7 @@ TEST(DirectKwfPath, StrokeColoursAndWidths)
         {L"stroke:rgb(100%,0%,0%);stroke-width:1", 1, L"#FFff0000", L"1.000000"},
         {L"stroke:#ff0000;stroke-width:1", 1, L"#FF000000", L"1.000000"},
         {L"stroke:red;stroke-width:1", 1, L"#FF000000", L"1.000000"},
-        {L"stroke:red;stroke-width:2", 0.75, L"#FF000000", L"2.000000"}, // 1.5 rounds away from zero
+        {L"stroke:red;stroke-width:2", 0.75, L"#FF000000", L"2.000000"},             // 1.5 rounds away from zero
         {L"stroke:red;stroke-width:3;stroke-width:5", 1, L"#FF000000", L"5.000000"}, // the later item wins
     };
     for (const Case& k : cases) {
@@ -230,10 +230,9 @@ TEST(DirectKwfPath, InsideAGroupDefinitionItemsCollectWithTheirBounds)
     c.parserForElementPath(Path(L"stroke-width:1", L"M 20 20 L 30 30 Z"), page);
     EXPECT_TRUE(page.empty());
     EXPECT_EQ(Keys(c.currentItems), (std::vector<std::wstring>{L"slw:triangle", L"slw:line"}));
-    EXPECT_EQ(c.currentBounds, (KEXAttributeMap{{L"x", L"0.000000"},
-                                                {L"y", L"0.000000"},
-                                                {L"width", L"30.000000"},
-                                                {L"height", L"30.000000"}}));
+    EXPECT_EQ(c.currentBounds,
+              (KEXAttributeMap{
+                  {L"x", L"0.000000"}, {L"y", L"0.000000"}, {L"width", L"30.000000"}, {L"height", L"30.000000"}}));
 }
 
 TEST(DirectKwfPath, TooFewNumbersDropTheItem)

@@ -54,8 +54,8 @@ TEST_F(DirectReferences, ImageItemsAndBackgroundsRefuseThem)
         c.pageHeight = L"20";
         KEXTree page;
         for (const std::wstring id : {L"picture", L"background00001"}) {
-            const std::wstring image = L"<image id='" + id + L"' xlink:href='" + reference +
-                                       L"' x='0' y='0' width='10' height='10'/>";
+            const std::wstring image =
+                L"<image id='" + id + L"' xlink:href='" + reference + L"' x='0' y='0' width='10' height='10'/>";
             EXPECT_FALSE(c.convertToImageOrBGImage(Element(image), page)) << WideToUtf8(image);
         }
         EXPECT_TRUE(page.empty());
@@ -69,12 +69,12 @@ TEST_F(DirectReferences, PatternPicturesAndTemplateBackgroundsRefuseThem)
         for (const std::wstring prefix : {L"", L"cache_"}) { // a plain picture, then a template background
             CKWFConverter c;
             KEXTree page;
-            c.parserForElementSvgSub(
-                Svg(L"<svg><defs><image id='img' xlink:href='" + prefix + reference + L"'/>"
-                    L"<pattern id='pat'><use xlink:href='#img'/></pattern></defs></svg>"),
-                page);
-            EXPECT_FALSE(c.convertPathToRectangle(L"fill:url(#pat)", {L"0", L"0", L"10", L"0", L"10", L"10", L"0", L"10"},
-                                                  L"", page))
+            c.parserForElementSvgSub(Svg(L"<svg><defs><image id='img' xlink:href='" + prefix + reference +
+                                         L"'/>"
+                                         L"<pattern id='pat'><use xlink:href='#img'/></pattern></defs></svg>"),
+                                     page);
+            EXPECT_FALSE(c.convertPathToRectangle(L"fill:url(#pat)",
+                                                  {L"0", L"0", L"10", L"0", L"10", L"10", L"0", L"10"}, L"", page))
                 << WideToUtf8(prefix + reference);
             EXPECT_FALSE(c.makeBackgroundImage(reference, L"0", L"0", L"1", L"1", page));
             EXPECT_TRUE(page.empty());
