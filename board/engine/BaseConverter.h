@@ -2,7 +2,10 @@
 // process1, process2), and the files that a conversion copies or creates beside the converted document.
 #pragma once
 
+#include "board/engine/KEXTypes.h"
+
 #include <boost/filesystem/path.hpp>
+#include <boost/property_tree/ptree_fwd.hpp>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +40,70 @@ class CBaseConverter {
     // Puts process2's package over the target: written beside it first, then renamed, so a failure leaves
     // the old target as it was.
     virtual bool writeTeardown();
+
+    // Native item attribute sets of the direct page translation (defined in board/formats/direct). A builder
+    // fills a fresh "<xmlattr>" set and replaces `out` with it only when every required value is non-empty;
+    // otherwise it returns false and `out` stays as it was. `withLineStyles` false leaves the line styles out.
+    virtual bool makeDocumentAttributes(boost::property_tree::wptree& out, const std::wstring& version,
+                                        const std::wstring& application, const std::wstring& os,
+                                        const std::wstring& date, const std::wstring& width, const std::wstring& height,
+                                        const std::wstring& screen);
+    virtual bool makePageBackgroundAttributes(boost::property_tree::wptree& out, const std::wstring& bgColor,
+                                              const std::wstring& bgType, const std::vector<std::wstring>& images);
+    virtual bool makePolylineAttributes(boost::property_tree::wptree& out, const std::wstring& points,
+                                        const std::wstring& stroke, const std::wstring& strokeWidth,
+                                        const std::wstring& dasharray, const std::wstring& linecap,
+                                        const std::wstring& lineshapeStart, const std::wstring& lineshapeEnd,
+                                        const std::wstring& transform, const std::wstring& infinity,
+                                        bool withLineStyles);
+    virtual bool makeImageAttributes(boost::property_tree::wptree& out, const std::wstring& x, const std::wstring& y,
+                                     const std::wstring& width, const std::wstring& height, const std::wstring& image,
+                                     const std::wstring& transform, const std::wstring& infinity);
+    virtual bool makeTextAttributes(boost::property_tree::wptree& out, const std::wstring& x, const std::wstring& y,
+                                    const std::wstring& width, const std::wstring& height, const std::wstring& text,
+                                    const std::wstring& fill, const std::wstring& link, const std::wstring& transform,
+                                    const std::wstring& infinity);
+    virtual bool makeLinkAttributes(boost::property_tree::wptree& out, const std::wstring& x, const std::wstring& y,
+                                    const std::wstring& width, const std::wstring& height, const std::wstring& link,
+                                    const std::wstring& transform, const std::wstring& infinity);
+    virtual bool makeBoundsAttributes(boost::property_tree::wptree& out, const std::wstring& x, const std::wstring& y,
+                                      const std::wstring& width, const std::wstring& height,
+                                      const std::wstring& transform, const std::wstring& infinity);
+    virtual bool makeEllipseAttributes(boost::property_tree::wptree& out, const std::wstring& x, const std::wstring& y,
+                                       const std::wstring& width, const std::wstring& height,
+                                       const std::wstring& stroke, const std::wstring& strokeWidth,
+                                       const std::wstring& dasharray, const std::wstring& linecap,
+                                       const std::wstring& fill, const std::wstring& ellipseType,
+                                       const std::wstring& transform, const std::wstring& infinity,
+                                       bool withLineStyles);
+    // Both x values come first, then both y values, and are written in that order.
+    virtual bool makeLineAttributes(boost::property_tree::wptree& out, const std::wstring& x1, const std::wstring& x2,
+                                    const std::wstring& y1, const std::wstring& y2, const std::wstring& stroke,
+                                    const std::wstring& strokeWidth, const std::wstring& dasharray,
+                                    const std::wstring& linecap, const std::wstring& lineshapeStart,
+                                    const std::wstring& lineshapeEnd, const std::wstring& transform,
+                                    const std::wstring& infinity, bool withLineStyles);
+    // Takes fill and type before the stroke values but writes the stroke values first.
+    virtual bool makeRectangleAttributes(boost::property_tree::wptree& out, const std::wstring& x,
+                                         const std::wstring& y, const std::wstring& width, const std::wstring& height,
+                                         const std::wstring& fill, const std::wstring& rectangleType,
+                                         const std::wstring& stroke, const std::wstring& strokeWidth,
+                                         const std::wstring& dasharray, const std::wstring& linecap,
+                                         const std::wstring& linejoin, const std::wstring& transform,
+                                         const std::wstring& infinity, bool withLineStyles);
+    virtual bool makeTextBoxAttributes(boost::property_tree::wptree& out, const std::wstring& x, const std::wstring& y,
+                                       const std::wstring& width, const std::wstring& height, const std::wstring& text,
+                                       const std::wstring& bgColor, const std::wstring& transform,
+                                       const std::wstring& infinity);
+    // Box of "x1,y1,x2,y2,..." inserted as x, y, width, height (names already in `box` keep their values);
+    // false for an odd number of values.
+    virtual bool makePointsBoundingBox(const std::wstring& points, KEXNumberMap& box);
+    // Copies process1/<name> to process2/images/<name>. False for a name that leads out of either folder, a
+    // missing source or a failed copy.
+    virtual bool copyImageToOutput(const std::wstring& name);
+    // The native page size of the direct page translation, set by its setPageSize; empty until then.
+    std::wstring pageWidth;
+    std::wstring pageHeight;
 
     // Copies a picture named relative to the data folder into process1's data folder. A name that leads out of
     // the data folder is skipped.

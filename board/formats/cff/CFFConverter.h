@@ -34,6 +34,11 @@ class CCFFConverter : public CBaseConverter {
     // Turns the "<CDATA>" markers of a written package document into CDATA sections. False when the file could
     // not be read or rewritten; never throws.
     bool replaceCDATAElementName(const std::wstring& path);
+
+    // Direct page translation: blank-separated pairs are accepted (the list is normalised first), and
+    // pictures keep their folder: process1/<name> goes to process2/<name>.
+    bool makePointsBoundingBox(const std::wstring& points, KEXNumberMap& box) override;
+    bool copyImageToOutput(const std::wstring& name) override;
 };
 
 // The reader factory of one load, with this converter as its back pointer set by the caller; null while the

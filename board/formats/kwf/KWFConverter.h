@@ -7,6 +7,9 @@
 #include "board/engine/BaseConverter.h"
 
 #include <boost/filesystem/path.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,68 @@ class CKWFConverter : public CBaseConverter {
     virtual bool convertFromSLW_Refactor();
     // True for the package kind this converter reads, whatever the case of the letters.
     virtual bool checkExtension(const std::wstring& extension);
+
+    // Direct translation of one page's SVG tree into native page items (defined in board/formats/direct).
+    // Checks the root "svg" (a "version" is required) and sets the page size through setPageSize.
+    virtual bool parserForElementSvg(const boost::property_tree::wptree& document);
+    // Native size 1280 x 800; pageScale follows the page's own "width" and "height".
+    virtual bool setPageSize(const boost::property_tree::wptree& svg);
+    // Forgets the previous page's definitions, then walks "defs" and "g" until one of them fails.
+    virtual bool parserForElementSvgSub(const boost::property_tree::wptree& svg, boost::property_tree::wptree& page);
+
+    // Moves and scales copied group items by a use's transform about `centre`; rotation stays with the group.
+    void transformUseItems(const std::wstring& transform, KEXAttributeMap& centre, boost::property_tree::wptree& items);
+    void transformLine(const std::wstring& transform, KEXAttributeMap& centre, boost::property_tree::wptree& item);
+    void transformPolyLine(const std::wstring& transform, KEXAttributeMap& centre, boost::property_tree::wptree& item);
+    void transformRectangle(const std::wstring& transform, KEXAttributeMap& centre, boost::property_tree::wptree& item);
+
+    // A "path" classified by its commands and built as at most one native item.
+    bool parserForElementPath(const boost::property_tree::wptree& path, boost::property_tree::wptree& target);
+    bool convertPathToLine(const std::wstring& style, std::vector<std::wstring> numbers, std::wstring transform,
+                           boost::property_tree::wptree& target);
+    bool convertPathToTriangle(const std::wstring& style, std::vector<std::wstring> numbers, std::wstring transform,
+                               boost::property_tree::wptree& target);
+    bool convertPathToRectangle(const std::wstring& style, std::vector<std::wstring> numbers, std::wstring transform,
+                                boost::property_tree::wptree& target);
+    bool convertPathToEllipse(const std::wstring& style, std::vector<std::wstring> numbers, std::wstring transform,
+                              boost::property_tree::wptree& target);
+    bool convertPathToPolyline(const std::wstring& style, std::vector<std::wstring> numbers, std::wstring transform,
+                               boost::property_tree::wptree& target);
+    // round(width x pageScale), halves away from zero, as "%f".
+    std::wstring scaledStrokeWidth(const std::wstring& width) const;
+    // False, `out` untouched, when any of the ten values is empty.
+    static bool makeTriangleAttributes(boost::property_tree::wptree& out, const std::wstring& x, const std::wstring& y,
+                                       const std::wstring& width, const std::wstring& height, const std::wstring& fill,
+                                       const std::wstring& triangleType, const std::wstring& stroke,
+                                       const std::wstring& strokeWidth, const std::wstring& transform,
+                                       const std::wstring& infinity);
+
+    bool parserForElementDefs(const boost::property_tree::wptree& defs, boost::property_tree::wptree& target);
+    bool parserForGroupChildren(const boost::property_tree::wptree& group, boost::property_tree::wptree& target);
+    bool parserForElementImage(const boost::property_tree::wptree& image);
+    bool parserForElementPattern(const boost::property_tree::wptree& pattern);
+    bool bindPatternImage(const boost::property_tree::wptree& pattern, const std::wstring& patternId,
+                          const std::wstring& patternTransform);
+    bool parserForElementGroup(const boost::property_tree::wptree& group, boost::property_tree::wptree& target);
+    bool parserForElementUse(const boost::property_tree::wptree& use, boost::property_tree::wptree& target);
+    // Copies the picture into the output's images folder and adds an "slw:image" item naming it.
+    bool makeImageItem(const std::wstring& name, const std::wstring& x, const std::wstring& y,
+                       const std::wstring& width, const std::wstring& height, const std::wstring& transform,
+                       const std::wstring& infinity, boost::property_tree::wptree& parent);
+    // Copies the picture to images/bgImage_<n>.png, renders it into a white page and names it in "bg-image".
+    bool makeBackgroundImage(const std::wstring& reference, const std::wstring& x, const std::wstring& y,
+                             const std::wstring& width, const std::wstring& height, boost::property_tree::wptree& page);
+
+    // State of the direct translation; the page walk clears the per-page part.
+    std::int32_t backgroundImageCount = 0; // background files made so far, numbered on across pages
+    KEXAttributeMap carriedAttributes;     // the pending attribute carrier
+    KEXAttributeList imageDefinitions;
+    bool inGroup = false; // while a group definition's children are converted
+    boost::property_tree::wptree currentItems;
+    KEXAttributeMap currentBounds;
+    std::map<std::wstring, boost::property_tree::wptree> groupItems;
+    std::map<std::wstring, KEXAttributeMap> groupBounds;
+    double pageScale = 1.0; // stroke widths are multiplied by it
 
     // The save side's copies and file creators: registered pairs from sourceFolder to targetFolder, then every
     // creator with its file directly in targetFolder. Throws "file create error" when a creator fails.

@@ -21,6 +21,18 @@ class CKWF2Converter : public CKWFConverter {
     // "page_001.svg" for 1.
     static std::wstring pageFileName(int number);
 
+    // Direct translation of one .kwf2 page (defined in board/formats/direct): the size comes from the page,
+    // and every "polyline", "line", "polygon", "rect", "ellipse" and "image" child becomes one native item
+    // (an image whose id starts with "background" the page background); a failed element does not stop the walk.
+    bool setPageSize(const boost::property_tree::wptree& svg) override;
+    bool parserForElementSvgSub(const boost::property_tree::wptree& svg, boost::property_tree::wptree& page) override;
+    bool convertToPolyline(const boost::property_tree::wptree& element, boost::property_tree::wptree& page);
+    bool convertToLine(const boost::property_tree::wptree& element, boost::property_tree::wptree& page);
+    bool convertToPolygon(const boost::property_tree::wptree& element, boost::property_tree::wptree& page);
+    bool convertToRect(const boost::property_tree::wptree& element, boost::property_tree::wptree& page);
+    bool convertToEllipse(const boost::property_tree::wptree& element, boost::property_tree::wptree& page);
+    bool convertToImageOrBGImage(const boost::property_tree::wptree& element, boost::property_tree::wptree& page);
+
   protected:
     CXMLReaderFactory* newReaderFactory() override;
     // The writer factory of a save (owned by the caller): the .kwf2 page and shape writers.
