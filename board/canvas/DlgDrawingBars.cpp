@@ -355,5 +355,20 @@ void CDlgDrawingPageNumber::DrawLayer(CDIB* layer)
             g.DrawString(text, length, &font, RectF(0, 0, w, h), &format, &ink);
         }
     }
+    // Strokes drawn over each other add up their coverage; the badge keeps the alpha of its brushes (0xFE) so
+    // that it stays below fully opaque like the other bars.
+    if (layer->m_pBits && layer->m_nBitCount == 32) {
+        ::GdiFlush();
+        auto* p = reinterpret_cast<DWORD*>(layer->m_pBits);
+        const size_t n = static_cast<size_t>(layer->m_nWidth) * layer->m_nHeight;
+        for (size_t i = 0; i < n; ++i) {
+            if ((p[i] >> 24) == 0xFF) {
+                DWORD c = 0xFE000000u;
+                for (int shift = 0; shift < 24; shift += 8)
+                    c |= std::min<DWORD>((p[i] >> shift) & 0xFF, 0xFE) << shift;
+                p[i] = c;
+            }
+        }
+    }
     CDlgToolBoxBase::DrawLayer(layer);
 }
