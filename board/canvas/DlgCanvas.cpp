@@ -971,6 +971,7 @@ RectF CDlgCanvas::DrawStrokesInProgress()
     const int w = static_cast<int>(restore.Width * scale) + 1;
     const int h = static_cast<int>(restore.Height * scale) + 1;
     CopyLayerRegion(m_committedLayer, m_objectLayer, x, y, w, h);
+    m_lastRestore = RECT{x, y, x + w, y + h};
     m_lastStrokeRect = united;
     RectF painted(0, 0, 0, 0);
     m_paintingInProgress = true;
@@ -1042,7 +1043,13 @@ void CDlgCanvas::OnPaint()
         }
     }
     if (m_kind == 0 || m_kind == 2) {
-        if (!UpdateLayered(halves, FALSE))
+        // Only the restored part of the layer changed since the last push when nothing was rendered again.
+        RECT dirty = m_lastRestore;
+        const bool partial = !rendered && !full && m_erasingDevice < 0 && dirty.right > dirty.left;
+        m_pushDirty = partial ? &dirty : nullptr;
+        const BOOL pushed = UpdateLayered(halves, FALSE);
+        m_pushDirty = nullptr;
+        if (!pushed)
             SetTimer(kTimerLayeredRetry, 1000, nullptr);
         return;
     }
@@ -1173,24 +1180,35 @@ BOOL CDlgCanvas::UpdateLayered(int halves, BOOL pushWhole)
         if (pushWhole)
             ok = PushLayer(m_hWnd, m_objectLayer, position, size, nullptr);
         const int half = m_objectLayer.m_nWidth / 2;
+        const RECT* dirty = m_pushDirty;
         if (halves != m_lastHalves) {
+            // A half left out last time may be behind: every half goes whole.
             m_lastHalves = halves;
             halves = 3;
+            dirty = nullptr;
         }
         const SIZE halfSize{half, m_objectLayer.m_nHeight};
+        const RECT part = dirty ? *dirty : RECT{0, 0, m_objectLayer.m_nWidth, m_objectLayer.m_nHeight};
         if (halves & 1) {
-            CopyLayerRegion(m_objectLayer, m_leftHalfLayer, 0, 0, half, m_objectLayer.m_nHeight);
-            ok = PushLayer(m_halfWindows[0].m_hWnd, m_leftHalfLayer, position, halfSize, nullptr) && ok;
+            CopyLayerRegion(m_objectLayer, m_leftHalfLayer, part.left, part.top, part.right - part.left,
+                            part.bottom - part.top);
+            ok = PushLayer(m_halfWindows[0].m_hWnd, m_leftHalfLayer, position, halfSize, dirty) && ok;
         }
         if (halves & 2) {
-            m_objectLayer.BitBltTo(m_rightHalfLayer, 0, 0, half, m_objectLayer.m_nHeight, half, 0);
+            const int from = std::max<int>(part.left, half);
+            if (part.right > from)
+                m_objectLayer.BitBltTo(m_rightHalfLayer, from - half, part.top, part.right - from,
+                                       part.bottom - part.top, from, part.top);
+            RECT right{0, 0, 0, 0};
+            if (dirty)
+                right = RECT{dirty->left - half, dirty->top, dirty->right - half, dirty->bottom};
             ok = PushLayer(m_halfWindows[1].m_hWnd, m_rightHalfLayer, POINT{position.x + half, position.y}, halfSize,
-                           nullptr) &&
+                           dirty ? &right : nullptr) &&
                  ok;
         }
         return ok;
     }
-    return PushLayer(m_hWnd, m_objectLayer, position, size, nullptr);
+    return PushLayer(m_hWnd, m_objectLayer, position, size, m_pushDirty);
 }
 
 // ---- view mappings --------------------------------------------------------------------------------------------

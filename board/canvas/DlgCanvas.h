@@ -203,6 +203,10 @@ public:
     int m_lastHalves = -1;
     // Set while the objects in progress are painted (a free stroke is then smoothed afresh).
     bool m_paintingInProgress = false;
+    // The part of the object layer DrawStrokesInProgress changed last (layer coordinates), and the part a paint
+    // hands to the layered windows (none: all of it).
+    RECT m_lastRestore{0, 0, 0, 0};
+    const RECT* m_pushDirty = nullptr;
 
 private:
     void OnMouseDown(POINT point, int doubleClick);

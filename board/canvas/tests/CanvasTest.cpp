@@ -265,6 +265,31 @@ TEST_F(CanvasTest, StrokeOnTheLeftDisplayPushesOnlyTheLeftHalf)
     EXPECT_EQ(LayeredPushCount(canvas.m_hWnd), 0);
     platform::screen::Compose();
     EXPECT_TRUE(Near(platform::screen::GetPixel(150, 125), kRed, 60)) << "the left half window shows the stroke";
+    EXPECT_TRUE(Near(platform::screen::GetPixel(215, 157), kRed, 60)) << "and the part that only this paint added";
+
+    // Across the middle both halves change and both show it.
+    stroke->m_points.push_back(PointF(1300, 300));
+    Repaint(canvas);
+    platform::screen::Compose();
+    EXPECT_TRUE(Near(platform::screen::GetPixel(1250, 295), kRed, 60));
+}
+
+TEST_F(CanvasTest, ActivationChoosesWhichCanvasEditsAddress)
+{
+    CDlgCanvas& overlay = Make(0);
+    CDlgCanvas& camera = Make(2);
+    main_->m_pCamera = &camera;
+    CSLWPage* page = camera.m_pages.GetCurrentPage();
+    CSLWGraphic* object = page->AddGraphic(Shape(6, {10, 10}, {50, 50}, 2, kRed), FALSE);
+    page->m_selection.Add(static_cast<UINT>(object->m_nId));
+    camera.OnActivate(WA_ACTIVE, nullptr, FALSE);
+    EXPECT_EQ(main_->m_nActiveCanvas, 1);
+    EXPECT_TRUE(camera.HasSelection());
+    overlay.OnActivate(WA_ACTIVE, nullptr, FALSE);
+    EXPECT_EQ(main_->m_nActiveCanvas, 0);
+    EXPECT_FALSE(camera.HasSelection()) << "the camera canvas's selection ends";
+    EXPECT_EQ(camera.m_rerender, 1);
+    main_->m_pCamera = nullptr;
 }
 
 TEST_F(CanvasTest, FailedLayeredUpdateIsRetriedEverySecondUntilItWorks)
@@ -419,4 +444,33 @@ TEST_F(CanvasTest, WithoutTheMainDialogTheCanvasStaysEmpty)
     canvas.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     canvas.DestroyWindow();
     main_ = std::make_unique<CCanvasFakeMain>();
+}
+
+TEST_F(CanvasTest, CameraPageIsThePictureFittedIntoTheDisplayArea)
+{
+    struct Case {
+        const char* name;
+        int selection;
+        RECT screen;
+        SIZE picture;
+        SIZE page;
+        int columns;
+    };
+    const Case cases[] = {
+        {"one display", 1, {0, 0, 1024, 768}, {800, 400}, {1024, 512}, 1},
+        {"two displays side by side: half the width", 0, {0, 0, 2048, 768}, {800, 400}, {1024, 512}, 1},
+        {"no camera picture: the display area", 1, {0, 0, 1024, 768}, {0, 0}, {1024, 768}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main_->m_nSelection = c.selection;
+        main_->m_rcScreen = c.screen;
+        main_->m_szCameraImage = c.picture;
+        CDlgCanvas& camera = Make(2);
+        EXPECT_EQ(camera.m_pageWidth, c.page.cx);
+        EXPECT_EQ(camera.m_pageHeight, c.page.cy);
+        EXPECT_EQ(camera.m_columns, c.columns);
+        EXPECT_EQ(camera.m_objectLayer.m_nWidth, c.page.cx);
+        canvases_.clear();
+    }
 }
