@@ -58,9 +58,23 @@ enum class Glyph {
     Desktop,
     FromFile,
     FromCamera,
-    Arrow,          // the slide show's arrow pointer
+    ArrowButton,    // the slide show's arrow pointer
     Palette,        // choose a colour
-    MenuMark,       // opens a menu
+    DropDownMark,   // opens a menu
+    // The drawing surface's marks, bars, capture frame and pointer marks.
+    Knob,           // a round resize handle
+    MoveMark,       // four arrows
+    RotateMark,
+    MenuMark,
+    CheckBox,       // param: 1 ticked
+    Placeholder,    // content that cannot be shown
+    Arrow,          // the arrow pointer, tip at (6, 6) of a 32 x 32 picture
+    CrossHair,      // param: 0 text cursor, 1 magnifier, 2 touch point with rays
+    Invisible,      // the whole picture in black at alpha param
+    ShapeCursor,    // a cross-hair with a shape (param as Shape) in the colour
+    Background,     // choose a page background
+    PageList,       // param: 0 show the list, 1 close it
+    Back,           // param: 0 back, 1 next
 };
 
 enum class Look { Normal, Pressed, Disabled };

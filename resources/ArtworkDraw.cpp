@@ -334,6 +334,88 @@ void DrawGlyph(const Entry& e, const Pad& p)
     case Glyph::Check:
         p.Lines({{0.2f, 0.52f}, {0.42f, 0.74f}, {0.8f, 0.28f}}, 0.1f);
         break;
+    case Glyph::Knob:
+        p.FillEllipse(0.08f, 0.08f, 0.84f, 0.84f, 0xFFFFFFFF);
+        p.Ellipse(0.08f, 0.08f, 0.84f, 0.84f, 0.1f, 0xFF5A7FB0);
+        break;
+    case Glyph::MoveMark:
+        p.FillEllipse(0.1f, 0.1f, 0.8f, 0.8f, 0xE6FFFFFF);
+        p.Line(0.5f, 0.2f, 0.5f, 0.8f, 0.06f);
+        p.Line(0.2f, 0.5f, 0.8f, 0.5f, 0.06f);
+        p.Fill({{0.5f, 0.14f}, {0.6f, 0.26f}, {0.4f, 0.26f}});
+        p.Fill({{0.5f, 0.86f}, {0.6f, 0.74f}, {0.4f, 0.74f}});
+        p.Fill({{0.14f, 0.5f}, {0.26f, 0.4f}, {0.26f, 0.6f}});
+        p.Fill({{0.86f, 0.5f}, {0.74f, 0.4f}, {0.74f, 0.6f}});
+        break;
+    case Glyph::RotateMark:
+        p.FillEllipse(0.1f, 0.1f, 0.8f, 0.8f, 0xE6FFFFFF);
+        p.Arc(0.26f, 0.26f, 0.48f, 0.48f, 300, 280, 0.07f);
+        p.Fill({{0.74f, 0.2f}, {0.78f, 0.44f}, {0.56f, 0.36f}});
+        break;
+    case Glyph::MenuMark:
+        p.FillEllipse(0.04f, 0.04f, 0.92f, 0.92f, 0xE6FFFFFF);
+        p.Ellipse(0.04f, 0.04f, 0.92f, 0.92f, 0.06f, 0xFF8C8C8C);
+        for (int i = 0; i < 3; ++i)
+            p.Line(0.3f, 0.34f + i * 0.16f, 0.7f, 0.34f + i * 0.16f, 0.07f);
+        break;
+    case Glyph::CheckBox:
+        p.FillRect(0.1f, 0.1f, 0.8f, 0.8f, 0xFFFFFFFF);
+        p.Rect(0.1f, 0.1f, 0.8f, 0.8f, 0.08f, 0xFF5A7FB0);
+        if (e.param)
+            p.Lines({{0.24f, 0.5f}, {0.42f, 0.7f}, {0.78f, 0.28f}}, 0.12f, false, 0xFF2C6FC0);
+        break;
+    case Glyph::Placeholder:
+        p.Rect(0.18f, 0.26f, 0.64f, 0.48f, 0.03f, 0xFF9A9A9A);
+        p.Fill({{0.42f, 0.38f}, {0.42f, 0.62f}, {0.62f, 0.5f}}, 0xFF9A9A9A);
+        break;
+    case Glyph::Arrow:
+        // Tip at (6, 6) of 32: a white outline around a black arrow.
+        p.Fill({{0.1875f, 0.1875f}, {0.1875f, 0.78f}, {0.34f, 0.64f}, {0.46f, 0.9f}, {0.58f, 0.85f}, {0.47f, 0.6f},
+                {0.68f, 0.6f}},
+               0xFF000000);
+        p.Lines({{0.1875f, 0.1875f}, {0.1875f, 0.78f}, {0.34f, 0.64f}, {0.46f, 0.9f}, {0.58f, 0.85f}, {0.47f, 0.6f},
+                 {0.68f, 0.6f}},
+                0.04f, true, 0xFFFFFFFF);
+        break;
+    case Glyph::CrossHair:
+        p.Line(0.5f, 0.2f, 0.5f, 0.8f, 0.05f, 0xFF000000);
+        p.Line(0.2f, 0.5f, 0.8f, 0.5f, 0.05f, 0xFF000000);
+        if (e.param == 0) {
+            p.Line(0.72f, 0.62f, 0.72f, 0.94f, 0.05f, 0xFF000000);
+        } else if (e.param == 1) {
+            p.Ellipse(0.6f, 0.6f, 0.24f, 0.24f, 0.05f, 0xFF000000);
+            p.Line(0.82f, 0.82f, 0.94f, 0.94f, 0.06f, 0xFF000000);
+        } else {
+            p.FillEllipse(0.38f, 0.38f, 0.24f, 0.24f, 0xC0FFFFFF);
+            p.Ellipse(0.38f, 0.38f, 0.24f, 0.24f, 0.04f, 0xFF000000);
+        }
+        break;
+    case Glyph::ShapeCursor: {
+        p.Line(0.5f, 0.3f, 0.5f, 0.7f, 0.04f, 0xFF000000);
+        p.Line(0.3f, 0.5f, 0.7f, 0.5f, 0.04f, 0xFF000000);
+        const Pad corner(p.g, p.x0 + p.s * 0.56f, p.y0 + p.s * 0.56f, p.s * 0.44f, e.colour);
+        DrawShape(corner, e.param);
+        break;
+    }
+    case Glyph::Background:
+        p.Rect(0.16f, 0.2f, 0.68f, 0.6f, 0.06f);
+        p.Line(0.16f, 0.5f, 0.84f, 0.5f, 0.04f);
+        p.Line(0.5f, 0.2f, 0.5f, 0.8f, 0.04f);
+        break;
+    case Glyph::PageList:
+        for (int i = 0; i < 3; ++i)
+            p.Rect(0.16f, 0.18f + i * 0.23f, 0.34f, 0.17f, 0.05f);
+        if (e.param)
+            p.Fill({{0.86f, 0.3f}, {0.86f, 0.7f}, {0.6f, 0.5f}});
+        else
+            p.Fill({{0.6f, 0.3f}, {0.6f, 0.7f}, {0.86f, 0.5f}});
+        break;
+    case Glyph::Back:
+        if (e.param)
+            p.Fill({{0.34f, 0.2f}, {0.34f, 0.8f}, {0.76f, 0.5f}});
+        else
+            p.Fill({{0.66f, 0.2f}, {0.66f, 0.8f}, {0.24f, 0.5f}});
+        break;
     case Glyph::FullScreen:
         p.Rect(0.22f, 0.26f, 0.56f, 0.48f, 0.05f);
         p.Lines({{0.1f, 0.26f}, {0.1f, 0.12f}, {0.26f, 0.12f}}, 0.06f);
@@ -436,7 +518,7 @@ void DrawGlyph(const Entry& e, const Pad& p)
         p.Lines({{0.22f, 0.12f}, {0.6f, 0.12f}, {0.78f, 0.3f}, {0.78f, 0.88f}, {0.22f, 0.88f}}, 0.06f, true);
         p.Lines({{0.3f, 0.76f}, {0.44f, 0.56f}, {0.54f, 0.68f}, {0.62f, 0.6f}, {0.7f, 0.76f}}, 0.05f, true);
         break;
-    case Glyph::Arrow:
+    case Glyph::ArrowButton:
         p.Fill({{0.3f, 0.14f}, {0.3f, 0.8f}, {0.45f, 0.65f}, {0.57f, 0.9f}, {0.67f, 0.85f}, {0.55f, 0.6f},
                 {0.76f, 0.6f}});
         break;
@@ -447,7 +529,7 @@ void DrawGlyph(const Entry& e, const Pad& p)
             p.FillEllipse(0.22f + 0.14f * i, i % 2 ? 0.3f : 0.4f, 0.13f, 0.13f, dots[i]);
         break;
     }
-    case Glyph::MenuMark:
+    case Glyph::DropDownMark:
         p.Fill({{0.2f, 0.4f}, {0.8f, 0.4f}, {0.5f, 0.68f}});
         break;
     default:
@@ -483,6 +565,14 @@ void Draw(const Entry& e, Bitmap& target)
     case Glyph::Pattern:
         DrawPattern(g, w, h, e.colour, e.param);
         return;
+    case Glyph::Invisible: {
+        // Almost clear: invisible, yet it still takes the pointer.
+        SolidBrush faint{Color(static_cast<ARGB>(e.param & 0xFF) << 24)};
+        g.SetSmoothingMode(SmoothingModeNone);
+        g.SetCompositingMode(CompositingModeSourceCopy);
+        g.FillRectangle(&faint, 0.0f, 0.0f, w, h);
+        return;
+    }
     default:
         break;
     }

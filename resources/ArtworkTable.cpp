@@ -261,9 +261,52 @@ void SlideShowBar(Builder& b)
     b.Add(207, 310, 40, Glyph::Plate, Look::Normal);
     b.Button(200, 201, 0, 32, 32, Glyph::Pen, 0xFFFF0000);
     b.Button(202, 203, 0, 32, 32, Glyph::Eraser);
-    b.Button(204, 205, 0, 32, 32, Glyph::Arrow);
+    b.Button(204, 205, 0, 32, 32, Glyph::ArrowButton);
     b.Button(208, 209, 0, 32, 32, Glyph::Palette);
-    b.Button(210, 211, 0, 20, 32, Glyph::MenuMark);
+    b.Button(210, 211, 0, 20, 32, Glyph::DropDownMark);
+}
+
+// The whiteboard bars and the capture frame's buttons.
+void CanvasBars(Builder& b)
+{
+    b.Button(891, 892, 0, 32, 20, Glyph::FullScreen);
+    b.Button(234, 235, 0, 40, 40, Glyph::Open);
+    b.Button(236, 237, 0, 40, 40, Glyph::Background);
+    b.Button(223, 224, 0, 40, 40, Glyph::PageList, 0, 0);
+    b.Button(221, 222, 0, 40, 40, Glyph::PageList, 0, 1);
+    b.Button(213, 214, 212, 40, 40, Glyph::Back, 0, 0);
+    b.Button(219, 220, 218, 40, 40, Glyph::Back, 0, 1);
+    b.Button(216, 217, 215, 40, 40, Glyph::New);
+    b.Button(257, 258, 0, 110, 40, Glyph::Close);
+    b.Button(254, 255, 0, 110, 40, Glyph::Capture);
+}
+
+// The canvas's selection marks and the pointer marks, drawn over pages and the desktop.
+void CanvasMarks(Builder& b)
+{
+    b.Add(259, 17, 17, Glyph::Knob, Look::Normal);
+    b.Add(239, 40, 40, Glyph::RotateMark, Look::Normal);
+    b.Add(238, 28, 28, Glyph::MenuMark, Look::Normal);
+    b.Add(253, 22, 22, Glyph::CheckBox, Look::Normal, 0, 1);
+    b.Add(252, 22, 22, Glyph::CheckBox, Look::Normal, 0, 0);
+    b.Add(261, 40, 40, Glyph::MoveMark, Look::Normal);
+    b.Add(973, 256, 256, Glyph::Placeholder, Look::Normal);
+    b.Add(770, 32, 32, Glyph::Arrow, Look::Normal);
+    b.Add(726, 32, 32, Glyph::CrossHair, Look::Normal, 0, 0);
+    b.Add(771, 32, 32, Glyph::CrossHair, Look::Normal, 0, 1);
+    b.Add(925, 32, 32, Glyph::CrossHair, Look::Normal, 0, 2);
+    b.Add(966, 24, 24, Glyph::Invisible, Look::Normal, 0, 1);
+    b.Add(967, 24, 24, Glyph::Invisible, Look::Normal, 0, 8);
+    // Shape pointers: per shape filled and outlined, in white, green, red, blue, yellow and black.
+    const uint32_t colours[6] = {0xFFF5F5F5, 0xFF12B489, 0xFFFF643C, 0xFF0078FF, 0xFFFFFF00, 0xFF3C3C3C};
+    struct Row {
+        int first;
+        int shape;  // as Glyph::Shape
+    };
+    const Row rows[] = {{727, 5}, {733, 2}, {739, 4}, {745, 1}, {751, 6}, {757, 3}, {763, 0}};
+    for (const Row& row : rows)
+        for (int c = 0; c < 6; ++c)
+            b.Add(row.first + c, 32, 32, Glyph::ShapeCursor, Look::Normal, colours[c], row.shape);
 }
 
 // The icons of the tool panels' buttons, which lie on the panels' ground.
@@ -276,6 +319,7 @@ void PanelButtons(Builder& b)
     OtherToolsPanel(b);
     QuickToolBar(b);
     SlideShowBar(b);
+    CanvasBars(b);
 }
 
 // Pictures composed into menus and notifications, or drawn by image buttons over their own window.
@@ -287,6 +331,7 @@ void FreePictures(Builder& b)
     Notifications(b);
     BackgroundChoices(b);
     ScreenTools(b);
+    CanvasMarks(b);
 }
 
 }  // namespace

@@ -118,6 +118,44 @@ public:
     virtual void ShowOverlay(int /*showCommand*/) {}
     virtual void RenderOverlayObjects() {}
     virtual void InvalidateOverlay() {}
+    // ---- what the canvases, the whiteboard bars, the capture frame and the pointer marks ask of it ----
+    // Colour depth of the display in bits.
+    virtual int GetColorDepth() const { return 32; }
+    // TRUE when a touch unit is in use (windows that take touch register for it).
+    virtual BOOL HasTouchSupport() const { return FALSE; }
+    // TRUE once the document camera's window has been opened in this run.
+    virtual BOOL IsCameraWindowOpened() const { return FALSE; }
+    // The picture size of the camera window of the current screen; FALSE when there is none.
+    virtual BOOL GetCameraImageSize(SIZE* size) const
+    {
+        (void)size;
+        return FALSE;
+    }
+    // Which canvas edit commands and pasting address: 1 the camera canvas, 0 the canvas of the screen.
+    virtual void SetActiveCanvas(int which) { (void)which; }
+    // The device of the command a panel is about to raise.
+    virtual void SetPanelCommandDevice(int device) { (void)device; }
+    // 1 when the tool box lies on the primary monitor, else 2.
+    virtual int GetToolBoxMonitor() const { return 1; }
+    // Puts every tool window into the topmost band.
+    virtual void SetToolWindowsTopMost() {}
+    // Device pointers follow their devices again (after a canvas moved device 0's pointer window).
+    virtual void UpdateDeviceCursors() {}
+    // A device's pointer window (null when it has none); moving it puts the mark's hot spot on the screen point.
+    virtual HWND GetDevicePointerWindow(int device) const
+    {
+        (void)device;
+        return nullptr;
+    }
+    virtual void MoveDevicePointer(int device, POINT screen, BOOL fullScreen)
+    {
+        (void)device;
+        (void)screen;
+        (void)fullScreen;
+    }
+    // The pointer shows the arrow mark, or the mark of the device's tool again.
+    virtual void SetDevicePointerArrow(int device) { (void)device; }
+    virtual void UpdateDevicePointerShape(int device) { (void)device; }
 };
 
 IMainDialogServices* GetMainDialog();

@@ -13,6 +13,7 @@
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/window/Backend.h"
 #include "platform/window/Display.h"
+#include "platform/window/LayeredExtras.h"
 #include "platform/window/WindowCore.h"
 
 namespace platform::window::detail {
@@ -522,6 +523,8 @@ void SetDesktopColor(COLORREF c)
 BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* pptDst, SIZE* psize, HDC hdcSrc, POINT* pptSrc, COLORREF crKey,
                          BLENDFUNCTION* pblend, DWORD flags)
 {
+    if (platform::window::detail::LayeredUpdateFails(hwnd))
+        return FALSE;
     auto& s = S();
     {
         std::lock_guard<std::mutex> lock(s.mx);
@@ -584,6 +587,72 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* pptDst, SIZE* psize, HDC hdcSrc,
         // The window takes the layer's size at the destination point.
         w->rc = RECT{dst.x, dst.y, dst.x + w->layerW, dst.y + w->layerH};
     }
+    CountLayeredPush(hwnd);
+    ScreenChanged();
+    return TRUE;
+}
+
+// The update with a dirty rectangle: when the window keeps its layer's size, position and blending, only the
+// rectangle is read from the source; anything else is a whole update.
+BOOL UpdateLayeredWindowIndirect(HWND hwnd, const UPDATELAYEREDWINDOWINFO* info)
+{
+    if (!info)
+        return FALSE;
+    auto whole = [&] {
+        return UpdateLayeredWindow(hwnd, info->hdcDst, const_cast<POINT*>(info->pptDst), const_cast<SIZE*>(info->psize),
+                                   info->hdcSrc, const_cast<POINT*>(info->pptSrc), info->crKey,
+                                   const_cast<BLENDFUNCTION*>(info->pblend), info->dwFlags);
+    };
+    if (!info->prcDirty || !info->hdcSrc || !info->psize)
+        return whole();
+    if (platform::window::detail::LayeredUpdateFails(hwnd))
+        return FALSE;
+    HBITMAP bm = static_cast<HBITMAP>(GetCurrentObject(info->hdcSrc, OBJ_BITMAP));
+    DIBSECTION ds;
+    if (!bm || GetObjectW(bm, sizeof(ds), &ds) != sizeof(ds) || !ds.dsBm.bmBits || ds.dsBm.bmBitsPixel != 32)
+        return FALSE;
+    const SIZE size = *info->psize;
+    const POINT src = info->pptSrc ? *info->pptSrc : POINT{0, 0};
+    RECT dirty = *info->prcDirty;
+    dirty.left = std::max<LONG>(dirty.left, 0);
+    dirty.top = std::max<LONG>(dirty.top, 0);
+    dirty.right = std::min<LONG>(dirty.right, size.cx);
+    dirty.bottom = std::min<LONG>(dirty.bottom, size.cy);
+    auto& s = S();
+    bool same = false;
+    {
+        std::lock_guard<std::mutex> lock(s.mx);
+        Wnd* w = Find(hwnd);
+        if (!w || !(w->exStyle & WS_EX_LAYERED) || w->lwaSet)
+            return FALSE;
+        const POINT dst = info->pptDst ? *info->pptDst : POINT{w->rc.left, w->rc.top};
+        const bool perPixel = (info->dwFlags & ULW_ALPHA) && info->pblend && (info->pblend->AlphaFormat & AC_SRC_ALPHA);
+        same = w->hasLayer && w->layerW == size.cx && w->layerH == size.cy && w->rc.left == dst.x &&
+                          w->rc.top == dst.y && w->layerPerPixel == perPixel && !w->layerKeyed &&
+                          !(info->dwFlags & (ULW_COLORKEY | ULW_OPAQUE)) &&
+                          w->layerAlpha == (info->pblend ? info->pblend->SourceConstantAlpha : 255);
+        if (same) {
+            GdiFlush();
+            const bool topDown = ds.dsBmih.biHeight < 0;
+            for (int y = dirty.top; y < dirty.bottom; ++y) {
+                const int sy = src.y + y;
+                if (sy < 0 || sy >= ds.dsBm.bmHeight)
+                    continue;
+                const auto* row = reinterpret_cast<const uint32_t*>(
+                    static_cast<const uint8_t*>(ds.dsBm.bmBits) +
+                    static_cast<ptrdiff_t>(topDown ? sy : ds.dsBm.bmHeight - 1 - sy) * ds.dsBm.bmWidthBytes);
+                uint32_t* out = w->layer.data() + static_cast<size_t>(y) * size.cx;
+                for (int x = dirty.left; x < dirty.right; ++x) {
+                    const int sx = src.x + x;
+                    if (sx >= 0 && sx < ds.dsBm.bmWidth)
+                        out[x] = row[sx];
+                }
+            }
+            ++w->layerSerial;
+        }
+    }
+    if (!same)
+        return whole();
     CountLayeredPush(hwnd);
     ScreenChanged();
     return TRUE;

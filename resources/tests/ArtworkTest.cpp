@@ -102,6 +102,12 @@ TEST(ArtworkTest, EveryPictureWasWrittenAtItsSizeWithDrawnPixels)
                     colours.insert(row[x]);
         }
         bitmap->UnlockBits(&data);
+        if (e.glyph == artwork::Glyph::Invisible) {
+            // The pointer marks that catch the pointer unseen: one almost clear colour everywhere.
+            ASSERT_EQ(colours.size(), 1u);
+            EXPECT_EQ(*colours.begin() >> 24, static_cast<uint32_t>(e.param));
+            continue;
+        }
         // Not blank, and more than one flat colour: a glyph, a pattern or a plate with its edge.
         EXPECT_GE(colours.size(), 2u);
     }

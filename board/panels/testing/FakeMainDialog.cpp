@@ -269,3 +269,42 @@ void CFakeMainDialog::EnterWhiteboardMode(int device, int variant, int checkSlid
     m_nMode = 2;
     m_nScreenKind = variant == 1 ? 2 : 1;
 }
+
+// ---- canvases ----
+
+BOOL CFakeMainDialog::GetCameraImageSize(SIZE* size) const
+{
+    if (m_szCameraImage.cx <= 0 || m_szCameraImage.cy <= 0)
+        return FALSE;
+    if (size)
+        *size = m_szCameraImage;
+    return TRUE;
+}
+
+void CFakeMainDialog::SetActiveCanvas(int which)
+{
+    m_nActiveCanvas = which;
+    m_calls.push_back("SetActiveCanvas " + std::to_string(which));
+}
+
+void CFakeMainDialog::SetToolWindowsTopMost() { m_calls.push_back("SetToolWindowsTopMost"); }
+
+void CFakeMainDialog::UpdateDeviceCursors() { m_calls.push_back("UpdateDeviceCursors"); }
+
+void CFakeMainDialog::MoveDevicePointer(int device, POINT screen, BOOL fullScreen)
+{
+    m_calls.push_back("MoveDevicePointer " + std::to_string(device) + " " + std::to_string(screen.x) + " " +
+                      std::to_string(screen.y) + " " + std::to_string(fullScreen));
+    if (device == 0 && m_hPointer0)
+        ::SetWindowPos(m_hPointer0, nullptr, screen.x, screen.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CFakeMainDialog::SetDevicePointerArrow(int device)
+{
+    m_calls.push_back("SetDevicePointerArrow " + std::to_string(device));
+}
+
+void CFakeMainDialog::UpdateDevicePointerShape(int device)
+{
+    m_calls.push_back("UpdateDevicePointerShape " + std::to_string(device));
+}

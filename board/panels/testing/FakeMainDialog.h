@@ -93,6 +93,27 @@ public:
     int m_nSlideShowState = 0;
     int m_nFramedWindowLeft = 0;
     int m_nOpenFailureBoxShown = 0;
+    // The canvases' and bars' questions, answered from the members below; calls logged.
+    int GetColorDepth() const override { return m_nColorDepth; }
+    BOOL HasTouchSupport() const override { return m_bTouchSupport; }
+    BOOL IsCameraWindowOpened() const override { return m_bCameraOpened; }
+    BOOL GetCameraImageSize(SIZE* size) const override;
+    void SetActiveCanvas(int which) override;
+    void SetPanelCommandDevice(int device) override { m_nCommandDevice = device; }
+    int GetToolBoxMonitor() const override { return m_nToolBoxMonitor; }
+    void SetToolWindowsTopMost() override;
+    void UpdateDeviceCursors() override;
+    HWND GetDevicePointerWindow(int device) const override { return device == 0 ? m_hPointer0 : nullptr; }
+    void MoveDevicePointer(int device, POINT screen, BOOL fullScreen) override;
+    void SetDevicePointerArrow(int device) override;
+    void UpdateDevicePointerShape(int device) override;
+    HWND m_hPointer0 = nullptr;
+    int m_nColorDepth = 32;
+    BOOL m_bTouchSupport = FALSE;
+    BOOL m_bCameraOpened = FALSE;
+    SIZE m_szCameraImage{0, 0};  // 0 x 0: no camera window
+    int m_nActiveCanvas = 0;
+    int m_nToolBoxMonitor = 1;
 
     // How many calls named so are in the log.
     int CountCalls(const std::string& name) const;

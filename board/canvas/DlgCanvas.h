@@ -1,0 +1,221 @@
+// CDlgCanvas: the drawing surface in its three roles (0 desktop overlay, 1 whiteboard, 2 camera view). It owns the
+// document's pages, keeps them in off-screen layers and shows the current page either as a per-pixel-alpha
+// layered window (overlay, camera view; the overlay split into two half windows over two displays) or
+// letterboxed into its window (whiteboard). Stroke input, selection, text entry, pages and the document files
+// build on the operations declared here.
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+#include "board/document/SLWPageList.h"
+#include "board/document/SimpleCUndoObject.h"
+#include "board/panels/CanvasServices.h"
+#include "board/panels/DlgToolBoxBase.h"
+#include "board/services/DIB.h"
+#include "platform/base/Collections.h"
+#include "platform/window/AfxSync.h"
+
+class CSLWGraphic;
+class CSimpleCUndoObject;
+class CToolBoxSubDlg;
+class CKEXEngineClient;
+namespace Gdiplus {
+class Graphics;
+}
+
+// One of the overlay's two half windows over two side-by-side displays: a plain layered window that hands every
+// mouse message to the default handling.
+class CDlgCanvasSub : public CWnd {
+public:
+    CDlgCanvasSub() = default;
+    ~CDlgCanvasSub() override;
+};
+
+// Per device slot: the stroke an automatic group is anchored to and the group's id.
+struct _AUTOGROUP_INFO {
+    int nAnchorId = 0;
+    int nGroupId = 0;
+};
+
+// A stroke ended at pen-up, waiting for its commit.
+struct _ENDOBJECT_INFO {
+    int nDevice = -1;
+    ULONGLONG tick = 0;
+};
+
+class CDlgCanvas : public CDlgToolBoxBase, public ICanvasServices {
+public:
+    static constexpr UINT kTemplateId = 150;
+    static constexpr UINT_PTR kTimerThumbnail = 4;
+    static constexpr UINT_PTR kTimerLayeredRetry = 5;
+    static constexpr int kDevices = 16;
+    static constexpr int kAutoGroups = 15;
+    // The selection gesture's operation when none runs.
+    static constexpr int kNoGesture = 15;
+    static constexpr DWORD kBackdropColor = 0xFF606060;
+
+    CDlgCanvas(int kind, CWnd* parent);
+    ~CDlgCanvas() override;
+    CDlgCanvas(const CDlgCanvas&) = delete;
+    CDlgCanvas& operator=(const CDlgCanvas&) = delete;
+
+    // ---- window ----
+    BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void DrawLayer(CDIB* layer) override;
+    void OnButtonCommand(COMMAND_DATA* command) override { ForwardCommand(command); }
+    virtual void SetOwnerWindow(HWND owner);
+
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return FALSE; }
+    void OnLButtonDown(UINT flags, POINT point) override;
+    void OnLButtonDblClk(UINT flags, POINT point) override;
+    void OnLButtonUp(UINT flags, POINT point) override;
+    void OnMouseMove(UINT flags, POINT point) override;
+    void OnMouseLeave() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnShowWindow(BOOL show, UINT status) override;
+    BOOL OnMouseWheel(UINT flags, short delta, POINT point) override;
+    void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
+
+    // ---- the screen tools' view of the canvas; stroke input fills these ----
+    int GetGestureState() const override { return m_selOperation; }
+    void BeginStroke(int device, POINT point, int flag) override;
+    void ContinueStroke(int device, POINT point) override;
+    void EndStroke(int device, POINT point) override;
+
+    // ---- layers and display ----
+    void CreateLayers(int width, int height);
+    void ClearOverlay();
+    void ReplaceOverlayAlpha(int newAlpha, int oldAlpha);
+    void RedrawBackground(BOOL keepObjects);
+    void BuildBackdrop();
+    void RenderObjects(CSLWPage* page = nullptr, CDIB* target = nullptr);
+    Gdiplus::RectF PaintObject(CDIB* layer, CSLWGraphic* object);
+    void DrawSelectionFrame(Gdiplus::Graphics* graphics, CSLWGraphic* object, BOOL textOnly);
+    Gdiplus::RectF DrawStrokesInProgress();
+    void ComposeAll();
+    void ComposeRegion(RECT region);
+    BOOL UpdateLayered(int halves, BOOL pushWhole);
+    using CDlgLayeredBase::UpdateLayered;
+    void UpdateViewScale();
+    BOOL IsActualSize();
+    BOOL WindowToPage(POINT& point, BOOL screenToClient, BOOL allowOutside);
+    BOOL PageToScreen(POINT& point);
+    static RECT FitRectToAspect(RECT rect, int width, int height);
+    void ResetHorzScroll();
+    // Near-transparent ARGB of the overlay and camera layers (alpha 8 at 16 bits), 0 on the whiteboard.
+    DWORD EmptyValue() const;
+    // The letterbox of the page in the window's client area.
+    RECT GetLetterbox();
+
+    // ---- filled by the stroke, selection, text, page and thumbnail work ----
+    BOOL CommitTextInput();
+    void ClearSelection();
+    void CloseEditMenuFor(int device);
+    void UpdateThumbnail(int page);
+    void UpdatePageControls();
+    void LayoutPageList();
+    void ShowPageList(BOOL show);
+    void BuildEditMenuTexts();
+    void StampPageNumber(CDIB* layer, RECT rect, int page);
+    // One pass of the stroke-end watcher: commits the strokes whose pen-up is old enough.
+    void StrokeEndPass();
+    BOOL HasSelection() const;
+
+    // ---- members, in the order of the class's record ----
+    int m_kind;
+    int m_backgroundKind = 0;
+    Gdiplus::Bitmap* m_backgroundImage = nullptr;  // not owned
+    DWORD m_backgroundColor = 0;
+    int m_contentModified = 0;
+    int m_documentModified = 0;
+    CSLWPageList m_pages;
+    CArray<CSLWGraphic*, CSLWGraphic*> m_beforeCopies;
+    CDIB m_objectLayer;
+    CDIB m_committedLayer;
+    CDIB m_backgroundLayer;
+    CDIB m_fittedBackgroundLayer;
+    CDIB m_windowLayer;
+    CDIB m_backdropLayer;
+    CDIB m_scratchLayer;
+    CDIB m_leftHalfLayer;
+    CDIB m_rightHalfLayer;
+    CDlgCanvasSub m_halfWindows[2];
+    HDC m_windowDC = nullptr;
+    int m_pageWidth = 0;
+    int m_pageHeight = 0;
+    int m_colorDepth = 0;
+    int m_columns = 1;
+    CSLWGraphic* m_strokes[kDevices] = {};
+    int m_erasingDevice = -1;
+    Gdiplus::RectF m_dirtyRect{0, 0, 0, 0};
+    CUndoBatch m_eraseUndo;
+    CUndoBatch m_duplicateBatch;
+    int m_rerender = 0;
+    int m_fullBlit = 0;
+    int m_paintSuspended = 0;
+    // Selection gesture.
+    int m_selPrimaryDevice = -1;
+    int m_selOperation = kNoGesture;
+    POINT m_selPrimaryPoint{0, 0};
+    int m_selGrabbedId = 0;
+    POINT m_selPrimaryStart{0, 0};
+    int m_selSecondaryDevice = -1;
+    POINT m_selSecondaryPoint{0, 0};
+    POINT m_selSecondaryStart{0, 0};
+    int m_selDuplicated = 0;
+    int m_editMenuDevice = -1;
+    int m_editMenuTarget = -1;
+    int m_selOwnerDevice = -1;
+    // Resize 259, rotate 239, menu 238, ticked 253, empty 252, move 261, placeholder 973.
+    Gdiplus::Bitmap* m_marks[7] = {};
+    SIZE m_markSizes[6] = {};
+    float m_viewScale = 1.0f;
+    _AUTOGROUP_INFO m_autoGroups[kAutoGroups];
+    CToolBoxSubDlg* m_editMenu = nullptr;
+    CString m_documentPath;
+    int m_documentType = -1;
+    CString m_lastNativePath;
+    int m_lastNativeType = -1;
+    CString m_lastExportPath;
+    int m_lastExportType = -1;
+    int m_mouseCaptured = 0;
+    int m_clickGuard = 0;
+    DWORD m_clickGuardTick = 0;
+    int m_hidePageNumber = 1;
+    int m_exclusiveDevice = -1;
+    int m_framedDevice = -1;
+    CArray<_ENDOBJECT_INFO, _ENDOBJECT_INFO> m_strokeEnds;
+    std::atomic<bool> m_stopWatcher{false};
+    CCriticalSection m_lock;
+    int m_gestureDistance = 20;
+    int m_gestureAngle = 7;
+    CKEXEngineClient* m_engineClient = nullptr;
+    int m_inputBlocked = 0;
+
+    // The rectangle DrawStrokesInProgress restored last (one per canvas).
+    Gdiplus::RectF m_lastStrokeRect{0, 0, 0, 0};
+    // The halves pushed by the previous UpdateLayered.
+    int m_lastHalves = -1;
+    // Set while the objects in progress are painted (a free stroke is then smoothed afresh).
+    bool m_paintingInProgress = false;
+    // The part of the object layer DrawStrokesInProgress changed last (layer coordinates), and the part a paint
+    // hands to the layered windows (none: all of it).
+    RECT m_lastRestore{0, 0, 0, 0};
+    const RECT* m_pushDirty = nullptr;
+
+private:
+    void OnMouseDown(POINT point, int doubleClick);
+    void StopWatcher();
+    void WatcherLoop();
+    BOOL PushLayer(HWND window, CDIB& layer, POINT position, SIZE size, const RECT* dirty);
+    void FillLayer(CDIB& layer, DWORD value);
+    void CopyLayerRegion(CDIB& from, CDIB& to, int x, int y, int width, int height);
+
+    std::thread m_watcher;
+    HDC m_screenDC = nullptr;
+};

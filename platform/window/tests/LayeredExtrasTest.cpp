@@ -1,0 +1,151 @@
+// The layered update with a dirty rectangle, the layered fault point, scroll bars and the wait that a stop ends.
+#include <atomic>
+#include <thread>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/window/Clock.h"
+#include "platform/window/ClockWait.h"
+#include "platform/window/LayeredExtras.h"
+#include "platform/window/Screen.h"
+#include "platform/window/TestingCounters.h"
+#include "platform/window/tests/TestWindow.h"
+
+using namespace slwtest;
+
+namespace {
+
+// A 32-bit top-down DIB section in a memory DC.
+struct Surface {
+    HDC dc = nullptr;
+    HBITMAP bm = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    int w, h;
+    Surface(int width, int height, uint32_t fill) : w(width), h(height)
+    {
+        struct {
+            BITMAPINFO info;
+            RGBQUAD more[2];
+        } bix{};
+        bix.info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bix.info.bmiHeader.biWidth = w;
+        bix.info.bmiHeader.biHeight = -h;
+        bix.info.bmiHeader.biPlanes = 1;
+        bix.info.bmiHeader.biBitCount = 32;
+        void* p = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bm = CreateDIBSection(dc, &bix.info, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        old = SelectObject(dc, bm);
+        for (int i = 0; i < w * h; ++i)
+            bits[i] = fill;
+    }
+    ~Surface()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bm);
+        DeleteDC(dc);
+    }
+    BOOL Push(HWND hwnd, POINT at, const RECT* dirty)
+    {
+        POINT src{0, 0};
+        SIZE size{w, h};
+        BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        UPDATELAYEREDWINDOWINFO info{};
+        info.cbSize = sizeof(info);
+        info.pptDst = &at;
+        info.psize = &size;
+        info.hdcSrc = dc;
+        info.pptSrc = &src;
+        info.pblend = &bf;
+        info.dwFlags = ULW_ALPHA;
+        info.prcDirty = dirty;
+        return UpdateLayeredWindowIndirect(hwnd, &info);
+    }
+};
+
+class LayeredExtrasTest : public WindowTest {};
+
+}  // namespace
+
+TEST_F(LayeredExtrasTest, DirtyRectangleTakesOnlyThatPartOfTheSource)
+{
+    platform::screen::SetDesktopColor(RGB(0, 0, 0));
+    platform::window::testing::ResetLayeredPushCounts();
+    HWND window = Make({0, 0, 1, 1}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED);
+    Surface layer(40, 40, 0xFFFF0000);
+    ASSERT_TRUE(layer.Push(window, {100, 100}, nullptr));
+    for (int i = 0; i < 40 * 40; ++i)
+        layer.bits[i] = 0xFF0000FF;
+    const RECT dirty{0, 0, 10, 10};
+    ASSERT_TRUE(layer.Push(window, {100, 100}, &dirty));
+    EXPECT_EQ(platform::screen::GetPixel(105, 105), 0xFF0000FFu) << "inside the dirty rectangle";
+    EXPECT_EQ(platform::screen::GetPixel(120, 120), 0xFFFF0000u) << "outside it the window keeps its picture";
+    ASSERT_TRUE(layer.Push(window, {200, 100}, &dirty));
+    EXPECT_EQ(platform::screen::GetPixel(220, 120), 0xFF0000FFu) << "a move takes the whole source";
+    EXPECT_EQ(platform::window::testing::LayeredPushCount(window), 3);
+}
+
+TEST_F(LayeredExtrasTest, FaultPointFailsTheGivenNumberOfUpdates)
+{
+    platform::window::testing::ResetLayeredPushCounts();
+    HWND window = Make({0, 0, 1, 1}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED);
+    Surface layer(4, 4, 0xFF00FF00);
+    platform::window::testing::FailLayeredUpdates(window, 2);
+    EXPECT_FALSE(layer.Push(window, {0, 0}, nullptr));
+    EXPECT_FALSE(layer.Push(window, {0, 0}, nullptr));
+    EXPECT_TRUE(layer.Push(window, {0, 0}, nullptr));
+    platform::window::testing::FailLayeredUpdates(window, -1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(layer.Push(window, {0, 0}, nullptr));
+    platform::window::testing::FailLayeredUpdates(window, 0);
+    EXPECT_TRUE(layer.Push(window, {0, 0}, nullptr));
+    EXPECT_EQ(platform::window::testing::LayeredPushCount(window), 2) << "failed updates are not counted";
+}
+
+TEST_F(LayeredExtrasTest, ScrollBarsKeepTheirValuesAndStyle)
+{
+    HWND window = Make({0, 0, 200, 200});
+    EXPECT_TRUE(ShowScrollBar(window, SB_VERT, TRUE));
+    EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_VSCROLL);
+    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 20, 200, 0};
+    EXPECT_EQ(SetScrollInfo(window, SB_VERT, &si, TRUE), 80) << "the position stops at the last page";
+    EXPECT_EQ(SetScrollPos(window, SB_VERT, -5, TRUE), 80);
+    EXPECT_EQ(GetScrollPos(window, SB_VERT), 0);
+    SCROLLINFO out{sizeof(out), SIF_ALL, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(GetScrollInfo(window, SB_VERT, &out));
+    EXPECT_EQ(out.nMax, 99);
+    EXPECT_EQ(out.nPage, 20u);
+    EXPECT_TRUE(ShowScrollBar(window, SB_BOTH, FALSE));
+    EXPECT_FALSE(GetWindowLongW(window, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL));
+}
+
+TEST_F(LayeredExtrasTest, WaitEndsAtItsDeadlineOrAtOnceOnStop)
+{
+    platform::clock::UseManualClock(1000);
+    std::atomic<bool> stop{false};
+    std::atomic<int> passes{0};
+    std::atomic<bool> stopped{false};
+    std::thread worker([&] {
+        uint64_t deadline = 1016;
+        while (!platform::clock::WaitUntilOrStop(deadline, stop)) {
+            deadline += 16;
+            ++passes;
+            platform::clock::NotifyWaiters();
+        }
+        stopped = true;
+    });
+    // The worker never moves the clock: its passes follow the test's clock only.
+    EXPECT_EQ(passes.load(), 0);
+    EXPECT_EQ(platform::clock::NowMs(), 1000u);
+    platform::clock::Advance(16);
+    platform::clock::WaitUntil([&](uint64_t, uint64_t& recheck) {
+        recheck = UINT64_MAX;
+        return passes.load() >= 1;
+    });
+    EXPECT_EQ(platform::clock::NowMs(), 1016u);
+    platform::clock::StopWait(stop);
+    worker.join();
+    EXPECT_TRUE(stopped);
+    platform::clock::UseRealClock();
+}
