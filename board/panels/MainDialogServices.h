@@ -63,6 +63,29 @@ public:
     virtual ICanvasServices* GetCameraCanvas() const { return nullptr; }
     // An overlay window that goes: the main dialog forgets it as its current, shade and spotlight window.
     virtual void ForgetOverlayWindow(CWnd* window) { (void)window; }
+    // The page area inside the whiteboard window in screen coordinates; empty while it has no client area.
+    virtual void GetWhiteboardPageRect(RECT* rect) const
+    {
+        if (rect)
+            *rect = RECT{0, 0, 0, 0};
+    }
+    // SW_SHOW shows the device pointer windows hidden by the last other call, which hid them all.
+    virtual void ShowDeviceCursors(int show) { (void)show; }
+    // Brings every device pointer window up to date with the mouse state and the window under it.
+    virtual void UpdateDeviceCursors() {}
+    // Whether the current spotlight or shade shows its black or grey at that point of its window.
+    virtual BOOL IsPointOnShade(POINT point) const
+    {
+        (void)point;
+        return FALSE;
+    }
+    // Centres the window on the monitor of the tool box, keeping its size; FALSE for no window.
+    virtual BOOL CenterWindowOnToolBoxMonitor(HWND window);
+    // 1 while the magnifier shows the camera view; the camera window's drawing state (1: its Drawing tool is on).
+    virtual BOOL IsMagnifierOverCamera() const { return FALSE; }
+    virtual int GetCameraDrawingState() const { return 0; }
+    // 1 while the pointer over the tool box or the magnifier was given the system cursor in routed mode.
+    virtual BOOL IsSystemCursorLent() const { return FALSE; }
 };
 
 IMainDialogServices* GetMainDialog();

@@ -1,5 +1,6 @@
 slw_add_test(slw_screentools_tests LABEL screentools
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/SpotShadeTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LupeViewTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/RichEditTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LupeTest.cpp
     LIBS slw_panels_testing slw_artwork)
 target_compile_definitions(slw_screentools_tests PRIVATE SLW_RESOURCE_DIR="${SLW_RESOURCE_DIR}"
     SLW_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
