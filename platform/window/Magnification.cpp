@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cairo.h>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Gdiplus.h"
 #include "platform/window/Screen.h"
 
 namespace {
@@ -18,6 +18,7 @@ struct MagnifierData {
     RECT source{0, 0, 0, 0};
     MAGTRANSFORM transform{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     std::vector<HWND> excluded;
+    std::vector<uint32_t> pixels;  // the last frame's source, kept to spare an allocation per frame
 };
 
 std::mutex g_lookupMx;
@@ -40,45 +41,33 @@ void Paint(HWND h, MagnifierData* m)
     HDC dc = BeginPaint(h, &ps);
     RECT rc{};
     GetClientRect(h, &rc);
-    const int cw = rc.right - rc.left, ch = rc.bottom - rc.top;
     const int sw = m->source.right - m->source.left, sh = m->source.bottom - m->source.top;
-    if (dc && cw > 0 && ch > 0) {
+    const float zx = m->transform.v[0][0] > 0 ? m->transform.v[0][0] : 1.0f;
+    const float zy = m->transform.v[1][1] > 0 ? m->transform.v[1][1] : 1.0f;
+    RECT covered{0, 0, 0, 0};
+    if (dc && sw > 0 && sh > 0 && platform::screen::ReadArea(m->source, m->excluded, m->pixels)) {
+        // Scaled straight onto the window, so a frame costs the read and the scaling.
         BITMAPINFO bmi{};
         bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bmi.bmiHeader.biWidth = cw;
-        bmi.bmiHeader.biHeight = -ch;
+        bmi.bmiHeader.biWidth = sw;
+        bmi.bmiHeader.biHeight = -sh;
         bmi.bmiHeader.biPlanes = 1;
         bmi.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HBITMAP dib = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (dib && bits) {
-            std::memset(bits, 0, static_cast<size_t>(cw) * static_cast<size_t>(ch) * 4);
-            std::vector<uint32_t> px;
-            if (sw > 0 && sh > 0 && platform::screen::ReadArea(m->source, m->excluded, px)) {
-                cairo_surface_t* src = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()), CAIRO_FORMAT_RGB24, sw, sh, sw * 4);
-                cairo_surface_t* dst = cairo_image_surface_create_for_data(static_cast<unsigned char*>(bits), CAIRO_FORMAT_RGB24, cw, ch, cw * 4);
-                cairo_t* cr = cairo_create(dst);
-                const float zx = m->transform.v[0][0] > 0 ? m->transform.v[0][0] : 1.0f;
-                const float zy = m->transform.v[1][1] > 0 ? m->transform.v[1][1] : 1.0f;
-                cairo_scale(cr, zx, zy);
-                cairo_set_source_surface(cr, src, 0, 0);
-                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-                cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-                cairo_paint(cr);
-                cairo_destroy(cr);
-                cairo_surface_flush(dst);
-                cairo_surface_destroy(dst);
-                cairo_surface_destroy(src);
-            }
-            HDC mem = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(mem, dib);
-            BitBlt(dc, 0, 0, cw, ch, mem, 0, 0, SRCCOPY);
-            SelectObject(mem, old);
-            DeleteDC(mem);
-        }
-        if (dib)
-            DeleteObject(dib);
+        Gdiplus::Bitmap picture(&bmi, m->pixels.data());
+        Gdiplus::Graphics g(dc);
+        g.SetInterpolationMode(Gdiplus::InterpolationModeBilinear);
+        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        g.DrawImage(&picture, 0.0f, 0.0f, sw * zx, sh * zy);
+        covered = RECT{0, 0, static_cast<LONG>(sw * zx), static_cast<LONG>(sh * zy)};
+    }
+    if (dc) {
+        // What the source does not reach stays black.
+        HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+        const RECT right{covered.right, 0, rc.right, rc.bottom}, below{0, covered.bottom, covered.right, rc.bottom};
+        for (const RECT& r : {right, below})
+            if (r.right > r.left && r.bottom > r.top)
+                FillRect(dc, &r, black);
+        DeleteObject(black);
     }
     EndPaint(h, &ps);
 }

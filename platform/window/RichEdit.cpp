@@ -39,6 +39,11 @@ struct RichEditState {
     // A range prepared by EM_FORMATRANGE without drawing, for EM_DISPLAYBAND.
     bool bandPending = false;
     FORMATRANGE band;
+    // The layout for line and hit queries, kept while the text, the metrics of its formats and the width stay.
+    unsigned revision = 0;
+    std::unique_ptr<struct Laid> measured;
+    unsigned measuredRevision = 0;
+    int measuredWidth = -1;
 };
 
 RichEditState* StateOf(HWND h) { return reinterpret_cast<RichEditState*>(GetWindowLongPtrW(h, 0)); }
@@ -146,12 +151,18 @@ int WrapWidthOf(HWND h, const RichEditState* s)
     return std::max<LONG>(1, rc.right - rc.left);
 }
 
-std::unique_ptr<Laid> MeasureLayout(HWND h, const RichEditState* s)
+const Laid& MeasureLayout(HWND h, RichEditState* s)
 {
-    HDC screen = GetDC(nullptr);
-    const int dx = DpiOf(screen, LOGPIXELSX), dy = DpiOf(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return LayOut(s->doc, nullptr, dx, dy, WrapWidthOf(h, s));
+    const int width = WrapWidthOf(h, s);
+    if (!s->measured || s->measuredRevision != s->revision || s->measuredWidth != width) {
+        HDC screen = GetDC(nullptr);
+        const int dx = DpiOf(screen, LOGPIXELSX), dy = DpiOf(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        s->measured = LayOut(s->doc, nullptr, dx, dy, width);
+        s->measuredRevision = s->revision;
+        s->measuredWidth = width;
+    }
+    return *s->measured;
 }
 
 struct Selection {
@@ -282,6 +293,7 @@ void SyncEnds(RichEditState* s)
 
 void Edited(HWND h, RichEditState* s)
 {
+    ++s->revision;
     LONG a = 0, b = 0;
     s->doc.GetSel(a, b);
     s->anchor = a;
@@ -363,7 +375,7 @@ void CopySelection(HWND h, RichEditState* s)
 
 LONG CharFromPoint(HWND h, RichEditState* s, POINT p)
 {
-    auto laid = MeasureLayout(h, s);
+    const Laid* laid = &MeasureLayout(h, s);
     int index = 0, trailing = 0;
     pango_layout_xy_to_index(laid->layout, p.x * PANGO_SCALE, p.y * PANGO_SCALE, &index, &trailing);
     LONG cp = laid->CharIndex(index);
@@ -455,7 +467,12 @@ LONG FormatRangeMessage(HWND, RichEditState* s, WPARAM render, const FORMATRANGE
     if (render) {
         const int dx = DpiOf(fr->hdc, LOGPIXELSX), dy = DpiOf(fr->hdc, LOGPIXELSY);
         const int x = MulDiv(fr->rc.left, dx, 1440), y = MulDiv(fr->rc.top, dy, 1440);
-        const int w = MulDiv(fr->rc.right, dx, 1440) - x, hgt = MulDiv(fr->rc.bottom, dy, 1440) - y;
+        const int w = MulDiv(fr->rc.right, dx, 1440) - x;
+        int hgt = MulDiv(fr->rc.bottom, dy, 1440) - y;
+        // Nothing is drawn below the DC's picture.
+        BITMAP bm{};
+        if (HGDIOBJ picture = GetCurrentObject(fr->hdc, OBJ_BITMAP); picture && GetObjectW(picture, sizeof(bm), &bm))
+            hgt = std::min(hgt, static_cast<int>(bm.bmHeight) - y);
         DrawText(s->doc, fr->hdc, x, y, w, hgt, nullptr, nullptr, false);
         s->bandPending = false;
     } else {
@@ -548,6 +565,9 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         } else {
             s->doc.SetDefaultCharFormat(f, cf->dwMask);
         }
+        // Colours, underline and cell backgrounds leave the line breaks as they are.
+        if (cf->dwMask & (CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_ITALIC | CFM_CHARSET))
+            ++s->revision;
         InvalidateRect(h, nullptr, FALSE);
         return 1;
     }
@@ -674,11 +694,11 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return TRUE;
     }
     case EM_GETLINECOUNT:
-        return pango_layout_get_line_count(MeasureLayout(h, s)->layout);
+        return pango_layout_get_line_count(MeasureLayout(h, s).layout);
     case EM_LINEINDEX:
     case EM_LINEFROMCHAR:
     case EM_LINELENGTH: {
-        auto laid = MeasureLayout(h, s);
+        const Laid* laid = &MeasureLayout(h, s);
         LONG a = 0, b = 0;
         s->doc.GetSel(a, b);
         const int lines = pango_layout_get_line_count(laid->layout);

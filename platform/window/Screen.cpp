@@ -463,10 +463,12 @@ void Compose()
 bool ReadArea(const RECT& area, const std::vector<HWND>& leaveOut, std::vector<uint32_t>& out)
 {
     const int W = std::max<LONG>(0, area.right - area.left), H = std::max<LONG>(0, area.bottom - area.top);
-    out.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0xFF000000u);
-    if (!W || !H)
+    if (!W || !H) {
+        out.clear();
         return false;
+    }
     if (Backend* b = ActiveBackend()) {
+        out.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0xFF000000u);
         // The display shows every window; only the part on the desktop can be read.
         b->Sync();
         const RECT vb = platform::display::VirtualScreenRect();
