@@ -326,6 +326,8 @@ BOOL CDlgLupe::CaptureScreen()
         main->ShowDeviceCursors(0);
     ::SetLayeredWindowAttributes(m_hWnd, 0, 1, LWA_ALPHA);
     platform::screen::Compose();
+    // What lies outside the screen is black, not what an earlier snapshot had there.
+    ::BitBlt(m_dibSnapshot.m_hDC, 0, 0, m_rcSource.right - m_rcSource.left, m_rcSource.bottom - m_rcSource.top, nullptr, 0, 0, BLACKNESS);
     ::BitBlt(m_dibSnapshot.m_hDC, 0, 0, m_rcSource.right - m_rcSource.left, m_rcSource.bottom - m_rcSource.top, screen,
              m_rcSource.left, m_rcSource.top, SRCCOPY | CAPTUREBLT);
     ::SetLayeredWindowAttributes(m_hWnd, 0, 255, LWA_ALPHA);

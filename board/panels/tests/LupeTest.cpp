@@ -206,6 +206,31 @@ TEST_F(LupeTest, BothShowTheSourceEnlargedAtTheMappedPixels)
     ex->DestroyWindow();
 }
 
+TEST_F(LupeTest, ASourceReachingOffTheScreenShowsBlackThere)
+{
+    ShowPattern();
+    const RECT source{-50, -50, 50, 50};  // zoom 5.1: view 0..254 lies off the screen, 255.. on the red block
+    CDlgLupe lupe;
+    ASSERT_TRUE(lupe.Create(CDlgLupe::kTemplateId, nullptr));
+    lupe.SetSourceRect(&source, FALSE);
+    lupe.ShowWindow(SW_SHOWNOACTIVATE);
+    PumpMessages();
+    auto ex = std::make_unique<CDlgLupeEx>();
+    ASSERT_TRUE(ex->Create(CDlgLupeEx::kTemplateId, nullptr));
+    ex->SetSourceRect(&source, FALSE, FALSE);
+    ex->SetWindowPos(nullptr, 1000, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ex->ShowWindow(SW_SHOWNOACTIVATE);
+    ex->UpdateSource();
+    PumpMessages();
+    platform::screen::Compose();
+    for (CWnd* view : {static_cast<CWnd*>(&lupe), static_cast<CWnd*>(ex.get())}) {
+        EXPECT_TRUE(Shows(*view, POINT{100, 100}, RGB(0, 0, 0)));
+        EXPECT_TRUE(Shows(*view, POINT{400, 400}, CPatternWnd::kColors[0]));
+    }
+    ex->DestroyWindow();
+    lupe.DestroyWindow();
+}
+
 TEST_F(LupeTest, LiveViewStaysEmptyWithoutItsLibrary)
 {
     for (const char* missing : {static_cast<const char*>(nullptr), "MagSetWindowFilterList", "MagInitialize"}) {

@@ -269,6 +269,55 @@ TEST_F(RichEditTest, TypedTextWrapsAtTheControlsWidthAndEditsLikeATextEntry)
     EXPECT_EQ(std::wstring(text), L"the quick brown fox jumps over the lazy \r\n");
 }
 
+TEST_F(RichEditTest, MouseAndShiftSelectAndTheClipboardKeysCutCopyAndPaste)
+{
+    using namespace platform::window::testing;
+    edit_.SetWindowText(L"alpha beta gamma");
+    RECT rc;
+    edit_.GetWindowRect(&rc);
+    // A drag from the left edge over the first word selects from the start.
+    MouseDown(Button::Left, rc.left + 1, rc.top + 5);
+    MouseMove(rc.left + 60, rc.top + 5);
+    MouseUp(Button::Left, rc.left + 60, rc.top + 5);
+    PumpMessages();
+    LONG s = -1, e = -1;
+    edit_.GetSel(s, e);
+    EXPECT_EQ(s, 0);
+    EXPECT_GT(e, 2);
+    EXPECT_LT(e, 16);
+    // Shift+End extends the selection to the end; Ctrl+X takes it to the clipboard.
+    KeyDown(VK_SHIFT);
+    KeyDown(VK_END);
+    PumpMessages();
+    KeyUp(VK_SHIFT);
+    edit_.GetSel(s, e);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(e, 16);
+    PressWithCtrl('X');
+    CString text;
+    edit_.GetWindowText(text);
+    EXPECT_EQ(std::wstring(text), L"");
+    // Pasted back twice, then the last paste undone.
+    edit_.m_bPlainPaste = FALSE;
+    PressWithCtrl('V');
+    PressWithCtrl('V');
+    edit_.GetWindowText(text);
+    EXPECT_EQ(std::wstring(text), L"alpha beta gammaalpha beta gamma");
+    PressWithCtrl('Z');
+    edit_.GetWindowText(text);
+    EXPECT_EQ(std::wstring(text), L"alpha beta gamma");
+    // A Shift click extends from the caret.
+    edit_.SetSel(0, 0);
+    KeyDown(VK_SHIFT);
+    MouseDown(Button::Left, rc.left + 200, rc.top + 5);
+    MouseUp(Button::Left, rc.left + 200, rc.top + 5);
+    PumpMessages();
+    KeyUp(VK_SHIFT);
+    edit_.GetSel(s, e);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(e, 16);
+}
+
 // The render of a text box as a Graphics receives it, in straight ARGB.
 struct Render {
     int w = 0, h = 0;
