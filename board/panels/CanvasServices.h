@@ -4,6 +4,8 @@
 
 #include "platform/window/WinUser.h"
 
+class CDIB;
+
 class ICanvasServices {
 public:
     virtual ~ICanvasServices() = default;
@@ -13,6 +15,12 @@ public:
     virtual void BeginStroke(int device, POINT point, int flag) = 0;
     virtual void ContinueStroke(int device, POINT point) = 0;
     virtual void EndStroke(int device, POINT point) = 0;
+    // The annotation layer (32-bit, premultiplied) in the canvas window's client coordinates; null without one.
+    virtual CDIB* GetLayer() { return nullptr; }
+    // Repaints the canvas at once, as its WM_PAINT handling does.
+    virtual void OnPaint() {}
+    // The canvas window (null without one).
+    virtual HWND GetCanvasWindow() const { return nullptr; }
 };
 
 // True while the canvas runs a two-finger gesture.

@@ -59,8 +59,9 @@ public:
     virtual void StartDocument(int /*kind*/, const CString& /*path*/) {}
     // The background chosen in the background dialog (kind 0..18, ARGB colour) for the current page.
     virtual void ApplyBackgroundChoice(CWnd* /*dialog*/, int /*kind*/, DWORD /*color*/) {}
-    // Centres a window on the tool box's monitor; FALSE for a null window or a main dialog that cannot.
-    virtual BOOL CenterWindowOnToolBoxMonitor(HWND /*window*/) { return FALSE; }
+    // Centres a window on the tool box's monitor, keeping its size; FALSE for a null window or a main dialog that
+    // cannot.
+    virtual BOOL CenterWindowOnToolBoxMonitor(HWND window);
     // The input device that gave the last input (0 the mouse).
     virtual int GetLastInputDevice() const { return 0; }
 
@@ -102,6 +103,7 @@ public:
     virtual void ShowToolBoxForShow(int /*show*/) {}
     virtual void SetToolBoxLayout(int /*layout*/, int /*size*/, int /*orientation*/) {}
     virtual void RegisterToolBoxTouchButtons() {}
+    // 0 hides the device pointer windows; SW_SHOW shows those the last hiding call hid.
     virtual void ShowDeviceCursors(int /*show*/) {}
     virtual void EnterAnnotationMode(int /*device*/, int /*notify*/) {}
     virtual void FallBackToMouseMode() {}
@@ -139,7 +141,8 @@ public:
     virtual int GetToolBoxMonitor() const { return 1; }
     // Puts every tool window into the topmost band.
     virtual void SetToolWindowsTopMost() {}
-    // Device pointers follow their devices again (after a canvas moved device 0's pointer window).
+    // Device pointer windows follow their devices, the mouse state and the window under them again (after a
+    // canvas or magnifier moved one).
     virtual void UpdateDeviceCursors() {}
     // A device's pointer window (null when it has none); moving it puts the mark's hot spot on the screen point.
     virtual HWND GetDevicePointerWindow(int device) const
@@ -156,6 +159,23 @@ public:
     // The pointer shows the arrow mark, or the mark of the device's tool again.
     virtual void SetDevicePointerArrow(int device) { (void)device; }
     virtual void UpdateDevicePointerShape(int device) { (void)device; }
+    // The page area inside the whiteboard window in screen coordinates; empty while it has no client area.
+    virtual void GetWhiteboardPageRect(RECT* rect) const
+    {
+        if (rect)
+            *rect = RECT{0, 0, 0, 0};
+    }
+    // Whether the current spotlight or shade shows its black or grey at that point of its window.
+    virtual BOOL IsPointOnShade(POINT point) const
+    {
+        (void)point;
+        return FALSE;
+    }
+    // 1 while the magnifier shows the camera view; the camera window's drawing state (1: its Drawing tool is on).
+    virtual BOOL IsMagnifierOverCamera() const { return FALSE; }
+    virtual int GetCameraDrawingState() const { return 0; }
+    // 1 while the pointer over the tool box or the magnifier was given the system cursor in routed mode.
+    virtual BOOL IsSystemCursorLent() const { return FALSE; }
 };
 
 IMainDialogServices* GetMainDialog();

@@ -23,6 +23,10 @@ void ApplyCharFormat(RichCharFormat& target, const RichCharFormat& source, DWORD
         target.textColor = source.textColor;
         target.effects = (target.effects & ~CFE_AUTOCOLOR) | (source.effects & CFE_AUTOCOLOR);
     }
+    if (mask & CFM_BACKCOLOR) {
+        target.backColor = source.backColor;
+        target.autoBackColor = source.autoBackColor;
+    }
     const DWORD effectBits = mask & (CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE); // CFM_x == CFE_x for these three
     target.effects = (target.effects & ~effectBits) | (source.effects & effectBits);
 }
@@ -41,6 +45,9 @@ DWORD SameAttributesMask(const RichCharFormat& a, const RichCharFormat& b)
     }
     if (a.AutoColor() == b.AutoColor() && (a.AutoColor() || a.textColor == b.textColor)) {
         mask |= CFM_COLOR;
+    }
+    if (a.autoBackColor == b.autoBackColor && (a.autoBackColor || a.backColor == b.backColor)) {
+        mask |= CFM_BACKCOLOR;
     }
     for (DWORD bit : {CFE_BOLD, CFE_ITALIC, CFE_UNDERLINE}) {
         if ((a.effects & bit) == (b.effects & bit)) {

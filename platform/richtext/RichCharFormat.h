@@ -10,6 +10,7 @@ inline constexpr DWORD CFM_BOLD = 0x00000001;
 inline constexpr DWORD CFM_ITALIC = 0x00000002;
 inline constexpr DWORD CFM_UNDERLINE = 0x00000004;
 inline constexpr DWORD CFM_CHARSET = 0x08000000;
+inline constexpr DWORD CFM_BACKCOLOR = 0x04000000;
 inline constexpr DWORD CFM_FACE = 0x20000000;
 inline constexpr DWORD CFM_COLOR = 0x40000000;
 inline constexpr DWORD CFM_SIZE = 0x80000000;
@@ -18,6 +19,7 @@ inline constexpr DWORD CFE_BOLD = 0x00000001;
 inline constexpr DWORD CFE_ITALIC = 0x00000002;
 inline constexpr DWORD CFE_UNDERLINE = 0x00000004;
 inline constexpr DWORD CFE_AUTOCOLOR = 0x40000000;
+inline constexpr DWORD CFE_AUTOBACKCOLOR = CFM_BACKCOLOR;
 
 inline constexpr DWORD SCF_DEFAULT = 0x0000;
 inline constexpr DWORD SCF_SELECTION = 0x0001;
@@ -25,7 +27,8 @@ inline constexpr DWORD SCF_SELECTION = 0x0001;
 namespace richtext {
 
 // Every attribute the engine keeps per character.
-constexpr DWORD kAllFormatMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_CHARSET | CFM_FACE | CFM_COLOR | CFM_SIZE;
+constexpr DWORD kAllFormatMask =
+    CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_CHARSET | CFM_FACE | CFM_COLOR | CFM_SIZE | CFM_BACKCOLOR;
 constexpr DWORD kKnownEffects = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_AUTOCOLOR;
 
 // The control's face field holds 31 characters and a terminator; longer names are cut there when set.
@@ -37,7 +40,10 @@ struct RichCharFormat {
     BYTE pitchAndFamily = 0; // travels with the face, as in the control
     LONG height = 200;       // twips
     COLORREF textColor = 0;
-    DWORD effects = CFE_AUTOCOLOR; // CFE_* bits
+    DWORD effects = CFE_AUTOCOLOR; // CFE_* bits except CFE_AUTOBACKCOLOR, which autoBackColor holds
+    // The cell background behind the glyphs; the automatic one is the control's background. Not kept in RTF.
+    COLORREF backColor = 0;
+    bool autoBackColor = true;
 
     bool Bold() const { return (effects & CFE_BOLD) != 0; }
     bool Italic() const { return (effects & CFE_ITALIC) != 0; }

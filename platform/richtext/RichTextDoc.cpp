@@ -16,7 +16,7 @@ size_t HashFormat(const RichCharFormat& f)
 {
     size_t h = std::hash<std::wstring>()(f.faceName);
     for (const size_t v : {size_t{f.charSet}, size_t{f.pitchAndFamily}, static_cast<size_t>(f.height),
-                           size_t{f.textColor}, size_t{f.effects}})
+                           size_t{f.textColor}, size_t{f.effects}, size_t{f.backColor}, size_t{f.autoBackColor}})
         h = h * 1000003u ^ v;
     return h;
 }

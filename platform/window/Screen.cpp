@@ -347,15 +347,11 @@ void ComposeFromDisplay(Backend* b)
 }
 }  // namespace
 
-void Compose()
+namespace {
+// Composes the visible windows but those in `leaveOut` over the area `vb` (screen coordinates) into `pixels`.
+// Called with the screen state's lock held.
+void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::vector<uint32_t>& pixels)
 {
-    if (Backend* b = ActiveBackend()) {
-        ComposeFromDisplay(b);
-        return;
-    }
-    platform::window::detail::g_dirty = false;
-    InstallGdiHooks();
-    const RECT vb = platform::display::VirtualScreenRect();
     struct Item {
         HWND h;
         RECT rc;
@@ -374,6 +370,8 @@ void Compose()
         for (auto it = s.top.rbegin(); it != s.top.rend(); ++it) {
             Wnd* w = Find(*it);
             if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE))
+                continue;
+            if (std::find(leaveOut.begin(), leaveOut.end(), w->h) != leaveOut.end())
                 continue;
             Item item{w->h, w->rc, false, {}, 0, 0, 255, false, false, 0};
             if (w->exStyle & WS_EX_LAYERED) {
@@ -398,10 +396,8 @@ void Compose()
         }
     }
     auto& sc = Scr();
-    std::lock_guard<std::mutex> lock(sc.mx);
-    sc.bounds = vb;
     const int W = vb.right - vb.left, H = vb.bottom - vb.top;
-    sc.pixels.assign(static_cast<size_t>(std::max(W, 0)) * static_cast<size_t>(std::max(H, 0)), sc.desktop);
+    pixels.assign(static_cast<size_t>(std::max(W, 0)) * static_cast<size_t>(std::max(H, 0)), sc.desktop);
     for (auto& it : items) {
         const uint32_t* src;
         int sw, sh;
@@ -425,14 +421,13 @@ void Compose()
                 fill = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
             }
         }
-        for (int y = 0; y < sh; ++y) {
+        // Only the rows and columns that fall inside the area.
+        const int y0 = std::max<int>(0, vb.top - it.rc.top), y1 = std::min<int>(sh, vb.bottom - it.rc.top);
+        const int x0 = std::max<int>(0, vb.left - it.rc.left), x1 = std::min<int>(sw, vb.right - it.rc.left);
+        for (int y = y0; y < y1; ++y) {
             const int sy = it.rc.top + y - vb.top;
-            if (sy < 0 || sy >= H)
-                continue;
-            for (int x = 0; x < sw; ++x) {
+            for (int x = x0; x < x1; ++x) {
                 const int sx = it.rc.left + x - vb.left;
-                if (sx < 0 || sx >= W)
-                    continue;
                 uint32_t px = src ? src[static_cast<size_t>(y) * sw + x] : fill;
                 if (it.keyed) {
                     const COLORREF c = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
@@ -442,12 +437,59 @@ void Compose()
                 if (!it.perPixel)
                     px |= 0xFF000000u;  // without AC_SRC_ALPHA the source counts as opaque
                 px = Scale(px, it.alpha);
-                uint32_t& d = sc.pixels[static_cast<size_t>(sy) * W + sx];
+                uint32_t& d = pixels[static_cast<size_t>(sy) * W + sx];
                 d = Over(px, d);
             }
         }
     }
+}
+}  // namespace
+
+void Compose()
+{
+    if (Backend* b = ActiveBackend()) {
+        ComposeFromDisplay(b);
+        return;
+    }
+    platform::window::detail::g_dirty = false;
+    InstallGdiHooks();
+    const RECT vb = platform::display::VirtualScreenRect();
+    auto& sc = Scr();
+    std::lock_guard<std::mutex> lock(sc.mx);
+    sc.bounds = vb;
+    ComposeAreaLocked(vb, {}, sc.pixels);
     CopyToScreenBitmapLocked(sc.pixels, vb);
+}
+
+bool ReadArea(const RECT& area, const std::vector<HWND>& leaveOut, std::vector<uint32_t>& out)
+{
+    const int W = std::max<LONG>(0, area.right - area.left), H = std::max<LONG>(0, area.bottom - area.top);
+    if (!W || !H) {
+        out.clear();
+        return false;
+    }
+    if (Backend* b = ActiveBackend()) {
+        out.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0xFF000000u);
+        // The display shows every window; only the part on the desktop can be read.
+        b->Sync();
+        const RECT vb = platform::display::VirtualScreenRect();
+        RECT in{};
+        if (!IntersectRect(&in, &area, &vb))
+            return true;
+        const int iw = in.right - in.left, ih = in.bottom - in.top;
+        std::vector<uint32_t> px(static_cast<size_t>(iw) * static_cast<size_t>(ih));
+        if (!b->ReadScreen(in, px.data()))
+            return false;
+        for (int y = 0; y < ih; ++y)
+            std::copy_n(px.begin() + static_cast<ptrdiff_t>(y) * iw, iw,
+                        out.begin() + static_cast<ptrdiff_t>(in.top - area.top + y) * W + (in.left - area.left));
+        return true;
+    }
+    InstallGdiHooks();
+    auto& sc = Scr();
+    std::lock_guard<std::mutex> lock(sc.mx);
+    ComposeAreaLocked(area, leaveOut, out);
+    return true;
 }
 
 RECT Bounds() { return platform::display::VirtualScreenRect(); }

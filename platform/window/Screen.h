@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "platform/base/WinTypes.h"
+
+struct HWND__;
 
 namespace platform::screen {
 
@@ -22,6 +25,11 @@ RECT Bounds();
 uint32_t GetPixel(int x, int y);
 // Writes the picture as an RGBA PNG; written beside the target and renamed over it, false on any failure.
 bool WritePng(const std::filesystem::path& file);
+// The pixels (0xAARRGGBB, row by row) of `area` in screen coordinates as the screen shows them without the
+// windows in `leaveOut`; parts outside the virtual desktop show the desktop colour (black on a display).
+// Headless the windows are composed for the area; on a real display the display is read, and listed windows
+// cannot be left out there.
+bool ReadArea(const RECT& area, const std::vector<HWND__*>& leaveOut, std::vector<uint32_t>& out);
 // Colour of the desktop behind all windows (opaque black by default).
 void SetDesktopColor(COLORREF color);
 

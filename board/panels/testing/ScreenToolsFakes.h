@@ -20,8 +20,14 @@ public:
     void BeginStroke(int device, POINT point, int flag) override;
     void ContinueStroke(int device, POINT point) override;
     void EndStroke(int device, POINT point) override;
+    CDIB* GetLayer() override { return m_pLayer; }
+    void OnPaint() override { ++m_nPaints; }
+    HWND GetCanvasWindow() const override { return m_hWindow; }
 
     int m_nGestureState = 0;
+    CDIB* m_pLayer = nullptr;
+    int m_nPaints = 0;
+    HWND m_hWindow = nullptr;
     std::vector<Stroke> m_strokes;
 };
 
@@ -32,10 +38,20 @@ public:
     ICanvasServices* GetCurrentCanvas() const override { return m_pCanvas; }
     ICanvasServices* GetCameraCanvas() const override { return m_pCameraCanvas; }
     void ForgetOverlayWindow(CWnd* window) override { m_forgotten.push_back(window); }
+    void GetWhiteboardPageRect(RECT* rect) const override { *rect = m_rcPage; }
+    void ShowDeviceCursors(int show) override { m_cursorCalls.push_back(show); }
+    BOOL IsPointOnShade(POINT point) const override { return ::PtInRect(&m_rcShade, point); }
+    BOOL IsMagnifierOverCamera() const override { return m_bOverCamera; }
+    int GetCameraDrawingState() const override { return m_nCameraDrawing; }
 
     int m_nDisplaySelection = 1;
     RECT m_rcToolBoxMonitor{0, 0, 1024, 768};
     ICanvasServices* m_pCanvas = nullptr;
     ICanvasServices* m_pCameraCanvas = nullptr;
     std::vector<CWnd*> m_forgotten;
+    RECT m_rcPage{0, 0, 0, 0};
+    std::vector<int> m_cursorCalls;  // ShowDeviceCursors arguments in order
+    RECT m_rcShade{0, 0, 0, 0};      // where the shade's curtain is, in screen points
+    BOOL m_bOverCamera = FALSE;
+    int m_nCameraDrawing = 0;
 };
