@@ -3,6 +3,7 @@
 // and release buttons for an input device the way the main dialog does for pen and touch input.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,6 +78,51 @@ public:
     RECT m_rcWhiteboard{0, 0, 0, 0};  // empty: the whiteboard has no window
     CWnd* m_pEraserPanel = nullptr;
     CMgrSettingData* m_pSettings = nullptr;
+
+    // ---- the camera window's calls, logged like the tool box's ----
+    ICameraCanvas* GetCameraDrawingCanvas() override { return m_pCameraCanvas; }
+    ICameraCanvas* CreateCameraCanvas(CWnd* owner) override
+    {
+        m_calls.emplace_back("CreateCameraCanvas");
+        return m_makeCameraCanvas ? m_makeCameraCanvas(owner) : nullptr;
+    }
+    int GetActiveCanvas() const override { return m_nActiveCanvas; }
+    void SetActiveCanvas(int which) override
+    {
+        m_calls.push_back("SetActiveCanvas " + std::to_string(which));
+        m_nActiveCanvas = which;
+    }
+    void UpdateUndoRedoButtons() override { m_calls.emplace_back("UpdateUndoRedoButtons"); }
+    BOOL AreToolWindowsDisabled() const override { return m_bToolWindowsDisabled; }
+    int ShowMessageBox(HWND owner, LPCWSTR text, UINT flags) override
+    {
+        m_calls.emplace_back("ShowMessageBox");
+        return ::MessageBoxW(owner, text, L"", flags);
+    }
+    void CancelPointerStates() override { m_calls.emplace_back("CancelPointerStates"); }
+    void EndScreenCanvasEditing() override { m_calls.emplace_back("EndScreenCanvasEditing"); }
+    BOOL CenterWindowOnToolBoxMonitor(CWnd* window) override
+    {
+        m_calls.emplace_back("CenterWindowOnToolBoxMonitor");
+        return window ? (window->CenterWindow(), TRUE) : FALSE;
+    }
+    void HideMagnifier(BOOL onlyCamera) override { m_calls.push_back("HideMagnifier " + std::to_string(onlyCamera)); }
+    BOOL TakeTemporarySystemCursor() override
+    {
+        const BOOL was = m_bTemporarySystemCursor;
+        m_bTemporarySystemCursor = FALSE;
+        return was;
+    }
+    void HideSystemCursor(int device) override { m_calls.push_back("HideSystemCursor " + std::to_string(device)); }
+    BOOL IsModalCameraRunning() const override { return m_bModalCameraRunning; }
+    void BringToForeground() override { m_calls.emplace_back("BringToForeground"); }
+    void ShowRememberedPanels() override { m_calls.emplace_back("ShowRememberedPanels"); }
+    ICameraCanvas* m_pCameraCanvas = nullptr;
+    std::function<ICameraCanvas*(CWnd*)> m_makeCameraCanvas;
+    int m_nActiveCanvas = 0;
+    BOOL m_bToolWindowsDisabled = FALSE;
+    BOOL m_bTemporarySystemCursor = FALSE;
+    BOOL m_bModalCameraRunning = FALSE;
 
 private:
     class Window;
