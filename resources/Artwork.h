@@ -58,6 +58,8 @@ enum class Glyph {
     Desktop,
     FromFile,
     FromCamera,
+    // The camera window, its floating toolbar and its adjustment panel: param picks the picture (see ArtworkDraw).
+    CameraTool,
 };
 
 enum class Look { Normal, Pressed, Disabled };

@@ -90,6 +90,7 @@ void CDlgCamera::OnShowWindow(BOOL show, UINT status)
         return;
     IMainDialogServices* main = GetMainDialog();
     if (show) {
+        InvalidateViewFrame();
         if (m_pCanvas) {
             m_bShowCanvas = 1;
             SetTimer(12, 300);

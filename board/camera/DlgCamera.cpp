@@ -487,13 +487,15 @@ void CDlgCamera::OnPaint()
         if (!::IsRectEmpty(&rc)) {
             ::InflateRect(&rc, 3, 3);
             const COLORREF colour = main->GetActiveCanvas() == 1 ? RGB(50, 175, 255) : RGB(127, 127, 127);
-            HPEN pen = ::CreatePen(PS_SOLID, 5, colour);
-            HGDIOBJ oldPen = ::SelectObject(dc.m_hDC, pen);
-            HGDIOBJ oldBrush = ::SelectObject(dc.m_hDC, ::GetStockObject(NULL_BRUSH));
-            ::Rectangle(dc.m_hDC, rc.left, rc.top, rc.right, rc.bottom);
-            ::SelectObject(dc.m_hDC, oldBrush);
-            ::SelectObject(dc.m_hDC, oldPen);
-            ::DeleteObject(pen);
+            // The outline of a 5-pixel pen centred on the rectangle, as four bands.
+            HBRUSH brush = ::CreateSolidBrush(colour);
+            const RECT bands[4] = {{rc.left - 2, rc.top - 2, rc.right + 2, rc.top + 3},
+                                   {rc.left - 2, rc.bottom - 3, rc.right + 2, rc.bottom + 2},
+                                   {rc.left - 2, rc.top - 2, rc.left + 3, rc.bottom + 2},
+                                   {rc.right - 3, rc.top - 2, rc.right + 2, rc.bottom + 2}};
+            for (const RECT& band : bands)
+                ::FillRect(dc.m_hDC, &band, brush);
+            ::DeleteObject(brush);
         }
     }
 }
