@@ -257,6 +257,8 @@ void ShowCameraWindow(CDlgCamera& camera, CDIB* captureTarget)
     main->BringToForeground();
     camera.m_nCaptureMode = 0;
     camera.m_pCaptureTarget = captureTarget;
+    if (!camera.m_pCanvas)
+        camera.m_pCanvas = main->GetCameraDrawingCanvas();
     if (camera.m_pAdjustment) {
         camera.m_pAdjustment->m_pfnCommand = &CDlgCamera::PanelCommandCallback;
         camera.m_pAdjustment->m_pCommandContext = &camera;

@@ -153,6 +153,9 @@ void CDlgCamera::OnDestroy()
 BOOL CDlgCamera::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // A dialog made from a template is attached after its WM_CREATE, so the mirroring is applied here too.
+    if (UiLanguageIsRightToLeft() && !(GetExStyle() & WS_EX_LAYOUTRTL))
+        ModifyStyleEx(0, WS_EX_LAYOUTRTL);
     IMainDialogServices* main = GetMainDialog();
     // The picture is never mirrored.
     if (m_view.GetExStyle() & WS_EX_LAYOUTRTL)

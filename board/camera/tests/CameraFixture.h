@@ -60,8 +60,8 @@ protected:
     }
     void TearDown() override
     {
-        camera_.reset();
         canvas_.reset();
+        camera_.reset();
         platform::window::testing::PumpMessages();
         main_.reset();
         fake_.reset();
@@ -76,9 +76,10 @@ protected:
     {
         fake_->Replace(std::move(cameras));
         camera_ = std::make_unique<CDlgCamera>();
-        canvas_ = std::make_unique<CFakeCameraCanvas>();
-        main_->m_pCameraCanvas = canvas_.get();
         EXPECT_TRUE(camera_->Create(IDD_CAMERA, nullptr));
+        canvas_ = std::make_unique<CFakeCameraCanvas>(camera_.get());
+        main_->m_pCameraCanvas = canvas_.get();
+        camera_->m_pCanvas = canvas_.get();
         platform::window::testing::PumpMessages();
         return *camera_;
     }
