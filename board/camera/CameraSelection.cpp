@@ -6,6 +6,7 @@
 #include "board/panels/MainDialogServices.h"
 #include "board/panels/PanelText.h"
 #include "board/services/MgrSettingData.h"
+#include "platform/camera/SleepEvents.h"
 
 int CDlgCamera::OnCbnSelchangeCamera()
 {
@@ -225,6 +226,7 @@ void CDlgCamera::OnCancel()
 
 BOOL CDlgCamera::DestroyWindow()
 {
+    m_pSleepWatcher.reset();
     ClearCameraList();
     return CDialog::DestroyWindow();
 }

@@ -13,6 +13,7 @@
 #include "board/services/WindowLangText.h"
 #include "platform/gdi/AfxGdi.h"
 #include "platform/gdi/Gdiplus.h"
+#include "platform/camera/SleepEvents.h"
 #include "platform/media/FilterRegistry.h"
 #include "platform/window/AfxDataExchange.h"
 #include "platform/window/AfxWindowDC.h"
@@ -113,6 +114,7 @@ CDlgCamera::~CDlgCamera()
         delete m_pOwnCanvas;
         m_pOwnCanvas = nullptr;
     }
+    m_pSleepWatcher.reset();
     m_pCaptureFilter.reset();
     ClearCameraList();
     if (m_hBackBrush)
@@ -225,6 +227,7 @@ BOOL CDlgCamera::OnInitDialog()
     ResetToolStates(0);
     m_stcTime.ShowWindow(SW_HIDE);
     m_view.m_bPanDragAllowed = 1;
+    m_pSleepWatcher = std::make_unique<platform::camera::SleepWatcher>(m_hWnd);
     return TRUE;
 }
 

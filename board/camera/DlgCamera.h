@@ -15,6 +15,9 @@
 
 class ICameraCanvas;
 class CDIB;
+namespace platform::camera {
+class SleepWatcher;
+}
 
 inline constexpr UINT IDD_CAMERA = 141;
 inline constexpr int IDC_CAMERA_VIEW = 1091;
@@ -159,6 +162,8 @@ public:
     int m_nPictureHeight = 480;
     int m_bAudioNotice = 0;
     HBRUSH m_hBackBrush = nullptr;
+    // Suspend and resume from logind, posted to this window as WM_POWERBROADCAST.
+    std::unique_ptr<platform::camera::SleepWatcher> m_pSleepWatcher;
 };
 
 // The main dialog's camera command: shows its camera window by the show sequence (restores it when it is
