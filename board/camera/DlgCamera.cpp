@@ -62,6 +62,30 @@ std::vector<camera::CameraListEntry> EnumerateVideoInputs(std::vector<std::share
 
 }  // namespace
 
+HRESULT FindUnconnectedPin(IBaseFilter* filter, PIN_DIRECTION direction, const WCHAR* name, IPin** pin)
+{
+    if (!pin)
+        return E_POINTER;
+    *pin = nullptr;
+    if (!filter)
+        return E_POINTER;
+    for (int i = 0; i < filter->GetPinCount(); ++i) {
+        IPin* candidate = filter->GetPin(i);
+        PIN_INFO info{};
+        if (!candidate || FAILED(candidate->QueryPinInfo(&info)))
+            continue;
+        if (name && std::wstring(info.achName) != name)
+            continue;
+        if (info.dir != direction)
+            continue;
+        if (!candidate->ConnectedTo()) {
+            *pin = candidate;
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
 void RegisterCameraTemplates()
 {
     static const bool registered = [] {

@@ -47,6 +47,10 @@ struct CameraButtonSpec {
 inline constexpr int kCameraButtons = 16;
 extern const CameraButtonSpec kCameraButtonTable[kCameraButtons];
 
+// The first pin of a filter in that direction (and of that name, compared exactly, when given) that is not
+// connected: S_OK with the pin, else E_FAIL with null.
+HRESULT FindUnconnectedPin(IBaseFilter* filter, PIN_DIRECTION direction, const WCHAR* name, IPin** pin);
+
 // Registers dialog template 141 (once).
 void RegisterCameraTemplates();
 

@@ -123,14 +123,19 @@ TEST_F(CameraTest, UnplugEmptiesTheSelectionAndReplugKeepsIt)
     EXPECT_EQ(camera.m_strDevicePath, path);
     EXPECT_EQ(camera.m_cmbCamera.GetCurSel(), 0);
     EXPECT_TRUE(camera.IsSelectedCameraPresent());
-    // Unplugged, with a device of an empty path still listed.
-    FakeCameraNode nameless;
-    nameless.node = "video7";
-    nameless.card = "";
-    nameless.sysName = "";
-    fake_->Replace({Other("video2", "Cam", "1-3"), nameless});
+    // Unplugged, with a device of an empty path still listed: an empty path names no device.
+    SetDeviceProvider(CLSID_VideoInputDeviceCategory, [] {
+        std::vector<std::shared_ptr<IMoniker>> entries;
+        for (const wchar_t* path : {L"", L"\\\\?\\usb#vid_046d&pid_0825#1-3&mi_00#0"})
+            entries.push_back(std::make_shared<CDeviceMoniker>(
+                std::map<std::wstring, std::wstring>{{L"FriendlyName", L"Cam"}, {L"DevicePath", path}},
+                [](std::shared_ptr<IBaseFilter>*) { return E_FAIL; }));
+        return entries;
+    });
+    EXPECT_FALSE(camera.IsSelectedCameraPresent());
     camera.EnumCameraDevices();
     EXPECT_TRUE(camera.m_strDevicePath.empty());
+    EXPECT_EQ(camera.m_cmbCamera.GetCurSel(), CB_ERR);
     EXPECT_FALSE(camera.IsSelectedCameraPresent());
     EXPECT_FALSE(camera.ClassifyCameraDevice(L""));
 }
