@@ -568,7 +568,8 @@ void DrawCameraPart(Graphics& g, const Entry& e, float w, float h)
     const bool off = e.look == Look::Disabled;
     switch (e.param) {
     case 30: {
-        RoundedPlate(g, 2.0f, h / 2 - 3, w - 4, 6.0f, 3.0f, off ? 0xFFD0D0D0 : 0xFF9CC8F0, off ? 0xFFB0B0B0 : 0xFF5A8CC8);
+        RoundedPlate(g, 2.0f, h / 2 - 3, w - 4, 6.0f, 3.0f, off ? 0xFFD0D0D0 : 0xFF9CC8F0,
+                     off ? 0xFFB0B0B0 : 0xFF5A8CC8);
         return;
     }
     case 31:

@@ -16,9 +16,12 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b)
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool IsMakerDevice(const std::wstring& path) { return path.find(L"\\\\?\\usb#vid_3a9c") != std::wstring::npos; }
+bool IsMakerDevice(const std::wstring& path)
+{
+    return path.find(L"\\\\?\\usb#vid_3a9c") != std::wstring::npos;
+}
 
 std::vector<CameraListEntry> OrderCameraList(std::vector<CameraListEntry> list)
 {
@@ -57,8 +60,8 @@ std::wstring CameraListText(const CameraListEntry& entry)
 int ClassifyCameraModel(const std::wstring& path, const std::wstring& name)
 {
     struct Row {
-        const wchar_t* path;  // null: any path
-        const wchar_t* name;  // null: any name
+        const wchar_t* path; // null: any path
+        const wchar_t* name; // null: any name
         int code;
     };
     static const Row rows[] = {
@@ -88,4 +91,4 @@ bool SameDevicePath(const std::wstring& a, const std::wstring& b)
     return !a.empty() && EqualNoCase(a, b);
 }
 
-}  // namespace camera
+} // namespace camera

@@ -10,7 +10,7 @@ namespace camera {
 struct CameraListEntry {
     std::wstring name;
     std::wstring path;
-    int number = 0;  // 0: shown without a number
+    int number = 0; // 0: shown without a number
 };
 
 // Whether a device path belongs to the maker's cameras.
@@ -29,10 +29,13 @@ std::wstring CameraListText(const CameraListEntry& entry);
 int ClassifyCameraModel(const std::wstring& path, const std::wstring& friendlyName);
 
 // Models whose cameras record sound.
-inline bool ModelRecordsAudio(int model) { return model >= 6 && model <= 9; }
+inline bool ModelRecordsAudio(int model)
+{
+    return model >= 6 && model <= 9;
+}
 
 // Two device paths name the same device: whole paths equal ignoring case. An empty path names no device, so it
 // matches nothing (not even another empty path).
 bool SameDevicePath(const std::wstring& a, const std::wstring& b);
 
-}  // namespace camera
+} // namespace camera

@@ -1,8 +1,5 @@
 #include "board/camera/CameraPanels.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "board/camera/DlgCamera.h"
 #include "board/panels/MainDialogServices.h"
 #include "board/panels/PanelText.h"
@@ -12,6 +9,9 @@
 #include "board/services/UiLanguage.h"
 #include "platform/gdi/Gdiplus.h"
 #include "platform/window/AfxWindowDC.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Gdiplus;
 
@@ -44,7 +44,7 @@ const FontFamily& FamilyOr(const FontFamily& wanted)
     return wanted.IsAvailable() ? wanted : *FontFamily::GenericSansSerif();
 }
 
-}  // namespace
+} // namespace
 
 // ---- CCameraView ---------------------------------------------------------------------------------------------
 
@@ -103,13 +103,13 @@ HBRUSH CCameraView::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 
 namespace {
 
-struct ToolbarButtonSpec {
+struct ToolbarButtonEntry {
     int command;
     int text;
     int normal, pressed, disabled;
 };
 // In table order.
-constexpr ToolbarButtonSpec kToolbarButtons[] = {
+constexpr ToolbarButtonEntry kToolbarButtons[] = {
     {400, 335, 832, 833, 831}, {401, 336, 805, 803, 804}, {402, 337, 822, 823, 821}, {403, 188, 790, 791, 789},
     {404, 189, 796, 797, 795}, {405, 192, 807, 806, 0},   {406, 194, 819, 820, 818}, {408, 190, 811, 812, 810},
     {409, 103, 829, 830, 828}, {413, 427, 825, 826, 824}, {412, 428, 802, 800, 801}, {411, 429, 835, 836, 834},
@@ -119,10 +119,10 @@ constexpr ToolbarButtonSpec kToolbarButtons[] = {
 constexpr struct {
     int command;
     int gap;
-} kToolbarRow[] = {{408, 0}, {409, 0}, {403, 0}, {404, 0}, {413, 0}, {405, 0}, {412, 0}, {411, 0},
+} kToolbarRow[] = {{408, 0}, {409, 0}, {403, 0}, {404, 0}, {413, 0}, {405, 0}, {412, 0},  {411, 0},
                    {400, 5}, {410, 0}, {401, 0}, {414, 5}, {406, 0}, {402, 0}, {415, 10}, {416, 0}};
 
-}  // namespace
+} // namespace
 
 CDlgCameraToolbar::CDlgCameraToolbar() : CDlgToolBoxBase(IDD_LAYERED_PANEL, nullptr) {}
 
@@ -151,16 +151,16 @@ BOOL CDlgCameraToolbar::OnInitDialog()
         m_nPanelHeight = static_cast<int>(m_pBackground->GetHeight());
     }
     CButtonInfoArray built;
-    for (const ToolbarButtonSpec& spec : kToolbarButtons) {
-        CButtonInfo info(spec.command, spec.command >= 415 ? kButtonToggle : kButtonPush,
-                         PanelText(static_cast<TextId>(spec.text)));
+    for (const ToolbarButtonEntry& entry : kToolbarButtons) {
+        CButtonInfo info(entry.command, entry.command >= 415 ? kButtonToggle : kButtonPush,
+                         PanelText(static_cast<TextId>(entry.text)));
         BUTTON_LAYOUT& small = info.m_layout[0];
-        small.pIcon = Load(spec.normal);
-        small.pPressedIcon = Load(spec.pressed);
-        small.pDisabledIcon = Load(spec.disabled);
-        small.size = small.pIcon ? SIZE{static_cast<LONG>(small.pIcon->GetWidth()),
-                                         static_cast<LONG>(small.pIcon->GetHeight())}
-                                 : SIZE{32, 32};
+        small.pIcon = Load(entry.normal);
+        small.pPressedIcon = Load(entry.pressed);
+        small.pDisabledIcon = Load(entry.disabled);
+        small.size = small.pIcon
+                         ? SIZE{static_cast<LONG>(small.pIcon->GetWidth()), static_cast<LONG>(small.pIcon->GetHeight())}
+                         : SIZE{32, 32};
         built.Add(info);
     }
     auto find = [&built](int command) -> CButtonInfo* {
@@ -221,7 +221,10 @@ void CDlgCameraToolbar::OnButtonCommand(COMMAND_DATA* command)
     ForwardCommand(command);
 }
 
-bool CDlgCameraToolbar::Accepted() const { return PanelAccepts(m_bRouted); }
+bool CDlgCameraToolbar::Accepted() const
+{
+    return PanelAccepts(m_bRouted);
+}
 
 void CDlgCameraToolbar::OnLButtonDown(UINT flags, POINT point)
 {
@@ -311,8 +314,8 @@ int SliderThumbX(const CAMERA_SLIDER& s)
 {
     if (s.nMax == s.nMin)
         return 42;
-    const float x = 42.0f + std::trunc(192.0f * static_cast<float>(s.nValue - s.nMin) /
-                                       static_cast<float>(s.nMax - s.nMin));
+    const float x =
+        42.0f + std::trunc(192.0f * static_cast<float>(s.nValue - s.nMin) / static_cast<float>(s.nMax - s.nMin));
     return std::clamp(static_cast<int>(x), 42, 234);
 }
 
@@ -360,10 +363,10 @@ BOOL DrawCaptionOnImage(Gdiplus::Bitmap* image, const CString& text)
 namespace {
 
 constexpr int kImageIds[CDlgCameraAdjustment::kImages] = {862, 854, 855, 931, 932, 860, 861, 940, 941, 858, 859,
-                                                           938, 939, 857, 934, 856, 933, 937, 936, 935, 929, 930};
+                                                          938, 939, 857, 934, 856, 933, 937, 936, 935, 929, 930};
 constexpr int kRowY[3] = {10, 50, 90};
 
-}  // namespace
+} // namespace
 
 CDlgCameraAdjustment::CDlgCameraAdjustment() : CDlgToolBoxBase(IDD_LAYERED_PANEL, nullptr) {}
 
@@ -442,8 +445,8 @@ BOOL CDlgCameraAdjustment::OnInitDialog()
     BUTTON_LAYOUT& r = reset.m_layout[1];
     r.ptPos = POINT{146, 170};
     r.size = m_pImages[kResetNormal] ? SIZE{static_cast<LONG>(m_pImages[kResetNormal]->GetWidth()),
-                                             static_cast<LONG>(m_pImages[kResetNormal]->GetHeight())}
-                                      : SIZE{130, 32};
+                                            static_cast<LONG>(m_pImages[kResetNormal]->GetHeight())}
+                                     : SIZE{130, 32};
     r.pBackNormal = m_pImages[kResetNormal];
     r.pBackPressed = m_pImages[kResetPressed];
     BUTTON_LAYOUT& a = awb.m_layout[1];
@@ -537,7 +540,10 @@ void CDlgCameraAdjustment::ReportValue()
     m_pfnValue(m_pValueContext, &value);
 }
 
-bool CDlgCameraAdjustment::Accepted() const { return PanelAccepts(m_bRouted); }
+bool CDlgCameraAdjustment::Accepted() const
+{
+    return PanelAccepts(m_bRouted);
+}
 
 void CDlgCameraAdjustment::OnLButtonDown(UINT flags, POINT point)
 {

@@ -18,7 +18,7 @@ inline constexpr UINT WM_CAMERA_VIEW_PAINT = WM_APP + 600;
 inline constexpr UINT WM_CAMERA_ADJUSTMENT_SHOWN = WM_APP + 502;
 
 class CCameraView : public CWnd {
-public:
+  public:
     CCameraView();
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override { return TRUE; }
@@ -35,7 +35,7 @@ public:
 };
 
 class CDlgCameraToolbar : public CDlgToolBoxBase {
-public:
+  public:
     CDlgCameraToolbar();
     ~CDlgCameraToolbar() override;
 
@@ -60,7 +60,7 @@ public:
     int m_nLastModeCommand = 415;
     Gdiplus::Bitmap* m_pBackground = nullptr;
 
-private:
+  private:
     bool Accepted() const;
     Gdiplus::Bitmap* Load(int id);
 };
@@ -92,7 +92,7 @@ int SliderValueFromX(const CAMERA_SLIDER& slider, int x);
 BOOL DrawCaptionOnImage(Gdiplus::Bitmap* image, const CString& text);
 
 class CDlgCameraAdjustment : public CDlgToolBoxBase {
-public:
+  public:
     CDlgCameraAdjustment();
     ~CDlgCameraAdjustment() override;
 
@@ -110,9 +110,29 @@ public:
     void SetAutoWhiteBalanceCheck(BOOL on);
 
     enum Image {
-        kBack, kContrastSmall, kContrastLarge, kContrastSmallOff, kContrastLargeOff, kBrightSmall, kBrightLarge,
-        kBrightSmallOff, kBrightLargeOff, kWhiteSmall, kWhiteLarge, kWhiteSmallOff, kWhiteLargeOff, kTrack,
-        kTrackOff, kThumb, kThumbOff, kCheckOn, kCheckOff, kCheckDisabled, kResetNormal, kResetPressed, kImages
+        kBack,
+        kContrastSmall,
+        kContrastLarge,
+        kContrastSmallOff,
+        kContrastLargeOff,
+        kBrightSmall,
+        kBrightLarge,
+        kBrightSmallOff,
+        kBrightLargeOff,
+        kWhiteSmall,
+        kWhiteLarge,
+        kWhiteSmallOff,
+        kWhiteLargeOff,
+        kTrack,
+        kTrackOff,
+        kThumb,
+        kThumbOff,
+        kCheckOn,
+        kCheckOff,
+        kCheckDisabled,
+        kResetNormal,
+        kResetPressed,
+        kImages
     };
     Gdiplus::Bitmap* m_pImages[kImages] = {};
     int m_bBrightnessEnabled = 1;
@@ -128,7 +148,7 @@ public:
     int m_nDragDevice = -1;
     int m_bRouted = 0;
 
-private:
+  private:
     bool Accepted() const;
     Gdiplus::Bitmap* Load(int id);
     void DrawRow(Gdiplus::Graphics& g, int row, int y);
@@ -137,7 +157,7 @@ private:
 };
 
 class CDlgCameraIndicator : public CWnd {
-public:
+  public:
     ~CDlgCameraIndicator() override;
     // Draws the text white into the lower right of the layer and shows the layer; returns 0.
     int SetText(const wchar_t* text);

@@ -1,7 +1,6 @@
 // Selection of a camera, the reset of the command buttons, showing and hiding, the window's message box and
 // its question about the drawing, closing, destruction and power events.
 #include "board/camera/DlgCamera.h"
-
 #include "board/panels/CameraCanvas.h"
 #include "board/panels/MainDialogServices.h"
 #include "board/panels/PanelText.h"
@@ -264,8 +263,7 @@ void ShowCameraWindow(CDlgCamera& camera, CDIB* captureTarget)
     if (camera.m_pAdjustment) {
         camera.m_pAdjustment->m_pfnCommand = &CDlgCamera::PanelCommandCallback;
         camera.m_pAdjustment->m_pCommandContext = &camera;
-        camera.m_pAdjustment->m_pfnValue =
-            reinterpret_cast<PictureValueCallbackFn>(&CDlgCamera::PictureValueCallback);
+        camera.m_pAdjustment->m_pfnValue = reinterpret_cast<PictureValueCallbackFn>(&CDlgCamera::PictureValueCallback);
         camera.m_pAdjustment->m_pValueContext = &camera;
     }
     if (camera.m_bListRefill || camera.m_cmbCamera.GetCount() == 0) {

@@ -11,9 +11,9 @@
 #include "board/services/MgrSettingData.h"
 #include "board/services/UiLanguage.h"
 #include "board/services/WindowLangText.h"
+#include "platform/camera/SleepEvents.h"
 #include "platform/gdi/AfxGdi.h"
 #include "platform/gdi/Gdiplus.h"
-#include "platform/camera/SleepEvents.h"
 #include "platform/media/FilterRegistry.h"
 #include "platform/window/AfxDataExchange.h"
 #include "platform/window/AfxWindowDC.h"
@@ -22,7 +22,7 @@
 
 #include <vector>
 
-const CameraButtonSpec kCameraButtonTable[kCameraButtons] = {
+const CameraButtonEntry kCameraButtonTable[kCameraButtons] = {
     {1104, 408, 190, 811, 812, 810, 14, 32},   {1096, 409, 103, 829, 830, 828, 46, 32},
     {1094, 403, 188, 790, 791, 789, 78, 32},   {1095, 404, 189, 796, 797, 795, 110, 32},
     {1105, 413, 427, 825, 826, 824, 142, 32},  {1097, 407, 191, 808, 809, 927, 174, 32},
@@ -38,7 +38,10 @@ namespace {
 constexpr int kPanTiltIndex = 14;
 constexpr int kDrawingIndex = 15;
 
-int ButtonX(const CameraButtonSpec& spec, int pictureWidth) { return spec.x < 0 ? pictureWidth + spec.x : spec.x; }
+int ButtonX(const CameraButtonEntry& entry, int pictureWidth)
+{
+    return entry.x < 0 ? pictureWidth + entry.x : entry.x;
+}
 
 // The video input devices as the enumerator lists them: {name, path} in enumeration order.
 std::vector<camera::CameraListEntry> EnumerateVideoInputs(std::vector<std::shared_ptr<IMoniker>>* monikers)
@@ -60,7 +63,7 @@ std::vector<camera::CameraListEntry> EnumerateVideoInputs(std::vector<std::share
     return devices;
 }
 
-}  // namespace
+} // namespace
 
 HRESULT FindUnconnectedPin(IBaseFilter* filter, PIN_DIRECTION direction, const WCHAR* name, IPin** pin)
 {
@@ -115,7 +118,7 @@ void RegisterCameraTemplates()
         add(L"Static", L"", IDC_CAMERA_VIEW, WS_VISIBLE | SS_LEFT, 7, 7, 308, 116);
         add(L"ComboBox", L"", IDC_CAMERA_LIST, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 8, 128, 141, 65);
         add(L"Static", L"00:00", IDC_CAMERA_TIME, WS_VISIBLE | SS_LEFT, 160, 132, 48, 8);
-        for (const CameraButtonSpec& b : kCameraButtonTable)
+        for (const CameraButtonEntry& b : kCameraButtonTable)
             add(L"Button", L"", b.control, WS_VISIBLE | BS_OWNERDRAW, 0, 140, 20, 20);
         add(L"Button", L"", 1102, 0, 0, 0, 20, 20);
         platform::window::RegisterDialogTemplate(IDD_CAMERA, t);
@@ -198,22 +201,22 @@ BOOL CDlgCamera::OnInitDialog()
     ResetLayout();
 
     for (int i = 0; i < kCameraButtons; ++i) {
-        const CameraButtonSpec& spec = kCameraButtonTable[i];
+        const CameraButtonEntry& entry = kCameraButtonTable[i];
         CCustomButton& button = m_buttons[i];
-        button.m_nCommandValue = spec.command;
+        button.m_nCommandValue = entry.command;
         button.m_bCommandMode = TRUE;
-        const CString tip = PanelText(static_cast<TextId>(spec.text));
+        const CString tip = PanelText(static_cast<TextId>(entry.text));
         if (!tip.IsEmpty())
             button.SetTooltip(tip);
         button.m_nFlatStyle = CMFCButton::BUTTONSTYLE_NOBORDERS;
         button.m_bToggle = i == kPanTiltIndex || i == kDrawingIndex;
         button.m_bToggled = FALSE;
-        button.m_nImageId = spec.normal;
-        button.m_nPressedImageId = spec.pressed;
-        button.m_nDisabledImageId = spec.disabled;
-        LoadPngResource(spec.normal, &button.m_pImage);
-        LoadPngResource(spec.pressed, &button.m_pPressedImage);
-        LoadPngResource(spec.disabled, &button.m_pDisabledImage);
+        button.m_nImageId = entry.normal;
+        button.m_nPressedImageId = entry.pressed;
+        button.m_nDisabledImageId = entry.disabled;
+        LoadPngResource(entry.normal, &button.m_pImage);
+        LoadPngResource(entry.pressed, &button.m_pPressedImage);
+        LoadPngResource(entry.disabled, &button.m_pDisabledImage);
     }
 
     // The recording indicator: a layered pop-up owned by the view, hidden until a recording runs.
@@ -363,8 +366,8 @@ void CDlgCamera::ResetLayout()
     m_cmbCamera.SetWindowPos(nullptr, 14, h + 28, 250, 20, show);
     m_stcTime.SetWindowPos(nullptr, 269, h + 28, 80, 16, show);
     for (int i = 0; i < kCameraButtons; ++i) {
-        const CameraButtonSpec& spec = kCameraButtonTable[i];
-        m_buttons[i].SetWindowPos(nullptr, ButtonX(spec, w), h + 62, spec.width, 32, show);
+        const CameraButtonEntry& entry = kCameraButtonTable[i];
+        m_buttons[i].SetWindowPos(nullptr, ButtonX(entry, w), h + 62, entry.width, 32, show);
     }
     m_stcTime.ShowWindow(SW_HIDE);
 }
@@ -672,4 +675,7 @@ void CDlgCamera::PanelCommandCallback(void* context, COMMAND_DATA* command)
         static_cast<CDlgCamera*>(context)->OnToolCommand(command);
 }
 
-void CDlgCamera::PictureValueCallback(void* context, void* value) { (void)context, (void)value; }
+void CDlgCamera::PictureValueCallback(void* context, void* value)
+{
+    (void)context, (void)value;
+}

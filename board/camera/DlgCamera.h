@@ -3,8 +3,6 @@
 // closed; in whiteboard mode it can also run a second one modally with its own canvas to take one picture.
 #pragma once
 
-#include <string>
-
 #include "board/camera/CameraPanels.h"
 #include "board/panels/CustomControls.h"
 #include "board/panels/PanelTypes.h"
@@ -12,6 +10,7 @@
 #include "platform/window/AfxDialog.h"
 
 #include <memory>
+#include <string>
 
 class ICameraCanvas;
 class CDIB;
@@ -36,7 +35,7 @@ inline constexpr UINT kSwParentOpening = 3;
 
 // One button of the window's row: control, command, tooltip text, pictures, left edge (negative: from the
 // right of the picture, w + x) and width.
-struct CameraButtonSpec {
+struct CameraButtonEntry {
     int control;
     int command;
     int text;
@@ -45,7 +44,7 @@ struct CameraButtonSpec {
     int width;
 };
 inline constexpr int kCameraButtons = 16;
-extern const CameraButtonSpec kCameraButtonTable[kCameraButtons];
+extern const CameraButtonEntry kCameraButtonTable[kCameraButtons];
 
 // The first pin of a filter in that direction (and of that name, compared exactly, when given) that is not
 // connected: S_OK with the pin, else E_FAIL with null.
@@ -55,7 +54,7 @@ HRESULT FindUnconnectedPin(IBaseFilter* filter, PIN_DIRECTION direction, const W
 void RegisterCameraTemplates();
 
 class CDlgCamera : public CDialog {
-public:
+  public:
     CDlgCamera();
     ~CDlgCamera() override;
 
@@ -114,7 +113,11 @@ public:
     void TearDownPreviewGraph() { m_bPreviewRunning = 0; }
     int StopRecording() { return 0; }
     void ShowRecordingSavedMessage(int kind) { (void)kind; }
-    int SaveStillImage(int* result) { (void)result; return 0; }
+    int SaveStillImage(int* result)
+    {
+        (void)result;
+        return 0;
+    }
     void ClearDrawing();
     void LeaveFullScreen() { m_bFullScreen = 0; }
     void ShowCanvas(int show);

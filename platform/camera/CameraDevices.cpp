@@ -1,20 +1,19 @@
 #include "platform/camera/CameraDevices.h"
 
-#include <fcntl.h>
-#include <libv4l2.h>
-#include <linux/videodev2.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "platform/base/StrConv.h"
+#include "platform/media/FilterRegistry.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <libv4l2.h>
+#include <linux/videodev2.h>
 #include <map>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <system_error>
-
-#include "platform/base/StrConv.h"
-#include "platform/media/FilterRegistry.h"
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -96,8 +95,8 @@ bool QueryNode(const std::string& node, NodeCaps* caps)
     v4l2_close(fd);
     if (!ok)
         return false;
-    caps->card.assign(reinterpret_cast<const char*>(cap.card), strnlen(reinterpret_cast<const char*>(cap.card),
-                                                                        sizeof(cap.card)));
+    caps->card.assign(reinterpret_cast<const char*>(cap.card),
+                      strnlen(reinterpret_cast<const char*>(cap.card), sizeof(cap.card)));
     caps->deviceCaps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
     return true;
 }
@@ -174,7 +173,7 @@ void WriteFile(const fs::path& file, const std::string& text)
     out << text << "\n";
 }
 
-}  // namespace
+} // namespace
 
 std::vector<CameraDevice> ListCameraDevices(const fs::path& sysfsRoot)
 {
@@ -199,7 +198,10 @@ std::vector<CameraDevice> ListCameraDevices(const fs::path& sysfsRoot)
     return devices;
 }
 
-std::vector<CameraDevice> ListCameraDevices() { return ListCameraDevices(CurrentRoot()); }
+std::vector<CameraDevice> ListCameraDevices()
+{
+    return ListCameraDevices(CurrentRoot());
+}
 
 void RegisterCameraDeviceProvider()
 {
@@ -212,8 +214,8 @@ void RegisterCameraDeviceProvider()
                 std::move(properties), [device](std::shared_ptr<IBaseFilter>* filter) -> HRESULT {
                     if (!filter)
                         return E_POINTER;
-                    *filter = std::make_shared<CCameraCaptureFilter>(device.friendlyName, device.node,
-                                                                     device.devicePath);
+                    *filter =
+                        std::make_shared<CCameraCaptureFilter>(device.friendlyName, device.node, device.devicePath);
                     return S_OK;
                 }));
         }
@@ -290,4 +292,4 @@ void ScopedFakeCameraDevices::Replace(std::vector<FakeCameraNode> nodes)
         fake.caps[n.node] = NodeCaps{n.card, n.deviceCaps};
 }
 
-}  // namespace platform::camera
+} // namespace platform::camera

@@ -13,11 +13,11 @@
 namespace platform::camera {
 
 struct CameraDevice {
-    std::wstring friendlyName;  // the driver's card name
+    std::wstring friendlyName; // the driver's card name
     // "\\?\usb#vid_%04x&pid_%04x#<port>&mi_<interface>#<index>" for USB cameras, "\\?\v4l#<name>#<index>"
     // for other nodes. Built from the sysfs topology, never from the /dev number, which changes on replug.
     std::wstring devicePath;
-    std::string node;  // "video0": the /dev node that opens it
+    std::string node; // "video0": the /dev node that opens it
 };
 
 // What VIDIOC_QUERYCAP reported of a node.
@@ -46,15 +46,15 @@ class CCameraCaptureInfo {
 
 // One camera of a fake machine: the sysfs entries a test tree gets and what QUERYCAP answers for its node.
 struct FakeCameraNode {
-    std::string node;           // "video0"
-    std::string card;           // card name
-    uint32_t deviceCaps = 0x1;  // V4L2_CAP_VIDEO_CAPTURE; a UVC metadata node has V4L2_CAP_META_CAPTURE only
-    int usbVendor = -1;         // -1: not on USB
+    std::string node;          // "video0"
+    std::string card;          // card name
+    uint32_t deviceCaps = 0x1; // V4L2_CAP_VIDEO_CAPTURE; a UVC metadata node has V4L2_CAP_META_CAPTURE only
+    int usbVendor = -1;        // -1: not on USB
     int usbProduct = -1;
-    std::string usbPort = "1-1";  // the USB device's sysfs name (bus and port chain)
+    std::string usbPort = "1-1"; // the USB device's sysfs name (bus and port chain)
     int usbInterface = 0;
-    int index = 0;              // the node's index among the nodes of its device
-    std::string sysName;        // the node's sysfs "name" (non-USB paths); the card when empty
+    int index = 0;       // the node's index among the nodes of its device
+    std::string sysName; // the node's sysfs "name" (non-USB paths); the card when empty
 };
 
 // Tests: while one is alive, ListCameraDevices() reads a sysfs tree built in a temporary folder from the nodes
@@ -77,4 +77,4 @@ class ScopedFakeCameraDevices {
 // Writes a sysfs tree for `nodes` below `root` (test helper, also used by the scoped fake).
 void WriteFakeSysfsTree(const std::filesystem::path& root, const std::vector<FakeCameraNode>& nodes);
 
-}  // namespace platform::camera
+} // namespace platform::camera

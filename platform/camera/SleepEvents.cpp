@@ -2,11 +2,9 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <systemd/sd-bus.h>
-
 #include <thread>
+#include <unistd.h>
 
 namespace platform::camera {
 
@@ -37,8 +35,7 @@ struct SleepWatcher::State {
                 return;
             uint64_t usec = UINT64_MAX;
             sd_bus_get_timeout(bus, &usec);
-            pollfd fds[2] = {{sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0},
-                             {stopFd, POLLIN, 0}};
+            pollfd fds[2] = {{sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0}, {stopFd, POLLIN, 0}};
             const int timeout = usec == UINT64_MAX ? -1 : 1000;
             if (poll(fds, 2, timeout) < 0 && errno != EINTR)
                 return;
@@ -96,6 +93,9 @@ SleepWatcher::~SleepWatcher()
     s.bus = sd_bus_flush_close_unref(s.bus);
 }
 
-bool SleepWatcher::Running() const { return m_state->thread.joinable(); }
+bool SleepWatcher::Running() const
+{
+    return m_state->thread.joinable();
+}
 
-}  // namespace platform::camera
+} // namespace platform::camera

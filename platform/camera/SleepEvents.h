@@ -3,19 +3,22 @@
 // after it woke up.
 #pragma once
 
+#include "platform/window/WinUser.h"
+
 #include <memory>
 #include <string>
 
-#include "platform/window/WinUser.h"
-
 namespace platform::camera {
 
-inline constexpr UINT kPowerBroadcastMessage = 0x0218;  // WM_POWERBROADCAST
-inline constexpr WPARAM kPowerSuspend = 4;              // PBT_APMSUSPEND
-inline constexpr WPARAM kPowerResume = 7;               // PBT_APMRESUMESUSPEND
+inline constexpr UINT kPowerBroadcastMessage = 0x0218; // WM_POWERBROADCAST
+inline constexpr WPARAM kPowerSuspend = 4;             // PBT_APMSUSPEND
+inline constexpr WPARAM kPowerResume = 7;              // PBT_APMRESUMESUSPEND
 
 // The event a PrepareForSleep signal stands for: its argument is true before sleeping, false after waking.
-inline WPARAM PowerEventForSleep(bool goingToSleep) { return goingToSleep ? kPowerSuspend : kPowerResume; }
+inline WPARAM PowerEventForSleep(bool goingToSleep)
+{
+    return goingToSleep ? kPowerSuspend : kPowerResume;
+}
 
 class SleepWatcher {
   public:
@@ -34,4 +37,4 @@ class SleepWatcher {
     std::unique_ptr<State> m_state;
 };
 
-}  // namespace platform::camera
+} // namespace platform::camera

@@ -1,8 +1,8 @@
 #include "board/camera/testing/FakeCameraCanvas.h"
 
-#include <algorithm>
-
 #include "board/panels/PanelTypes.h"
+
+#include <algorithm>
 
 int CFakeCameraCanvas::s_destroyed = 0;
 

@@ -2,14 +2,14 @@
 // state and the calls the camera window makes, logged.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "board/panels/CameraCanvas.h"
 #include "board/panels/DlgToolBoxBase.h"
 
+#include <string>
+#include <vector>
+
 class CFakeCameraCanvas : public ICameraCanvas {
-public:
+  public:
     // Creates the window owned by `owner` (null: unowned), hidden.
     explicit CFakeCameraCanvas(CWnd* owner = nullptr);
     ~CFakeCameraCanvas() override;

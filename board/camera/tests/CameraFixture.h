@@ -2,11 +2,6 @@
 // stand-in main dialog with settings and a camera canvas, and fake cameras behind the video input category.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
-
 #include "board/camera/DlgCamera.h"
 #include "board/camera/testing/FakeCameraCanvas.h"
 #include "board/panels/testing/FakeMainDialog.h"
@@ -18,6 +13,10 @@
 #include "platform/window/Display.h"
 #include "platform/window/Screen.h"
 #include "platform/window/Testing.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace camtest {
 
@@ -43,7 +42,7 @@ inline FakeCameraNode Other(const char* node, const char* card, const char* port
 }
 
 class CameraTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         platform::clock::UseManualClock(1000);
@@ -101,4 +100,4 @@ protected:
     std::unique_ptr<CDlgCamera> camera_;
 };
 
-}  // namespace camtest
+} // namespace camtest

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "board/camera/CameraModel.h"
+
+#include <gtest/gtest.h>
 
 using camera::CameraListEntry;
 
@@ -16,7 +16,7 @@ std::vector<std::wstring> Texts(const std::vector<CameraListEntry>& list)
     return texts;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CameraList, MakerFirstAndEqualNamesNumbered)
 {
@@ -28,8 +28,7 @@ TEST(CameraList, MakerFirstAndEqualNamesNumbered)
         {{{L"A", other + L"1"}, {L"M1", kMaker + L"0c08#1"}, {L"M2", kMaker + L"0c09#2"}, {L"B", other + L"3"}},
          {L"M2", L"M1", L"A", L"B"}},
         {{{L"Cam", other + L"1"}, {L"Cam", other + L"2"}, {L"Doc", other + L"3"}}, {L"Cam #1", L"Cam #2", L"Doc"}},
-        {{{L"Cam", other + L"1"}, {L"Cam", other + L"2"}, {L"Cam", other + L"3"}},
-         {L"Cam #1", L"Cam #2", L"Cam #3"}},
+        {{{L"Cam", other + L"1"}, {L"Cam", other + L"2"}, {L"Cam", other + L"3"}}, {L"Cam #1", L"Cam #2", L"Cam #3"}},
         {{{L"Doc", other + L"1"}, {L"Cam", other + L"2"}, {L"Cam", other + L"3"}}, {L"Doc", L"Cam", L"Cam #2"}},
         {{{L"cam", other + L"1"}, {L"Cam", other + L"2"}}, {L"cam", L"Cam"}},
         {{}, {}},
@@ -45,11 +44,19 @@ TEST(CameraModel, EveryRowOfTheTable)
         const wchar_t* name;
         int code;
     } cases[] = {
-        {L"0f01", L"Camlo-A", 1},        {L"0f01", L"camlo-a", 1},           {L"0f01", L"VARNO Camlo-B", 6},
-        {L"0f01", L"Other name", -1},    {L"0c02", L"anything", 2},          {L"0c05", L"VARNO Camlo-D", 3},
-        {L"0c05", L"VARNO Camlo-F", 4},  {L"0c05", L"VARNO Document Camera", 5},
-        {L"0c08", L"VARNO Camlo-E", 7},  {L"0c09", L"VARNO Camlo-G", 8},     {L"0c0a", L"VARNO Camlo-H", 9},
-        {L"0c08", L"VARNO Camlo-G", -1}, {L"0c02", L"VARNO Document Camera", 5},
+        {L"0f01", L"Camlo-A", 1},
+        {L"0f01", L"camlo-a", 1},
+        {L"0f01", L"VARNO Camlo-B", 6},
+        {L"0f01", L"Other name", -1},
+        {L"0c02", L"anything", 2},
+        {L"0c05", L"VARNO Camlo-D", 3},
+        {L"0c05", L"VARNO Camlo-F", 4},
+        {L"0c05", L"VARNO Document Camera", 5},
+        {L"0c08", L"VARNO Camlo-E", 7},
+        {L"0c09", L"VARNO Camlo-G", 8},
+        {L"0c0a", L"VARNO Camlo-H", 9},
+        {L"0c08", L"VARNO Camlo-G", -1},
+        {L"0c02", L"VARNO Document Camera", 5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(camera::ClassifyCameraModel(kMaker + c.product + L"#1-1&mi_00#0", c.name), c.code)

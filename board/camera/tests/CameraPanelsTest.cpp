@@ -1,17 +1,19 @@
 // The floating toolbar, the adjustment panel, the recording indicator and the mirrored window.
 #include "board/camera/tests/CameraFixture.h"
-
-#include <filesystem>
-
 #include "board/services/MgrLanguage.h"
 #include "board/services/UiLanguage.h"
+
+#include <filesystem>
 
 using namespace camtest;
 namespace wt = platform::window::testing;
 
 namespace {
 
-std::filesystem::path PictureFile(const char* name) { return std::filesystem::path(SLW_TEST_OUTPUT_DIR) / name; }
+std::filesystem::path PictureFile(const char* name)
+{
+    return std::filesystem::path(SLW_TEST_OUTPUT_DIR) / name;
+}
 
 RECT Rect(CWnd& w)
 {
@@ -32,7 +34,7 @@ void SnapPanel(CDlgToolBoxBase& panel, int x, int y, const char* file)
 }
 
 class CameraPanelTest : public CameraTest {
-protected:
+  protected:
     void SetUp() override
     {
         CameraTest::SetUp();
@@ -61,7 +63,7 @@ protected:
     std::vector<CAMERA_PICTURE_VALUE> values_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CameraPanelTest, ToolbarLayoutAndPicture)
 {
@@ -208,7 +210,7 @@ TEST_F(CameraPanelTest, SliderInput)
     EXPECT_EQ(values_.size(), 1u);
     // A thumb press changes nothing until the pen moves; every move reports, ends clamped.
     values_.clear();
-    panel.OnLButtonDown(0, POINT{45, 60});  // brightness thumb at 42
+    panel.OnLButtonDown(0, POINT{45, 60}); // brightness thumb at 42
     EXPECT_EQ(panel.m_nHitCode, 33);
     EXPECT_TRUE(values_.empty());
     const struct {

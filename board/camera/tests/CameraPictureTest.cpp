@@ -8,14 +8,17 @@ namespace wt = platform::window::testing;
 
 namespace {
 
-uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFF; }
+uint32_t Rgb(uint32_t argb)
+{
+    return argb & 0xFFFFFF;
+}
 
 std::filesystem::path PictureFile(const char* name)
 {
     return std::filesystem::path(SLW_TEST_OUTPUT_DIR) / name;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(CameraTest, ShownWindowPicture)
 {
@@ -54,15 +57,15 @@ TEST_F(CameraTest, ShownWindowPicture)
         RECT client = b;
         camera.ScreenToClient(&client);
         const int w = camera.m_nPictureWidth;
-        const CameraButtonSpec& spec = kCameraButtonTable[i];
-        EXPECT_EQ(client.left, spec.x < 0 ? w + spec.x : spec.x);
+        const CameraButtonEntry& entry = kCameraButtonTable[i];
+        EXPECT_EQ(client.left, entry.x < 0 ? w + entry.x : entry.x);
         bool ink = false;
         for (int y = b.top + 4; y < b.bottom - 4 && !ink; ++y)
             for (int x = b.left + 4; x < b.right - 4 && !ink; ++x) {
                 const uint32_t c = Rgb(platform::screen::GetPixel(x, y));
                 ink = ((c >> 8) & 0xFF) < 0xC0;
             }
-        EXPECT_TRUE(ink) << spec.command;
+        EXPECT_TRUE(ink) << entry.command;
     }
     // Busy: the busy text wins over the running picture.
     camera.m_view.m_bRunning = 1;

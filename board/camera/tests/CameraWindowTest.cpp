@@ -1,5 +1,4 @@
 #include "board/camera/tests/CameraFixture.h"
-
 #include "board/panels/PanelText.h"
 
 using namespace camtest;
@@ -21,14 +20,15 @@ RECT ChildRect(CDlgCamera& camera, CWnd& child)
     return rc;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(CameraTest, ResetLayoutForBothAspects)
 {
     struct Case {
         int aspect;
         int clientW, clientH, listY, buttonY, panTiltX, drawingX;
-    } cases[] = {{0, 828, 558, 478, 512, 686, 750}, {1, 668, 588, 508, 542, 526, 590}, {2, 668, 588, 508, 542, 526, 590}};
+    } cases[] = {
+        {0, 828, 558, 478, 512, 686, 750}, {1, 668, 588, 508, 542, 526, 590}, {2, 668, 588, 508, 542, 526, 590}};
     CDlgCamera& camera = MakeCamera();
     for (const Case& c : cases) {
         camera.m_nAspect = c.aspect;
@@ -142,8 +142,8 @@ TEST_F(CameraTest, UnplugEmptiesTheSelectionAndReplugKeepsIt)
 
 TEST_F(CameraTest, AudioNoticeOnlyWhenSwitchingToACameraWithoutSound)
 {
-    CDlgCamera& camera = MakeCamera({Maker("video0", "VARNO Camlo-E", 0x0c08, "1-2"),
-                                     Maker("video1", "anything", 0x0c02, "1-3")});
+    CDlgCamera& camera =
+        MakeCamera({Maker("video0", "VARNO Camlo-E", 0x0c08, "1-2"), Maker("video1", "anything", 0x0c02, "1-3")});
     const std::wstring code7 = *reinterpret_cast<std::wstring*>(camera.m_cmbCamera.GetItemData(0));
     const std::wstring code2 = *reinterpret_cast<std::wstring*>(camera.m_cmbCamera.GetItemData(1));
     struct Step {
@@ -152,11 +152,11 @@ TEST_F(CameraTest, AudioNoticeOnlyWhenSwitchingToACameraWithoutSound)
         const std::wstring* path;
         int notice;
     } steps[] = {
-        {0, true, &code7, 0},  // a sound camera
-        {0, true, &code2, 1},  // from code 7 to code 2
-        {0, true, &code2, 0},  // the same camera again
+        {0, true, &code7, 0},                        // a sound camera
+        {0, true, &code2, 1},                        // from code 7 to code 2
+        {0, true, &code2, 0},                        // the same camera again
         {0, true, &code7, 0}, {1, true, &code2, 0},  // capture mode
-        {0, true, &code7, 0}, {0, false, &code2, 0},  // setting off
+        {0, true, &code7, 0}, {0, false, &code2, 0}, // setting off
     };
     for (const Step& s : steps) {
         camera.m_bAudioNotice = 0;
@@ -201,8 +201,8 @@ TEST_F(CameraTest, ResetToolStatesInNormalAndCaptureMode)
 {
     CDlgCamera& camera = MakeCamera();
     for (int capture : {0, 1}) {
-        for (const CameraButtonSpec& spec : kCameraButtonTable)
-            camera.FindCommandButton(spec.command)->EnableWindow(TRUE);
+        for (const CameraButtonEntry& entry : kCameraButtonTable)
+            camera.FindCommandButton(entry.command)->EnableWindow(TRUE);
         camera.m_nCaptureMode = capture;
         camera.ResetToolStates(0);
         for (int command : {400, 401, 402, 403, 404, 408, 409, 410, 411, 412, 413, 414})
@@ -225,20 +225,20 @@ TEST_F(CameraTest, AskSaveDrawingTable)
         bool settingOn;
         BOOL withCancel;
         BOOL force;
-        int answer;  // -1: no box expected
+        int answer; // -1: no box expected
         bool suppressed;
         int result;
         bool cleared;
     } cases[] = {
-        {0, TRUE, 1, false, TRUE, TRUE, -1, false, IDYES, false},       // empty page
-        {3, TRUE, 0, false, TRUE, TRUE, -1, false, IDYES, true},        // no preview
-        {3, FALSE, 1, false, TRUE, TRUE, -1, false, IDYES, true},       // unchanged
-        {3, TRUE, 1, true, TRUE, FALSE, -1, false, IDYES, true},        // saved without asking
+        {0, TRUE, 1, false, TRUE, TRUE, -1, false, IDYES, false}, // empty page
+        {3, TRUE, 0, false, TRUE, TRUE, -1, false, IDYES, true},  // no preview
+        {3, FALSE, 1, false, TRUE, TRUE, -1, false, IDYES, true}, // unchanged
+        {3, TRUE, 1, true, TRUE, FALSE, -1, false, IDYES, true},  // saved without asking
         {3, TRUE, 1, false, TRUE, TRUE, IDYES, false, IDYES, true},
         {3, TRUE, 1, false, TRUE, TRUE, IDNO, false, IDNO, true},
         {3, TRUE, 1, false, TRUE, TRUE, IDCANCEL, false, 2, false},
-        {3, TRUE, 1, true, FALSE, TRUE, IDYES, false, IDYES, true},     // at exit: forced, Yes / No
-        {3, TRUE, 1, false, TRUE, TRUE, -1, true, 2, false},            // a suppressed question
+        {3, TRUE, 1, true, FALSE, TRUE, IDYES, false, IDYES, true}, // at exit: forced, Yes / No
+        {3, TRUE, 1, false, TRUE, TRUE, -1, true, 2, false},        // a suppressed question
     };
     for (const Case& c : cases) {
         canvas_->Draw(c.objects, c.modified);
@@ -312,7 +312,7 @@ TEST_F(CameraTest, ShowSequenceOfTheCameraCommand)
     EXPECT_EQ(camera.m_bListRefill, 0);
     EXPECT_EQ(ListTexts(), std::vector<std::wstring>{L"Cam"});
     EXPECT_EQ(ClientRectOf(camera).right, 668);
-    EXPECT_EQ(canvas_->m_objects, 0);  // a new drawing
+    EXPECT_EQ(canvas_->m_objects, 0); // a new drawing
     EXPECT_EQ(camera.m_bDeviceReady, 1);
     EXPECT_EQ(camera.m_nDrawingMode, 1);
     EXPECT_TRUE(camera.FindCommandButton(416)->m_bToggled);
@@ -342,7 +342,7 @@ TEST_F(CameraTest, ModalInstanceOwnsAndFreesItsCanvas)
     CFakeCameraCanvas* own = nullptr;
     main_->m_makeCameraCanvas = [&own](CWnd* owner) -> ICameraCanvas* {
         own = new CFakeCameraCanvas(owner);
-        owner->PostMessage(WM_COMMAND, IDCANCEL, 0);  // the user closes the window at once
+        owner->PostMessage(WM_COMMAND, IDCANCEL, 0); // the user closes the window at once
         return own;
     };
     const int destroyed = CFakeCameraCanvas::s_destroyed;
@@ -352,7 +352,7 @@ TEST_F(CameraTest, ModalInstanceOwnsAndFreesItsCanvas)
         EXPECT_EQ(modal.DoModal(), IDCANCEL);
         ASSERT_NE(own, nullptr);
         EXPECT_EQ(modal.m_pCanvas, own);
-        EXPECT_EQ(own->m_suspended, 1);  // started at once
+        EXPECT_EQ(own->m_suspended, 1); // started at once
         EXPECT_EQ(CFakeCameraCanvas::s_destroyed, destroyed);
     }
     EXPECT_EQ(CFakeCameraCanvas::s_destroyed, destroyed + 1);

@@ -1,11 +1,5 @@
 // The shown camera window on a real X display (a private Xvfb): the frame, the status text and the buttons as
 // the display shows them, written to PNG from the root window.
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-
-#include <gtest/gtest.h>
-
 #include "board/camera/DlgCamera.h"
 #include "board/camera/testing/FakeCameraCanvas.h"
 #include "board/panels/testing/FakeMainDialog.h"
@@ -14,6 +8,11 @@
 #include "platform/gdi/Resources.h"
 #include "platform/gdi/detail/Codecs.h"
 #include "platform/media/FilterRegistry.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
 // X headers last: their macros would break the others.
 #include "platform/window/tests/X11Env.h"
 
@@ -52,7 +51,7 @@ bool WriteRootPng(const std::filesystem::path& file)
     return static_cast<bool>(out);
 }
 
-}  // namespace
+} // namespace
 
 TEST(CameraX11, ShownWindowOnTheDisplay)
 {
@@ -79,7 +78,8 @@ TEST(CameraX11, ShownWindowOnTheDisplay)
         EXPECT_EQ(RootPixelWhen(view.left + 4, view.top + 4, [](uint32_t p) { return p == 0; }), 0u);
         bool white = false;
         for (int y = midY - 20; y <= midY + 20 && !white; y += 2) {
-            XImage* row = XGetImage(d, DefaultRootWindow(d), view.left, y, view.right - view.left, 1, AllPlanes, ZPixmap);
+            XImage* row =
+                XGetImage(d, DefaultRootWindow(d), view.left, y, view.right - view.left, 1, AllPlanes, ZPixmap);
             ASSERT_NE(row, nullptr);
             for (int x = 0; x < view.right - view.left && !white; ++x)
                 white = (XGetPixel(row, x, 0) & 0xFFFFFF) == 0xFFFFFF;
@@ -90,7 +90,7 @@ TEST(CameraX11, ShownWindowOnTheDisplay)
         camera.FindCommandButton(416)->GetWindowRect(&pen);
         EXPECT_EQ(RootPixelWhen((pen.left + pen.right) / 2 - 20, (pen.top + pen.bottom) / 2,
                                 [](uint32_t p) { return p == 0x4B4B4B; }),
-                  0x4B4B4Bu);  // the checked Drawing button shows its pressed face
+                  0x4B4B4Bu); // the checked Drawing button shows its pressed face
         EXPECT_TRUE(WriteRootPng(std::filesystem::path(SLW_TEST_OUTPUT_DIR) / "camera-window-x11.png"));
         main.SetActiveCanvas(0);
         camera.InvalidateViewFrame();

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "board/camera/DlgCamera.h"
 #include "platform/media/Graph.h"
 #include "platform/media/SampleGrabber.h"
 #include "platform/media/testing/FakeCapture.h"
+
+#include <gtest/gtest.h>
 
 using platform::media::testing::CFakeCapture;
 

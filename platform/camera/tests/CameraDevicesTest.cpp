@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "platform/camera/CameraDevices.h"
+
 #include "platform/media/FilterRegistry.h"
+
+#include <gtest/gtest.h>
 
 using namespace platform::camera;
 
@@ -21,12 +22,12 @@ FakeCameraNode Usb(std::string node, std::string card, int vendor, int product, 
     return n;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CameraDevices, CaptureNodesInNodeOrderWithPathsFromTheUsbTopology)
 {
     FakeCameraNode meta = Usb("video1", "Camlo-A", 0x3a9c, 0x0f01, "1-2", 1);
-    meta.deviceCaps = 0x00800000;  // metadata only
+    meta.deviceCaps = 0x00800000; // metadata only
     FakeCameraNode platformNode;
     platformNode.node = "video10";
     platformNode.card = "vivid";
@@ -61,7 +62,7 @@ TEST(CameraDevices, MissingTreeOrUnansweredNodeGivesNothing)
 {
     EXPECT_TRUE(ListCameraDevices("/nonexistent-sysfs-root").empty());
     ScopedFakeCameraDevices fake;
-    WriteFakeSysfsTree(fake.Root(), {Usb("video0", "Cam", 1, 2, "1-1")});  // no QUERYCAP answer for it
+    WriteFakeSysfsTree(fake.Root(), {Usb("video0", "Cam", 1, 2, "1-1")}); // no QUERYCAP answer for it
     EXPECT_TRUE(ListCameraDevices().empty());
 }
 

@@ -1,17 +1,16 @@
-#include <gtest/gtest.h>
+#include "platform/camera/SleepEvents.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/window/AfxWnd.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-#include "platform/camera/SleepEvents.h"
-#include "platform/window/AfxWnd.h"
 
 using namespace platform::camera;
 
@@ -81,7 +80,7 @@ class Target : public CWnd {
     std::vector<WPARAM> events;
 };
 
-}  // namespace
+} // namespace
 
 TEST(SleepEvents, PrepareForSleepBecomesSuspendAndResume)
 {
