@@ -75,6 +75,8 @@ enum class Glyph {
     Background,     // choose a page background
     PageList,       // param: 0 show the list, 1 close it
     Back,           // param: 0 back, 1 next
+    // The camera window, its floating toolbar and its adjustment panel: param picks the picture (see ArtworkDraw).
+    CameraTool,
 };
 
 enum class Look { Normal, Pressed, Disabled };

@@ -235,6 +235,124 @@ void DrawPattern(Graphics& g, float w, float h, ARGB ground, int pattern)
     g.DrawRectangle(&frame, 0.5f, 0.5f, w - 1, h - 1);
 }
 
+// The camera's pictures. Icons (param below 30) are drawn on the pad; the slider parts, check boxes and the
+// Reset button's ground fill their whole picture.
+void DrawCameraTool(const Pad& p, int param, ARGB ink)
+{
+    switch (param) {
+    case 0:  // rotate
+        p.Arc(0.2f, 0.2f, 0.6f, 0.6f, 300, 280, 0.08f);
+        p.Fill({{0.66f, 0.08f}, {0.84f, 0.3f}, {0.58f, 0.34f}});
+        break;
+    case 1:  // enlarge area
+        p.Lines({{0.14f, 0.34f}, {0.14f, 0.14f}, {0.34f, 0.14f}}, 0.07f);
+        p.Lines({{0.66f, 0.86f}, {0.86f, 0.86f}, {0.86f, 0.66f}}, 0.07f);
+        p.Line(0.3f, 0.3f, 0.7f, 0.7f, 0.07f);
+        break;
+    case 2:  // larger
+    case 3:  // smaller
+        p.Ellipse(0.14f, 0.14f, 0.52f, 0.52f, 0.07f);
+        p.Line(0.6f, 0.6f, 0.86f, 0.86f, 0.1f);
+        p.Line(0.28f, 0.4f, 0.52f, 0.4f, 0.07f);
+        if (param == 2)
+            p.Line(0.4f, 0.28f, 0.4f, 0.52f, 0.07f);
+        break;
+    case 4:  // x1
+        p.Line(0.18f, 0.34f, 0.46f, 0.7f, 0.07f);
+        p.Line(0.46f, 0.34f, 0.18f, 0.7f, 0.07f);
+        p.Lines({{0.6f, 0.38f}, {0.72f, 0.28f}, {0.72f, 0.72f}}, 0.07f);
+        break;
+    case 5:  // full screen
+    case 16:  // back from full screen
+        p.Rect(0.14f, 0.22f, 0.72f, 0.56f, 0.06f);
+        if (param == 5) {
+            p.Lines({{0.3f, 0.46f}, {0.3f, 0.36f}, {0.4f, 0.36f}}, 0.06f);
+            p.Lines({{0.6f, 0.64f}, {0.7f, 0.64f}, {0.7f, 0.54f}}, 0.06f);
+        } else {
+            p.Lines({{0.4f, 0.56f}, {0.4f, 0.46f}, {0.3f, 0.46f}}, 0.06f);
+            p.Lines({{0.6f, 0.44f}, {0.6f, 0.54f}, {0.7f, 0.54f}}, 0.06f);
+        }
+        break;
+    case 6:  // auto focus
+        p.Lines({{0.14f, 0.32f}, {0.14f, 0.14f}, {0.32f, 0.14f}}, 0.06f);
+        p.Lines({{0.68f, 0.14f}, {0.86f, 0.14f}, {0.86f, 0.32f}}, 0.06f);
+        p.Lines({{0.14f, 0.68f}, {0.14f, 0.86f}, {0.32f, 0.86f}}, 0.06f);
+        p.Lines({{0.68f, 0.86f}, {0.86f, 0.86f}, {0.86f, 0.68f}}, 0.06f);
+        p.FillEllipse(0.4f, 0.4f, 0.2f, 0.2f);
+        break;
+    case 7:  // freeze
+        p.Line(0.5f, 0.14f, 0.5f, 0.86f, 0.07f);
+        p.Line(0.19f, 0.32f, 0.81f, 0.68f, 0.07f);
+        p.Line(0.19f, 0.68f, 0.81f, 0.32f, 0.07f);
+        break;
+    case 8:  // record
+        p.FillEllipse(0.22f, 0.22f, 0.56f, 0.56f, ink == kInk ? 0xFFE0302C : ink);
+        break;
+    case 9:  // time lapse
+        p.Ellipse(0.16f, 0.16f, 0.68f, 0.68f, 0.07f);
+        p.Lines({{0.5f, 0.28f}, {0.5f, 0.5f}, {0.66f, 0.6f}}, 0.07f);
+        break;
+    case 10:  // stop
+        p.FillRect(0.26f, 0.26f, 0.48f, 0.48f);
+        break;
+    case 11:  // save still image
+        p.Rect(0.12f, 0.3f, 0.76f, 0.5f, 0.06f);
+        p.FillRect(0.34f, 0.2f, 0.3f, 0.1f);
+        p.Ellipse(0.36f, 0.4f, 0.28f, 0.28f, 0.06f);
+        break;
+    case 12:  // use current image
+        p.Rect(0.12f, 0.2f, 0.6f, 0.46f, 0.06f);
+        p.Fill({{0.18f, 0.6f}, {0.34f, 0.4f}, {0.5f, 0.6f}});
+        p.Lines({{0.56f, 0.74f}, {0.86f, 0.74f}}, 0.07f);
+        p.Fill({{0.74f, 0.62f}, {0.9f, 0.74f}, {0.74f, 0.86f}});
+        break;
+    case 13:  // picture quality
+        for (int i = 0; i < 3; ++i) {
+            const float y = 0.26f + i * 0.24f;
+            p.Line(0.14f, y, 0.86f, y, 0.05f);
+            p.FillRect(0.24f + i * 0.2f, y - 0.08f, 0.1f, 0.16f);
+        }
+        break;
+    case 14:  // pan / tilt
+        p.Line(0.5f, 0.14f, 0.5f, 0.86f, 0.06f);
+        p.Line(0.14f, 0.5f, 0.86f, 0.5f, 0.06f);
+        p.Fill({{0.5f, 0.06f}, {0.4f, 0.2f}, {0.6f, 0.2f}});
+        p.Fill({{0.5f, 0.94f}, {0.4f, 0.8f}, {0.6f, 0.8f}});
+        p.Fill({{0.06f, 0.5f}, {0.2f, 0.4f}, {0.2f, 0.6f}});
+        p.Fill({{0.94f, 0.5f}, {0.8f, 0.4f}, {0.8f, 0.6f}});
+        break;
+    case 15:  // drawing
+        p.Fill({{0.18f, 0.82f}, {0.24f, 0.62f}, {0.7f, 0.16f}, {0.84f, 0.3f}, {0.38f, 0.76f}});
+        break;
+    case 20:
+    case 21:  // contrast: a half-filled circle
+        p.Ellipse(0.2f, 0.2f, 0.6f, 0.6f, param == 20 ? 0.05f : 0.07f);
+        p.Fill({{0.5f, 0.2f}, {0.5f, 0.8f}, {0.3f, 0.72f}, {0.2f, 0.5f}, {0.3f, 0.28f}});
+        break;
+    case 22:
+    case 23:  // brightness: a sun, larger on the right
+        p.FillEllipse(param == 22 ? 0.38f : 0.32f, param == 22 ? 0.38f : 0.32f, param == 22 ? 0.24f : 0.36f,
+                      param == 22 ? 0.24f : 0.36f);
+        for (int i = 0; i < 8; ++i) {
+            const float a = i * 0.785398f;
+            const float r0 = param == 22 ? 0.2f : 0.25f;
+            const float r1 = param == 22 ? 0.3f : 0.4f;
+            p.Line(0.5f + r0 * std::cos(a), 0.5f + r0 * std::sin(a), 0.5f + r1 * std::cos(a),
+                   0.5f + r1 * std::sin(a), 0.05f);
+        }
+        break;
+    case 24:
+    case 25: {  // white balance: cool on the left, warm on the right
+        const ARGB tint = ink == kDisabledInk ? kDisabledInk : (param == 24 ? 0xFF3C78DC : 0xFFE08A2C);
+        p.Rect(0.4f, 0.14f, 0.2f, 0.52f, 0.06f);
+        p.FillEllipse(0.3f, 0.56f, 0.4f, 0.32f, tint);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void DrawGlyph(const Entry& e, const Pad& p)
 {
     switch (e.glyph) {
@@ -294,6 +412,9 @@ void DrawGlyph(const Entry& e, const Pad& p)
         p.Lines({{0.16f, 0.16f}, {0.72f, 0.16f}, {0.84f, 0.28f}, {0.84f, 0.84f}, {0.16f, 0.84f}}, 0.06f, true);
         p.FillRect(0.3f, 0.16f, 0.36f, 0.2f);
         p.Rect(0.28f, 0.54f, 0.44f, 0.3f, 0.05f);
+        break;
+    case Glyph::CameraTool:
+        DrawCameraTool(p, e.param, p.ink);
         break;
     case Glyph::Capture:
         p.Lines({{0.14f, 0.34f}, {0.14f, 0.14f}, {0.34f, 0.14f}}, 0.07f);
@@ -537,6 +658,36 @@ void DrawGlyph(const Entry& e, const Pad& p)
     }
 }
 
+// Whole-picture parts of the adjustment panel: the slider track and thumb, the check boxes and the Reset ground.
+void DrawCameraPart(Graphics& g, const Entry& e, float w, float h)
+{
+    const bool off = e.look == Look::Disabled;
+    switch (e.param) {
+    case 30: {
+        RoundedPlate(g, 2.0f, h / 2 - 3, w - 4, 6.0f, 3.0f, off ? 0xFFD0D0D0 : 0xFF9CC8F0,
+                     off ? 0xFFB0B0B0 : 0xFF5A8CC8);
+        return;
+    }
+    case 31:
+        RoundedPlate(g, 1.0f, 4.0f, w - 2, h - 8, 3.0f, off ? 0xFFE0E0E0 : 0xFFFFFFFF, off ? 0xFFB0B0B0 : 0xFF404040);
+        return;
+    case 32:
+    case 33: {
+        RoundedPlate(g, 6.0f, 6.0f, w - 12, h - 12, 3.0f, off ? 0xFFE8E8E8 : 0xFFFFFFFF, off ? 0xFFB0B0B0 : 0xFF404040);
+        if (e.param == 33) {
+            Pad pad(g, 0.0f, 0.0f, w, kInk);
+            pad.Lines({{0.3f, 0.5f}, {0.45f, 0.66f}, {0.72f, 0.34f}}, 0.09f);
+        }
+        return;
+    }
+    case 40:
+        RoundedPlate(g, 0.5f, 0.5f, w - 1, h - 1, 6.0f, e.look == Look::Pressed ? 0xFFB4B4B4 : 0xFFFFFFFF, kPanelEdge);
+        return;
+    default:
+        return;
+    }
+}
+
 }  // namespace
 
 void Draw(const Entry& e, Bitmap& target)
@@ -573,6 +724,12 @@ void Draw(const Entry& e, Bitmap& target)
         g.FillRectangle(&faint, 0.0f, 0.0f, w, h);
         return;
     }
+    case Glyph::CameraTool:
+        if (e.param >= 30) {
+            DrawCameraPart(g, e, w, h);
+            return;
+        }
+        break;
     default:
         break;
     }

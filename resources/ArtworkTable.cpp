@@ -310,6 +310,42 @@ void CanvasMarks(Builder& b)
 }
 
 // The icons of the tool panels' buttons, which lie on the panels' ground.
+// The camera window's button row (also the floating toolbar's buttons), the toolbar's background and the
+// picture adjustment panel.
+void CameraPictures(Builder& b)
+{
+    struct Tool {
+        int normal, pressed, disabled, width, param;
+    };
+    const Tool tools[] = {{811, 812, 810, 32, 0},  {829, 830, 828, 32, 1},  {790, 791, 789, 32, 2},
+                          {796, 797, 795, 32, 3},  {825, 826, 824, 32, 4},  {808, 809, 927, 32, 5},
+                          {802, 800, 801, 32, 6},  {835, 836, 834, 32, 7},  {832, 833, 831, 32, 8},
+                          {814, 815, 813, 32, 9},  {805, 803, 804, 32, 10}, {838, 839, 837, 32, 11},
+                          {819, 820, 818, 32, 12}, {822, 823, 821, 32, 13}, {798, 799, 926, 64, 14},
+                          {816, 817, 928, 64, 15}, {807, 806, 0, 32, 16}};
+    for (const Tool& t : tools)
+        b.Button(t.normal, t.pressed, t.disabled, t.width, 32, Glyph::CameraTool, 0, t.param);
+    b.Add(827, 632, 50, Glyph::Plate, Look::Normal);
+    b.Add(862, 290, 212, Glyph::Plate, Look::Normal);
+    // Row icons: small and large, enabled and disabled, of contrast, brightness and white balance.
+    const int rows[3][4] = {{854, 855, 931, 932}, {860, 861, 940, 941}, {858, 859, 938, 939}};
+    for (int r = 0; r < 3; ++r) {
+        b.Add(rows[r][0], 32, 32, Glyph::CameraTool, Look::Normal, 0, 20 + 2 * r);
+        b.Add(rows[r][1], 32, 32, Glyph::CameraTool, Look::Normal, 0, 21 + 2 * r);
+        b.Add(rows[r][2], 32, 32, Glyph::CameraTool, Look::Disabled, 0, 20 + 2 * r);
+        b.Add(rows[r][3], 32, 32, Glyph::CameraTool, Look::Disabled, 0, 21 + 2 * r);
+    }
+    b.Add(857, 206, 32, Glyph::CameraTool, Look::Normal, 0, 30);
+    b.Add(934, 206, 32, Glyph::CameraTool, Look::Disabled, 0, 30);
+    b.Add(856, 14, 32, Glyph::CameraTool, Look::Normal, 0, 31);
+    b.Add(933, 14, 32, Glyph::CameraTool, Look::Disabled, 0, 31);
+    b.Add(936, 32, 32, Glyph::CameraTool, Look::Normal, 0, 32);
+    b.Add(937, 32, 32, Glyph::CameraTool, Look::Normal, 0, 33);
+    b.Add(935, 32, 32, Glyph::CameraTool, Look::Disabled, 0, 32);
+    b.Add(929, 130, 32, Glyph::CameraTool, Look::Normal, 0, 40);
+    b.Add(930, 130, 32, Glyph::CameraTool, Look::Pressed, 0, 40);
+}
+
 void PanelButtons(Builder& b)
 {
     b.OnPlate(true);
@@ -320,6 +356,7 @@ void PanelButtons(Builder& b)
     QuickToolBar(b);
     SlideShowBar(b);
     CanvasBars(b);
+    CameraPictures(b);
 }
 
 // Pictures composed into menus and notifications, or drawn by image buttons over their own window.

@@ -85,16 +85,28 @@ void CCustomButton::OnLButtonUp(UINT flags, POINT point)
     if (m_bDown && parent)
         parent->PostMessage(WM_CUSTOM_BUTTON_UP, static_cast<WPARAM>(GetDlgCtrlID()),
                             reinterpret_cast<LPARAM>(m_hWnd));
+    const BOOL wasDown = m_bDown;
     m_bDown = FALSE;
     IMainDialogServices* main = GetMainDialog();
     if (!main || main->GetMouseState() != 0) {
         m_bArmed = FALSE;
+        if (m_bCommandMode && wasDown && parent && IsWindowEnabled()) {
+            RECT client;
+            GetClientRect(&client);
+            if (::PtInRect(&client, point)) {
+                parent->PostMessage(WM_CUSTOM_BUTTON_COMMAND, static_cast<WPARAM>(m_nCommandValue),
+                                    static_cast<LPARAM>(m_nDevice));
+            }
+        }
         BaseUp(flags, point);
         return;
     }
     if (!m_bRouted || !m_bArmed)
         return;
-    if (parent)
+    if (parent && m_bCommandMode) {
+        parent->PostMessage(WM_CUSTOM_BUTTON_COMMAND, static_cast<WPARAM>(m_nCommandValue),
+                            static_cast<LPARAM>(m_nDevice));
+    } else if (parent)
         parent->PostMessage(WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(m_hWnd));
     m_bArmed = FALSE;
     BaseUp(flags, point);

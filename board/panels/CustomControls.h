@@ -38,6 +38,10 @@ public:
     BOOL m_bRouted = FALSE;
     BOOL m_bArmed = FALSE;
     BOOL m_bDown = FALSE;
+    // Command mode: a click posts WM_CUSTOM_BUTTON_COMMAND (command value, input device) to the parent in place
+    // of the routed WM_COMMAND.
+    int m_nCommandValue = -1;
+    BOOL m_bCommandMode = FALSE;
 
 private:
     void BaseDown(UINT flags, POINT point);

@@ -5,6 +5,7 @@
 #include "platform/window/WinUser.h"
 
 class CMgrSettingData;
+class ICameraCanvas;
 class CMouseInfo;
 class CString;
 class CWnd;
@@ -111,8 +112,8 @@ public:
     virtual void ShowWhiteboardWindow(int /*showCommand*/) {}
     virtual void ShowSubToolbar(int /*showCommand*/) {}
     virtual void ShowPageControls(int /*showCommand*/) {}
-    // The desktop overlay canvas: end its editing, drop the devices' pointer states, suspend or resume its
-    // painting, clear it, show it, render its current page and invalidate it.
+    // The desktop overlay canvas: end its editing; end every panel drag held by an input device and the devices'
+    // press states; suspend or resume its painting, clear it, show it, render its current page and invalidate it.
     virtual void EndOverlayEditing() {}
     virtual void CancelPointerStates() {}
     virtual void SetOverlayPaintSuspended(int /*suspended*/) {}
@@ -176,6 +177,29 @@ public:
     virtual int GetCameraDrawingState() const { return 0; }
     // 1 while the pointer over the tool box or the magnifier was given the system cursor in routed mode.
     virtual BOOL IsSystemCursorLent() const { return FALSE; }
+    // ---- what the camera window asks of the main dialog ----
+    // The main dialog's camera canvas, or null while it has none.
+    virtual ICameraCanvas* GetCameraDrawingCanvas() { return nullptr; }
+    // A new camera canvas owned by `owner` (the modal camera window's own); the caller deletes it. Null when
+    // no canvas can be made.
+    virtual ICameraCanvas* CreateCameraCanvas(CWnd* owner) { (void)owner; return nullptr; }
+    // 1: the camera canvas takes pasted objects and edit commands; 0: the canvas of the current screen.
+    virtual int GetActiveCanvas() const { return 0; }
+    virtual void UpdateUndoRedoButtons() {}
+    // Set while the tool windows are disabled for another modal step.
+    virtual BOOL AreToolWindowsDisabled() const { return FALSE; }
+    // The application's message box, owned by the visible tool window.
+    virtual int ShowMessageBox(HWND owner, LPCWSTR text, UINT flags) { return ::MessageBoxW(owner, text, L"", flags); }
+    // Ends the input in progress on the canvas of the current screen and closes its edit menu.
+    virtual void EndScreenCanvasEditing() {}
+    virtual void HideMagnifier(BOOL onlyCamera) { (void)onlyCamera; }
+    // Takes and clears the flag that the system cursor is shown only for a while.
+    virtual BOOL TakeTemporarySystemCursor() { return FALSE; }
+    virtual void HideSystemCursor(int device) { (void)device; }
+    virtual BOOL IsModalCameraRunning() const { return FALSE; }
+    virtual void BringToForeground() {}
+    // Shows the tool box and the slide-show bar when they were visible before the camera window was minimised.
+    virtual void ShowRememberedPanels() {}
 };
 
 IMainDialogServices* GetMainDialog();

@@ -32,6 +32,8 @@ inline constexpr UINT WM_DROPDOWN_INACTIVE = WM_APP + 301;
 inline constexpr UINT WM_DROPDOWN_CHOSEN = WM_APP + 302;
 // An image button was released after a press seen on it (control id, button window).
 inline constexpr UINT WM_CUSTOM_BUTTON_UP = WM_APP + 500;
+// A click on an image button in command mode (command value, input device; -1 the mouse).
+inline constexpr UINT WM_CUSTOM_BUTTON_COMMAND = WM_APP + 501;
 
 // Dialog templates of the panels.
 inline constexpr UINT IDD_LAYERED_PANEL = 129;

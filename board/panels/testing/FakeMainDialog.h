@@ -165,6 +165,39 @@ public:
     // Runs inside CloseQuickToolBars, for tests that destroy bars the way the main dialog does.
     std::function<void(int)> m_onCloseQuickToolBars;
 
+    // ---- the camera window's calls, logged like the tool box's ----
+    ICameraCanvas* GetCameraDrawingCanvas() override { return m_pCameraCanvas; }
+    ICameraCanvas* CreateCameraCanvas(CWnd* owner) override
+    {
+        m_calls.emplace_back("CreateCameraCanvas");
+        return m_makeCameraCanvas ? m_makeCameraCanvas(owner) : nullptr;
+    }
+    int GetActiveCanvas() const override { return m_nActiveCanvas; }
+    void UpdateUndoRedoButtons() override { m_calls.emplace_back("UpdateUndoRedoButtons"); }
+    BOOL AreToolWindowsDisabled() const override { return m_bToolWindowsDisabled; }
+    int ShowMessageBox(HWND owner, LPCWSTR text, UINT flags) override
+    {
+        m_calls.emplace_back("ShowMessageBox");
+        return ::MessageBoxW(owner, text, L"", flags);
+    }
+    void EndScreenCanvasEditing() override { m_calls.emplace_back("EndScreenCanvasEditing"); }
+    void HideMagnifier(BOOL onlyCamera) override { m_calls.push_back("HideMagnifier " + std::to_string(onlyCamera)); }
+    BOOL TakeTemporarySystemCursor() override
+    {
+        const BOOL was = m_bTemporarySystemCursor;
+        m_bTemporarySystemCursor = FALSE;
+        return was;
+    }
+    void HideSystemCursor(int device) override { m_calls.push_back("HideSystemCursor " + std::to_string(device)); }
+    BOOL IsModalCameraRunning() const override { return m_bModalCameraRunning; }
+    void BringToForeground() override { m_calls.emplace_back("BringToForeground"); }
+    void ShowRememberedPanels() override { m_calls.emplace_back("ShowRememberedPanels"); }
+    ICameraCanvas* m_pCameraCanvas = nullptr;
+    std::function<ICameraCanvas*(CWnd*)> m_makeCameraCanvas;
+    BOOL m_bToolWindowsDisabled = FALSE;
+    BOOL m_bTemporarySystemCursor = FALSE;
+    BOOL m_bModalCameraRunning = FALSE;
+
 private:
     void Log(const char* name, int a = INT32_MIN, int b = INT32_MIN, int c = INT32_MIN, int d = INT32_MIN);
     class Window;

@@ -1,0 +1,102 @@
+// The shown camera window on a real X display (a private Xvfb): the frame, the status text and the buttons as
+// the display shows them, written to PNG from the root window.
+#include "board/camera/DlgCamera.h"
+#include "board/camera/testing/FakeCameraCanvas.h"
+#include "board/panels/testing/FakeMainDialog.h"
+#include "board/services/MgrSettingData.h"
+#include "platform/camera/CameraDevices.h"
+#include "platform/gdi/Resources.h"
+#include "platform/gdi/detail/Codecs.h"
+#include "platform/media/FilterRegistry.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+// X headers last: their macros would break the others.
+#include "platform/window/tests/X11Env.h"
+
+namespace {
+
+using namespace slwtest;
+
+const auto* g_env = [] {
+    auto* env = new X11Env;
+    X11Env::Instance() = env;
+    ::testing::AddGlobalTestEnvironment(env);
+    return env;
+}();
+
+bool WriteRootPng(const std::filesystem::path& file)
+{
+    Display* d = TestDpy();
+    const int w = DisplayWidth(d, DefaultScreen(d));
+    const int h = DisplayHeight(d, DefaultScreen(d));
+    XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, w, h, AllPlanes, ZPixmap);
+    if (!img)
+        return false;
+    platform::gdi::codec::Picture picture;
+    picture.width = w;
+    picture.height = h;
+    picture.pixels.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | (XGetPixel(img, x, y) & 0xFFFFFF);
+    XDestroyImage(img);
+    std::vector<uint8_t> bytes;
+    if (!platform::gdi::codec::Encode(platform::gdi::codec::Format::Png, picture, false, 0, bytes))
+        return false;
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+TEST(CameraX11, ShownWindowOnTheDisplay)
+{
+    platform::gdi::SetResourceRoot(SLW_RESOURCE_DIR);
+    RegisterPanelTemplates();
+    platform::camera::ScopedFakeCameraDevices cameras;
+    platform::camera::RegisterCameraDeviceProvider();
+    CMgrSettingData settings;
+    CFakeMainDialog main;
+    main.m_pSettings = &settings;
+    Display* d = TestDpy();
+    main.m_rcScreen = RECT{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+    {
+        CDlgCamera camera;
+        ASSERT_TRUE(camera.Create(IDD_CAMERA, nullptr));
+        CFakeCameraCanvas canvas(&camera);
+        main.m_pCameraCanvas = &canvas;
+        camera.m_pCanvas = &canvas;
+        ShowCameraWindow(camera, nullptr);
+        RECT view;
+        camera.m_view.GetWindowRect(&view);
+        const int midY = (view.top + view.bottom) / 2;
+        EXPECT_TRUE(PumpUntil([&] { return RootPixel(view.left - 3, midY) == 0x32AFFF; }));
+        EXPECT_EQ(RootPixelWhen(view.left + 4, view.top + 4, [](uint32_t p) { return p == 0; }), 0u);
+        bool white = false;
+        for (int y = midY - 20; y <= midY + 20 && !white; y += 2) {
+            XImage* row =
+                XGetImage(d, DefaultRootWindow(d), view.left, y, view.right - view.left, 1, AllPlanes, ZPixmap);
+            ASSERT_NE(row, nullptr);
+            for (int x = 0; x < view.right - view.left && !white; ++x)
+                white = (XGetPixel(row, x, 0) & 0xFFFFFF) == 0xFFFFFF;
+            XDestroyImage(row);
+        }
+        EXPECT_TRUE(white);
+        RECT pen;
+        camera.FindCommandButton(416)->GetWindowRect(&pen);
+        EXPECT_EQ(RootPixelWhen((pen.left + pen.right) / 2 - 20, (pen.top + pen.bottom) / 2,
+                                [](uint32_t p) { return p == 0x4B4B4B; }),
+                  0x4B4B4Bu); // the checked Drawing button shows its pressed face
+        EXPECT_TRUE(WriteRootPng(std::filesystem::path(SLW_TEST_OUTPUT_DIR) / "camera-window-x11.png"));
+        main.SetActiveCanvas(0);
+        camera.InvalidateViewFrame();
+        EXPECT_TRUE(PumpUntil([&] { return RootPixel(view.left - 3, midY) == 0x7F7F7F; }));
+        main.m_pCameraCanvas = nullptr;
+        camera.m_pCanvas = nullptr;
+    }
+    SetDeviceProvider(CLSID_VideoInputDeviceCategory, {});
+}
