@@ -316,7 +316,15 @@ bool checkXmlFile(const std::filesystem::path& path)
         if (!in) {
             return false; // "readfile not found"
         }
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return checkXmlText(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool checkXmlText(const std::string& text)
+{
+    try {
         const size_t open = text.find("<?");
         const size_t close = text.find("?>");
         if (open == std::string::npos || close == std::string::npos) {

@@ -65,6 +65,8 @@ void mapToAttributes(KEXTree& tree, const KEXAttributeDefaults& pairs, const KEX
 
 // True when the file's first "<?" ... "?>" holds the blank-separated word "xml". Never throws.
 bool checkXmlFile(const std::filesystem::path& path);
+// The same test on a file's bytes already read.
+bool checkXmlText(const std::string& text);
 
 // SVG number reading: leading white space, then the longest prefix that forms a decimal number (sign, digits,
 // point, exponent; no "inf", "nan" or hexadecimal), always with "." as the point.

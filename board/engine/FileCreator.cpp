@@ -31,10 +31,47 @@ std::wstring ReplacePlaceholder(const std::wstring& pattern, const std::wstring&
 
 } // namespace
 
+const CDrawnFileMemo::Entry* CDrawnFileMemo::find(const std::wstring& key) const
+{
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        return nullptr;
+    }
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(WideToPath(it->second.file), ec)) ? &it->second : nullptr;
+}
+
+void CDrawnFileMemo::remember(const std::wstring& key, const std::wstring& file, const KEXAttributeMap& placement)
+{
+    m_entries[key] = Entry{file, placement};
+}
+
+void CDrawnFileMemo::appendKey(std::wstring& key, const std::wstring& text)
+{
+    key += std::to_wstring(text.size());
+    key += L':';
+    key += text;
+}
+
+void CDrawnFileMemo::appendKey(std::wstring& key, const KEXAttributeMap& map)
+{
+    appendKey(key, std::to_wstring(map.size()));
+    for (const auto& [name, value] : map) {
+        appendKey(key, name);
+        appendKey(key, value);
+    }
+}
+
 void CFileCreator::clear()
 {
     delegate = nullptr;
     resultAttributes.clear();
+    memo.reset();
+}
+
+void CFileCreator::copyDrawnFile(const std::wstring& earlier, const std::wstring& targetFile)
+{
+    fs::copy_file(WideToPath(earlier), WideToPath(targetFile), fs::copy_options::overwrite_existing);
 }
 
 std::wstring CFileCreator::uniqueFileName(const std::wstring& folder, const std::wstring& pattern)

@@ -7,9 +7,33 @@
 
 #include "board/engine/KEXTypes.h"
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 class CFileCreator;
+
+// Pictures the creators of one conversion have drawn, by everything they were drawn from. A page set with one
+// background, or many equal shapes, then costs one drawing: later creators copy the earlier file, byte for byte
+// what drawing it again would give, into their own file. One memo per conversion: the source folder does not
+// change while a conversion runs, so a source picture's path stands for its content.
+class CDrawnFileMemo {
+  public:
+    struct Entry {
+        std::wstring file;         // the earlier picture
+        KEXAttributeMap placement; // what the drawing gave besides the file
+    };
+    // The entry drawn from the same inputs, or null when there is none or its file is gone.
+    const Entry* find(const std::wstring& key) const;
+    void remember(const std::wstring& key, const std::wstring& file, const KEXAttributeMap& placement = {});
+
+    // A key naming every text and map it is given, unambiguously (each part with its length).
+    static void appendKey(std::wstring& key, const std::wstring& text);
+    static void appendKey(std::wstring& key, const KEXAttributeMap& map);
+
+  private:
+    std::unordered_map<std::wstring, Entry> m_entries;
+};
 
 // The owner of a creator: told once per successful run. Owners copy every entry of the creator's result
 // attributes into their own attribute map, replacing existing values.
@@ -46,8 +70,13 @@ class CFileCreator {
 
     CFileCreatorDelegate* delegate = nullptr; // not owned; must outlive the run
     KEXAttributeMap resultAttributes;         // what the delegate takes over
+    // The conversion's drawn pictures; creators that draw use it when set (reader factories set it).
+    std::shared_ptr<CDrawnFileMemo> memo;
 
   protected:
+    // Copies an earlier drawn picture to the new target (which setup may have filled already).
+    static void copyDrawnFile(const std::wstring& earlier, const std::wstring& targetFile);
+
     // "images/<file>", or "./images/<file>" with the leading dot: how converted items refer to created files.
     static std::wstring imageReference(const std::wstring& targetFile, bool leadingDot);
 

@@ -100,6 +100,13 @@ std::wstring NamedFromTarget(const std::wstring& folder, const std::wstring& tar
     return {};
 }
 
+std::wstring ShapeKey(const wchar_t* kind, const KEXAttributeMap& attributes)
+{
+    std::wstring key = kind;
+    CDrawnFileMemo::appendKey(key, attributes);
+    return key;
+}
+
 std::wstring ValueOrEmpty(const KEXAttributeMap& map, const wchar_t* key)
 {
     auto it = map.find(key);
@@ -126,8 +133,17 @@ bool CPolygonImageCreator::createFile(const std::wstring& targetFile)
     return Step("CPolygonImageCreator", "createFile", [&] {
         const char* error = "KEXToolsCreatePolygonImage:%1% error";
         KEXAttributeMap placement;
-        if (!Tools(error, targetFile).createPolygonImage(targetFile, shapeAttributes, placement)) {
-            throw Failure(error, targetFile);
+        const std::wstring key = ShapeKey(L"polygon", shapeAttributes);
+        if (const CDrawnFileMemo::Entry* drawn = memo ? memo->find(key) : nullptr) {
+            copyDrawnFile(drawn->file, targetFile);
+            placement = drawn->placement;
+        } else {
+            if (!Tools(error, targetFile).createPolygonImage(targetFile, shapeAttributes, placement)) {
+                throw Failure(error, targetFile);
+            }
+            if (memo) {
+                memo->remember(key, targetFile, placement);
+            }
         }
         resultAttributes[L"image"] = imageReference(targetFile, true);
         for (const wchar_t* key : {L"x", L"y", L"width", L"height"}) {
@@ -154,8 +170,16 @@ bool CEllipseImageCreator::createFile(const std::wstring& targetFile)
 {
     return Step("CEllipseImageCreator", "createFile", [&] {
         const char* error = "KEXToolsCreateEllipseImage:%1% error";
-        if (!Tools(error, targetFile).createEllipseImage(targetFile, shapeAttributes)) {
-            throw Failure(error, targetFile);
+        const std::wstring key = ShapeKey(L"ellipse", shapeAttributes);
+        if (const CDrawnFileMemo::Entry* drawn = memo ? memo->find(key) : nullptr) {
+            copyDrawnFile(drawn->file, targetFile);
+        } else {
+            if (!Tools(error, targetFile).createEllipseImage(targetFile, shapeAttributes)) {
+                throw Failure(error, targetFile);
+            }
+            if (memo) {
+                memo->remember(key, targetFile);
+            }
         }
         resultAttributes[L"image"] = imageReference(targetFile, true);
         return true;
@@ -167,6 +191,8 @@ bool CEllipseImageCreator::createFile(const std::wstring& targetFile)
 void CBGFixedImageCreator::clear()
 {
     CFileCreator::clear();
+    m_drawnKey.clear();
+    m_drawnFile.clear();
     sourceImage.clear();
     imageAttributes.clear();
     placementAttributes.clear();
@@ -179,16 +205,42 @@ std::wstring CBGFixedImageCreator::fileNamePattern()
 
 bool CBGFixedImageCreator::setup(const std::wstring& sourceFolder, const std::wstring& targetFile)
 {
-    return Step("CBGFixedImageCreator", "setup",
-                [&] { return CopySourcePicture(sourceFolder, sourceImage, targetFile); });
+    return Step("CBGFixedImageCreator", "setup", [&] {
+        m_drawnKey.clear();
+        m_drawnFile.clear();
+        fs::path source;
+        std::error_code ec;
+        // Only a picture of the source folder is drawn, so only such a page is remembered: by the picture's
+        // path, the page size and the place.
+        if (memo && !sourceImage.empty() && SafeJoin(WideToPath(sourceFolder), sourceImage, source) &&
+            fs::is_regular_file(fs::symlink_status(source, ec))) {
+            std::wstring key = L"background";
+            CDrawnFileMemo::appendKey(key, PathToWide(source));
+            CDrawnFileMemo::appendKey(key, imageAttributes);
+            CDrawnFileMemo::appendKey(key, placementAttributes);
+            if (const CDrawnFileMemo::Entry* drawn = memo->find(key)) {
+                m_drawnFile = drawn->file;
+                return true;
+            }
+            m_drawnKey = key;
+        }
+        return CopySourcePicture(sourceFolder, sourceImage, targetFile);
+    });
 }
 
 bool CBGFixedImageCreator::createFile(const std::wstring& targetFile)
 {
     return Step("CBGFixedImageCreator", "createFile", [&] {
         const char* error = "KEXToolsCreateBGImage:%1% error";
-        if (!Tools(error, targetFile).createBGImage(targetFile, imageAttributes, placementAttributes)) {
-            throw Failure(error, targetFile);
+        if (!m_drawnFile.empty()) {
+            copyDrawnFile(m_drawnFile, targetFile);
+        } else {
+            if (!Tools(error, targetFile).createBGImage(targetFile, imageAttributes, placementAttributes)) {
+                throw Failure(error, targetFile);
+            }
+            if (memo && !m_drawnKey.empty()) {
+                memo->remember(m_drawnKey, targetFile);
+            }
         }
         resultAttributes[L"bg-image"] = imageReference(targetFile, true);
         return true;

@@ -42,6 +42,10 @@ class CBGFixedImageCreator : public CFileCreator {
     std::wstring sourceImage;            // relative to the source folder
     KEXAttributeMap imageAttributes;     // "imageWidth", "imageHeight"
     KEXAttributeMap placementAttributes; // "x", "y", "width", "height" of the picture on the page
+
+  private:
+    std::wstring m_drawnKey;  // set by setup when the memo may keep this drawing
+    std::wstring m_drawnFile; // set by setup when an equal page was drawn before
 };
 
 // A background picture copied into "bgImage_N.png" (the fixed creator's sequence) and tiled over a page.

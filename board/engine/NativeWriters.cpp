@@ -11,21 +11,36 @@ namespace {
 
 const std::wstring kAttr = L"<xmlattr>";
 
-KEXAttributeDefaults WithEmptyDefaults(const std::vector<std::wstring>& names)
+// Puts a finished tree under `name` at the end of `node`. The tree is swapped in, not copied (property trees
+// have no move), so each element's tree is built once on the way up to the document.
+void AppendMoved(KEXTree& node, const std::wstring& name, KEXTree& child)
 {
-    KEXAttributeDefaults pairs;
-    for (const auto& name : names) {
-        pairs.emplace_back(name, L"");
-    }
-    return pairs;
+    node.push_back(KEXTree::value_type(name, KEXTree()))->second.swap(child);
 }
 
-// Appends a copy of every item writer's tree under its element name.
+// The attributes of a new element in the order of `names`: each name's value from the map, empty values left
+// out. The element has no attributes yet and the names are distinct, so each is appended, as a put would.
+void PutAttributes(KEXTree& node, const std::vector<std::wstring>& names, const KEXAttributeMap& attributes)
+{
+    KEXTree* list = nullptr;
+    for (const auto& name : names) {
+        const auto it = attributes.find(name);
+        if (it == attributes.end() || it->second.empty()) {
+            continue;
+        }
+        if (!list) {
+            list = &node.push_back(KEXTree::value_type(kAttr, KEXTree()))->second;
+        }
+        list->push_back(KEXTree::value_type(name, KEXTree(it->second)));
+    }
+}
+
+// Moves every item writer's tree under its element name; the item writers are spent afterwards.
 void AppendItemTrees(KEXTree& node, const std::vector<std::shared_ptr<CXMLPageItem>>& items)
 {
     for (const auto& item : items) {
         if (auto* shape = dynamic_cast<CXMLShape*>(item.get())) {
-            node.push_back({shape->m_elementName, shape->m_tree});
+            AppendMoved(node, shape->m_elementName, shape->m_tree);
         }
     }
 }
@@ -132,11 +147,11 @@ bool CNativeDocumentWriter::readerToWriter(CXMLDocument* source)
         KEXTree slw;
         mapToAttributes(slw, pairs, source->m_attributes, false);
         for (const auto& page : m_pages) {
-            slw.push_back({L"slw:page", page->m_tree});
+            AppendMoved(slw, L"slw:page", page->m_tree);
         }
         KEXTree root;
-        root.push_back({L"slw", slw});
-        m_tree = root;
+        AppendMoved(root, L"slw", slw);
+        m_tree.swap(root);
         return true;
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR("CNativeDocumentWriter::readerToWriter", e);
@@ -150,7 +165,7 @@ bool CNativePageWriter::readerToWriter(CXMLPage* source)
         KEXTree page;
         mapToAttributes(page, {{L"bg-color", L"#FFFFFFFF"}, {L"bg-image", L""}}, source->m_attributes, false);
         AppendItemTrees(page, m_items);
-        m_tree = page;
+        m_tree.swap(page);
         return true;
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR("CNativePageWriter::readerToWriter", e);
@@ -164,8 +179,8 @@ bool CNativeShapeWriter::readerToWriter(CXMLPageItem* source)
         const KEXAttributeMap& attributes = AttributesOf(source);
         m_elementName = elementName();
         KEXTree node;
-        mapToAttributes(node, WithEmptyDefaults(attributeNames(attributes.count(L"isNative") != 0)), attributes, false);
-        m_tree = node;
+        PutAttributes(node, attributeNames(attributes.count(L"isNative") != 0), attributes);
+        m_tree.swap(node);
         return true;
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR("CNativeShapeWriter::readerToWriter", e);
@@ -181,7 +196,7 @@ bool CNativeGroupWriter::readerToWriter(CXMLPageItem* source)
         KEXTree node;
         mapToAttributes(node, {{L"transform", L""}}, attributes, false);
         AppendItemTrees(node, m_members);
-        m_tree = node;
+        m_tree.swap(node);
         return true;
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR("CNativeGroupWriter::readerToWriter", e);

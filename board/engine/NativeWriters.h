@@ -1,5 +1,7 @@
 // Writers of the native document XML: build the "slw" tree from a reader-side model, with each element's fixed
-// attribute list, the root's defaults, empty values left out and items outside the vocabulary dropped.
+// attribute list, the root's defaults, empty values left out and items outside the vocabulary dropped. Each
+// writer's tree moves into its parent's (an item's into its page's or group's, a page's into the document's):
+// after the document writer is made, only its own tree holds the document.
 #pragma once
 
 #include "board/engine/XMLFactory.h"

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class CDrawnFileMemo;
+
 class CXMLReaderFactory {
   public:
     CXMLReaderFactory() = default;
@@ -27,15 +29,25 @@ class CXMLReaderFactory {
     // The reader for one element, or an empty `out` to skip it.
     virtual bool createShape(CXMLPage* owner, const KEXElement& element, std::shared_ptr<CXMLPageItem>& out);
 
-    // Hands a deferred file creator to the running converter; dropped when there is none.
+    // Hands a deferred file creator to the running converter; dropped when there is none. The creators of one
+    // reader factory share one memo of drawn pictures, so equal pictures of a load are drawn once.
     template <class Creator> void registerFileCreator(std::shared_ptr<Creator> creator)
     {
         if (m_converter) {
+            if constexpr (requires { creator->memo = m_drawnFiles; }) {
+                if (!m_drawnFiles) {
+                    m_drawnFiles = std::make_shared<CDrawnFileMemo>();
+                }
+                creator->memo = m_drawnFiles;
+            }
             m_converter->addFileCreator(std::move(creator));
         }
     }
 
     CBaseConverter* m_converter = nullptr; // not owned
+
+  private:
+    std::shared_ptr<CDrawnFileMemo> m_drawnFiles;
 };
 
 class CXMLWriterFactory {

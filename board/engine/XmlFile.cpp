@@ -3,12 +3,14 @@
 #include "platform/base/FaultInjection.h"
 #include "platform/base/StrConv.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -63,15 +65,154 @@ bool NestsDeeperThan(const std::string& text, int limit)
     return false;
 }
 
+// Wide text as UTF-8 at the end of `out`: runs of ASCII copied as they are, every other character converted
+// by WideToUtf8, so the bytes are those of converting the whole text at once.
+void AppendUtf8(std::string& out, std::wstring_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = i;
+        while (j < text.size() && text[j] >= 0 && text[j] < 0x80) {
+            ++j;
+        }
+        const size_t at = out.size();
+        out.resize(at + (j - i));
+        for (char* o = out.data() + at; i < j; ++i) {
+            *o++ = static_cast<char>(text[i]);
+        }
+        if (j < text.size()) {
+            out += WideToUtf8(text.substr(j, 1));
+            i = j + 1;
+        }
+    }
+}
+
+// Text as the property-tree writer escapes it: a text of blanks only starts with "&#32;" so that it reads back.
+void AppendEscaped(std::string& out, const std::wstring& text)
+{
+    if (text.empty()) {
+        return;
+    }
+    if (text.find_first_not_of(L' ') == std::wstring::npos) {
+        out += "&#32;";
+        out.append(text.size() - 1, ' ');
+        return;
+    }
+    const std::wstring_view view(text);
+    size_t from = 0;
+    for (size_t at = view.find_first_of(L"<>&\"'"); at != std::wstring_view::npos;
+         at = view.find_first_of(L"<>&\"'", from)) {
+        AppendUtf8(out, view.substr(from, at - from));
+        switch (view[at]) {
+        case L'<': out += "&lt;"; break;
+        case L'>': out += "&gt;"; break;
+        case L'&': out += "&amp;"; break;
+        case L'"': out += "&quot;"; break;
+        default: out += "&apos;"; break;
+        }
+        from = at + 1;
+    }
+    AppendUtf8(out, view.substr(from));
+}
+
+const std::wstring kXmlAttr = L"<xmlattr>";
+const std::wstring kXmlComment = L"<xmlcomment>";
+const std::wstring kXmlText = L"<xmltext>";
+
+// One element with everything below it, exactly as the property-tree writer puts it without indentation (the
+// root, `top`, only through its children), written straight from the tree as UTF-8.
+void AppendElement(std::string& out, const std::wstring& key, const KEXTree& tree, bool top)
+{
+    if (tree.data().empty() && tree.empty()) {
+        if (!top) {
+            out += '<';
+            AppendUtf8(out, key);
+            out += "/>";
+        }
+        return;
+    }
+    // Without text or children besides the attributes the element closes itself.
+    bool attributesOnly = tree.data().empty();
+    for (auto it = tree.begin(); attributesOnly && it != tree.end(); ++it) {
+        attributesOnly = it->first == kXmlAttr;
+    }
+    if (!top) {
+        out += '<';
+        AppendUtf8(out, key);
+        const auto attributes = tree.find(kXmlAttr);
+        if (attributes != tree.not_found()) {
+            for (const auto& [name, value] : attributes->second) {
+                out += ' ';
+                AppendUtf8(out, name);
+                out += "=\"";
+                AppendEscaped(out, value.data());
+                out += '"';
+            }
+        }
+        out += attributesOnly ? "/>" : ">";
+    }
+    AppendEscaped(out, tree.data());
+    for (const auto& [name, child] : tree) {
+        if (name == kXmlAttr) {
+            continue;
+        }
+        if (name == kXmlComment) {
+            out += "<!--";
+            AppendUtf8(out, child.data());
+            out += "-->";
+        } else if (name == kXmlText) {
+            AppendEscaped(out, child.data());
+        } else {
+            AppendElement(out, name, child, false);
+        }
+    }
+    if (!top && !attributesOnly) {
+        out += "</";
+        AppendUtf8(out, key);
+        out += '>';
+    }
+}
+
+// The whole file, in one read when it is a regular file of known size; false when it cannot be opened or read.
+bool ReadBytes(const boost::filesystem::path& path, std::string& bytes)
+{
+    std::ifstream in(path.string(), std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    boost::system::error_code ec;
+    if (boost::filesystem::is_regular_file(path, ec)) {
+        const boost::uintmax_t size = boost::filesystem::file_size(path, ec);
+        if (!ec && size > 0 && size < bytes.max_size()) {
+            bytes.resize(static_cast<size_t>(size));
+            in.read(bytes.data(), static_cast<std::streamsize>(size));
+            bytes.resize(static_cast<size_t>(in.gcount()));
+            in.clear(in.rdstate() & std::ios::badbit);
+        }
+    }
+    // Whatever lies beyond the size first seen (or everything, for a file without one).
+    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
 } // namespace
 
 void ReadXmlFile(const boost::filesystem::path& path, KEXTree& tree)
 {
-    std::ifstream in(path.string(), std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!ReadBytes(path, bytes)) {
         throw boost::property_tree::xml_parser_error("read error", path.string(), 0);
     }
-    ReadXmlText(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), tree);
+    ReadXmlText(std::move(bytes), tree);
+}
+
+void ReadDeclaredXmlFile(const boost::filesystem::path& path, KEXTree& tree)
+{
+    std::string bytes;
+    if (!ReadBytes(path, bytes) || !checkXmlText(bytes)) {
+        throw std::runtime_error("xml file error");
+    }
+    ReadXmlText(std::move(bytes), tree);
 }
 
 void ReadXmlText(std::string bytes, KEXTree& tree)
@@ -90,10 +231,9 @@ void ReadXmlText(std::string bytes, KEXTree& tree)
 
 void WriteXmlFile(const boost::filesystem::path& path, const KEXTree& tree)
 {
-    std::wostringstream text;
-    boost::property_tree::write_xml(text, tree,
-                                    boost::property_tree::xml_writer_make_settings<std::wstring>(L' ', 0, L"utf-8"));
-    const std::string bytes = WideToUtf8(text.str());
+    std::string bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    bytes.reserve(1 << 16);
+    AppendElement(bytes, std::wstring(), tree, true);
     std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
     // Test seam: a write that meets a full disk stops half-way.
     const bool shortWrite = platform::fault::ShouldFail("write-xml-file");

@@ -15,6 +15,9 @@ constexpr int kMaxXmlFileNesting = 256;
 void ReadXmlFile(const boost::filesystem::path& path, KEXTree& tree);
 // The same for the file's bytes.
 void ReadXmlText(std::string bytes, KEXTree& tree);
+// Reads a file from another program once: std::runtime_error "xml file error" when it cannot be read or has no
+// XML declaration (checkXmlText), else parsed as ReadXmlFile does.
+void ReadDeclaredXmlFile(const boost::filesystem::path& path, KEXTree& tree);
 // Writes the declaration with encoding "utf-8", a line break and then the whole tree on one line. Throws
 // std::runtime_error when the file cannot be written completely.
 void WriteXmlFile(const boost::filesystem::path& path, const KEXTree& tree);

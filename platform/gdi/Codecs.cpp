@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <jpeglib.h>
+#include <memory>
 #include <new>
 #include <png.h>
 
@@ -348,7 +349,17 @@ bool Encode(Format format, const Picture& pic, bool withAlpha, int quality, std:
             }
             src = packed.data();
         }
-        png_alloc_size_t bytes = 0;
+        // One pass into a buffer of the largest size the stream can have: asking for the size first would
+        // compress the picture twice. Pages of the buffer that the stream does not reach are never touched.
+        png_alloc_size_t bytes = PNG_IMAGE_PNG_SIZE_MAX(img);
+        if (const std::unique_ptr<uint8_t[]> buffer{new (std::nothrow) uint8_t[bytes]}) {
+            if (!png_image_write_to_memory(&img, buffer.get(), &bytes, 0, src, 0, nullptr))
+                return false;
+            out.assign(buffer.get(), buffer.get() + bytes);
+            return true;
+        }
+        // No room for the largest stream: measure first, then write.
+        bytes = 0;
         if (!png_image_write_to_memory(&img, nullptr, &bytes, 0, src, 0, nullptr))
             return false;
         out.resize(bytes);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -236,6 +237,75 @@ TEST_F(FileCreators, BackgroundSourcesAreCopiedOnlyFromInsideTheSourceFolder)
     EXPECT_EQ(WideToPath(m_tools.lineupSources[0]), m_source / "bg/pic.png");
     EXPECT_EQ(m_tools.lineupSources[1], L"") << "its strip stays white";
     EXPECT_EQ(WideToPath(m_tools.lineupSources[2]), m_source / "missing.png");
+}
+
+TEST_F(FileCreators, EqualPicturesOfOneMemoAreDrawnOnceAndCopiedIntoEachOwnFile)
+{
+    const auto memo = std::make_shared<CDrawnFileMemo>();
+    const auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    Touch(m_source / "bg.png");
+    Touch(m_source / "other.png");
+    const auto background = [&](const wchar_t* source, const wchar_t* x) {
+        auto c = Make<CBGFixedImageCreator>();
+        c->memo = memo;
+        c->sourceImage = source;
+        c->imageAttributes = {{L"imageWidth", L"1280"}, {L"imageHeight", L"720"}};
+        c->placementAttributes = {{L"x", x}, {L"y", L"0"}, {L"width", L"1280"}, {L"height", L"720"}};
+        EXPECT_TRUE(Run(*c));
+        return m_delegate.attributes.at(L"bg-image");
+    };
+    // Drawn: the first page, another place, another picture. Copied: the same page again.
+    const struct {
+        const wchar_t* source;
+        const wchar_t* x;
+        size_t drawings;
+        const wchar_t* reference;
+    } rows[] = {
+        {L"bg.png", L"0", 1, L"./images/bgImage_1.png"},
+        {L"bg.png", L"0", 1, L"./images/bgImage_2.png"},
+        {L"bg.png", L"5", 2, L"./images/bgImage_3.png"},
+        {L"other.png", L"0", 3, L"./images/bgImage_4.png"},
+        {L"bg.png", L"0", 3, L"./images/bgImage_5.png"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(WideToUtf8(row.reference));
+        EXPECT_EQ(background(row.source, row.x), row.reference);
+        EXPECT_EQ(m_tools.paths.size(), row.drawings);
+    }
+    EXPECT_EQ(read(Images() / "bgImage_2.png"), read(Images() / "bgImage_1.png"));
+    EXPECT_EQ(read(Images() / "bgImage_5.png"), read(Images() / "bgImage_1.png"));
+    // A page whose earlier drawing is gone is drawn again; a picture from outside the folder is never remembered.
+    fs::remove(Images() / "bgImage_1.png");
+    fs::remove(Images() / "bgImage_2.png");
+    fs::remove(Images() / "bgImage_5.png");
+    background(L"bg.png", L"0");
+    EXPECT_EQ(m_tools.paths.size(), 4u);
+    background(L"../outside.png", L"0");
+    background(L"../outside.png", L"0");
+    EXPECT_EQ(m_tools.paths.size(), 6u);
+
+    // Equal shapes: one drawing, each its own file, the placement handed over every time.
+    m_tools.placementToGive = {{L"x", L"4.000000"}, {L"y", L"5.000000"}, {L"width", L"2"}, {L"height", L"3"}};
+    const KEXAttributeMap shape{{L"points", L"0,0 10,0 10,10"}, {L"stroke", L"#ff0000"}};
+    for (int i = 1; i <= 3; ++i) {
+        auto polygon = Make<CPolygonImageCreator>();
+        polygon->memo = memo;
+        polygon->shapeAttributes = shape;
+        m_delegate.attributes.clear();
+        ASSERT_TRUE(Run(*polygon));
+        EXPECT_EQ(m_delegate.attributes.at(L"image"), L"./images/diagram_" + std::to_wstring(i) + L".png");
+        EXPECT_EQ(m_delegate.attributes.at(L"x"), L"4.000000");
+        m_tools.placementToGive.clear();
+    }
+    auto ellipse = Make<CEllipseImageCreator>();
+    ellipse->memo = memo;
+    ellipse->shapeAttributes = shape; // the same attributes, another kind of drawing
+    ASSERT_TRUE(Run(*ellipse));
+    EXPECT_EQ(m_tools.paths.size(), 8u);
+    EXPECT_EQ(read(Images() / "diagram_3.png"), read(Images() / "diagram_1.png"));
 }
 
 TEST_F(FileCreators, ClearResetsEveryField)

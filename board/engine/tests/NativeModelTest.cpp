@@ -5,6 +5,7 @@
 #include "board/engine/NativeWriters.h"
 #include "board/engine/XmlFile.h"
 #include "platform/base/PrivateDir.h"
+#include "platform/base/StrConv.h"
 #include "platform/base/testing/TestFiles.h"
 
 #include <boost/property_tree/xml_parser.hpp>
@@ -233,6 +234,42 @@ TEST(XmlFile, NestingDeeperThanTheLimitIsRefusedBeforeParsing)
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "xml file error");
         }
+    }
+    RemoveTreeNoFollow(dir);
+}
+
+TEST(XmlFile, WrittenFilesHoldExactlyWhatThePropertyTreeWriterGives)
+{
+    const auto dir = MakePrivateTempDir("xmlfile");
+    const auto file = dir / "content.xml";
+    KEXTree tree;
+    tree.put(L"slw.<xmlattr>.version", L"1.0");
+    tree.put(L"slw.<xmlattr>.quoted", L"a<b>&\"c\" 'd'");
+    tree.put(L"slw.<xmlattr>.blanks", L"   ");
+    tree.put(L"slw.<xmlattr>.text", L"Gr\u00fc\u00dfe \u65e5\u672c \U0001F600");
+    KEXTree& slw = tree.get_child(L"slw");
+    slw.add_child(L"slw:page", KEXTree()); // empty: closes itself
+    KEXTree page;
+    page.put(L"<xmlattr>.bg-color", L"#FFFFFFFF"); // attributes only: closes itself too
+    slw.add_child(L"slw:page", page);
+    KEXTree text(L"a < b & c");
+    text.put(L"<xmlattr>.x", L"1");
+    slw.add_child(L"slw:text", text);
+    KEXTree mixed(L" lead ");
+    mixed.add(L"<xmlcomment>", L" a comment ");
+    mixed.add(L"<xmltext>", L"more");
+    mixed.add(L"inner.deeper", L"d");
+    mixed.add(L"<xmltext>", L" ");
+    slw.add_child(L"mixed", mixed);
+    slw.add(L"<xmlattr>.late", L"after children");
+    KEXTree root(L"root text"); // the root's own text stands before the document element
+    root.add_child(L"slw", slw);
+    for (const KEXTree* written : {&tree, &root, &slw.get_child(L"slw:page")}) {
+        WriteXmlFile(boost::filesystem::path(file.string()), *written);
+        std::wostringstream expected;
+        boost::property_tree::write_xml(
+            expected, *written, boost::property_tree::xml_writer_make_settings<std::wstring>(L' ', 0, L"utf-8"));
+        EXPECT_EQ(slwtest::ReadFile(file), WideToUtf8(expected.str()));
     }
     RemoveTreeNoFollow(dir);
 }

@@ -135,11 +135,8 @@ bool CCFFConverter::convertToSLW_Refactor()
         KEXSetWriterFactory(writerFactory);
 
         const fs::path content = p1 / "content.xml";
-        if (!checkXmlFile(std::filesystem::path(content.string()))) {
-            throw std::runtime_error("xml file error");
-        }
         KEXTree tree;
-        ReadXmlFile(content, tree);
+        ReadDeclaredXmlFile(content, tree);
 
         std::unique_ptr<CXMLDocument> reader(readerFactory->createDocumentReader(tree));
         if (!reader) {

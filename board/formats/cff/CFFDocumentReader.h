@@ -44,6 +44,9 @@ class CCFFDocumentReader : public CXMLDocument {
     std::vector<std::shared_ptr<CCFFGroupReader>> groupReaders;
     // How many items with each id were paired so far: the n-th item with an id takes the n-th entry naming it.
     std::map<std::wstring, size_t> pairedIds;
+    // The entries naming each id ("ref"), in entry order: the first `indexedEntries` of elementReaders.
+    std::map<std::wstring, std::vector<std::shared_ptr<CCFFElementReader>>> entriesByRef;
+    size_t indexedEntries = 0;
 
   private:
     // svg:svg without a page set: its own children form one page of the viewbox size.

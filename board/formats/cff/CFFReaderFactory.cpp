@@ -65,23 +65,27 @@ std::shared_ptr<CCFFShapeReader> NewItemReader(const std::wstring& name)
 // repeat their ids on every page list one entry per page.
 std::shared_ptr<CCFFElementReader> PairedEntry(CCFFDocumentReader& document, const std::wstring& id)
 {
+    // Entries are indexed by the id they name as they come, so pairing does not walk every entry per item.
+    if (document.indexedEntries > document.elementReaders.size()) {
+        document.entriesByRef.clear();
+        document.indexedEntries = 0;
+    }
+    for (; document.indexedEntries < document.elementReaders.size(); ++document.indexedEntries) {
+        const auto& entry = document.elementReaders[document.indexedEntries];
+        document.entriesByRef[Lookup(entry->attributes, L"ref")].push_back(entry);
+    }
     size_t& earlier = document.pairedIds[id];
-    std::shared_ptr<CCFFElementReader> first;
-    size_t seen = 0;
-    for (const auto& entry : document.elementReaders) {
-        if (Lookup(entry->attributes, L"ref") != id) {
-            continue;
-        }
-        if (!first) {
-            first = entry;
-        }
-        if (seen++ == earlier) {
-            ++earlier;
-            return entry;
-        }
+    const auto named = document.entriesByRef.find(id);
+    if (named == document.entriesByRef.end()) {
+        ++earlier;
+        return nullptr;
+    }
+    const std::vector<std::shared_ptr<CCFFElementReader>>& entries = named->second;
+    if (earlier < entries.size()) {
+        return entries[earlier++];
     }
     ++earlier;
-    return first;
+    return entries.front();
 }
 
 } // namespace

@@ -66,11 +66,8 @@ struct ConversionScope {
 
 KEXTree ReadPage(const fs::path& file)
 {
-    if (!checkXmlFile(std::filesystem::path(file.string()))) {
-        throw std::runtime_error("xml file error");
-    }
     KEXTree tree;
-    ReadXmlFile(file, tree);
+    ReadDeclaredXmlFile(file, tree);
     return tree;
 }
 

@@ -156,7 +156,12 @@ TEST_F(CFFLoad, DeeplyNestedContentFailsCleanly)
 TEST_F(CFFLoad, RootWithoutPageSetOpensAsOnePage)
 {
     // Written by hand in the older dialect: items directly in svg:svg, pictures, texts and a link.
-    const fs::path sample = fs::path(SLW_SOURCE_DIR) / "../shared/data/iwb/chess1.iwb";
+    // The shared data folder lies beside the checkout, or beside the folder of a worktree.
+    fs::path sample = fs::path(SLW_SOURCE_DIR) / "../shared/data/iwb/chess1.iwb";
+    for (fs::path dir = fs::path(SLW_SOURCE_DIR).parent_path(); !fs::exists(sample) && dir.has_relative_path();
+         dir = dir.parent_path()) {
+        sample = dir / "shared/data/iwb/chess1.iwb";
+    }
     if (!fs::exists(sample)) {
         GTEST_SKIP() << "no " << sample;
     }

@@ -204,8 +204,10 @@ TEST_F(CFFShapes, ThousandsOfDrawnShapesGetTheirOwnPictures)
     enginetest::Scratch folders;
     fs::create_directories(folders / "source");
     ASSERT_TRUE(m_converter->convertCallback(PathToWide(folders / "source"), PathToWide(folders / "target")));
-    EXPECT_EQ(m_tools.paths.size(), 2500u);
+    // Equal ellipses are drawn once; each still gets its own picture.
+    EXPECT_EQ(m_tools.paths.size(), 1u);
     EXPECT_EQ(Item(*document, 2499).m_attributes.at(L"image"), L"./images/diagram_2500.png");
+    EXPECT_TRUE(fs::is_regular_file(folders / "target" / "images" / "diagram_2500.png"));
 }
 
 TEST(CFFShapePictures, AVendorExportWithItsQuirksOpensWithEveryPageAndItem)

@@ -8,6 +8,8 @@
 #include "board/engine/KEXProgramServices.h"
 #include "board/engine/KEXRichText.h"
 #include "board/engine/KEXToolsWin.h"
+#include "board/engine/XmlFile.h"
+#include "platform/gdi/Gdiplus.h"
 #include "platform/zip/ZipWriter.h"
 #include "board/engine/tests/EngineTestSupport.h"
 #include "board/formats/cff/CFFDocumentReader.h"
@@ -248,6 +250,117 @@ TEST(CFFTextPackage, TextOpensThroughTheRichTextEngine)
     }
     EXPECT_NE(words.find("Gr\xC3\xBC\xC3\x9F" "e"), std::string::npos) << words;
     EXPECT_NE(words.find("\xE6\x97\xA5\xE6\x9C\xAC"), std::string::npos) << words;
+    KEXSetRichTextWithoutControl(false);
+    client.DeleteWorkingFolder();
+}
+
+
+// One hand-made package holding every element the reader knows, opened through the engine client with the real
+// renderers and read by the document model.
+TEST(CFFTextPackage, EveryElementOpensThroughTheEngineClient)
+{
+    KEXInstallProgramServices();
+    KEXSetRichTextWithoutControl(true);
+    CKEXEngineClient client;
+    ASSERT_TRUE(client.Initialize(nullptr, nullptr, nullptr, 0));
+    enginetest::Scratch scratch;
+    // A 4 x 3 red PNG.
+    const std::string png("\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00"
+                          "\x00\x03\x08\x06\x00\x00\x00\xB4\xF4\xAE\xC6\x00\x00\x00\x12\x49\x44\x41\x54\x78\x9C\x63"
+                          "\xF8\xCF\xC0\xF0\x1F\x19\x33\x10\x14\x00\x00\x61\xED\x17\xE9\x91\x6C\x13\x04\x00\x00\x00"
+                          "\x00\x49\x45\x4E\x44\xAE\x42\x60\x82",
+                          75);
+    const std::string content =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><iwb version=\"1.0\" xmlns:svg=\"s\"><svg:svg "
+        "viewbox=\"0 0 800 600\"><svg:pageset>"
+        "<svg:page width=\"800\" height=\"600\">"
+        "<svg:rect id=\"bg\" width=\"800\" height=\"600\" fill=\"navy\"/>"
+        "<svg:rect x=\"5\" y=\"5\" width=\"50\" height=\"20\" stroke=\"black\" stroke-width=\"2\"/>"
+        "<svg:polyline points=\"10,10 20,30 40,20\" stroke=\"#0000ff\" stroke-width=\"3\"/>"
+        "<svg:polygon points=\"10,10 110,10 60,90\" fill=\"#ff0000\" stroke=\"#000000\" stroke-width=\"2\"/>"
+        "<svg:line x1=\"1\" y1=\"2\" x2=\"300\" y2=\"200\" stroke=\"green\" stroke-width=\"2\"/>"
+        "<svg:circle cx=\"300\" cy=\"300\" r=\"40\" stroke=\"green\" stroke-width=\"4\" fill=\"yellow\"/>"
+        "<svg:ellipse cx=\"500\" cy=\"300\" rx=\"60\" ry=\"30\" stroke=\"blue\" stroke-width=\"2\" fill=\"none\"/>"
+        "<svg:image xlink:href=\"images/p.png\" x=\"100\" y=\"400\" width=\"40\" height=\"30\"/>"
+        "<svg:video xlink:href=\"videos/v.mpg\" x=\"200\" y=\"400\" width=\"320\" height=\"240\"/>"
+        "</svg:page><svg:page width=\"800\" height=\"600\">"
+        "<svg:image id=\"bgpic\" xlink:href=\"images/p.png\" x=\"0\" y=\"0\" width=\"400\" height=\"300\"/>"
+        "<svg:textarea x=\"10\" y=\"10\" width=\"300\" height=\"80\" font-size=\"16\">direct"
+        "<svg:tspan>Gr\xC3\xBC\xC3\x9F" "e <svg:tspan font-weight=\"bold\">\xE6\x97\xA5\xE6\x9C\xAC</svg:tspan>"
+        "</svg:tspan><svg:tbreak/><svg:tspan font-style=\"italic\">last</svg:tspan></svg:textarea>"
+        "<svg:a xlink:href=\"http://example.org/\"><svg:textarea id=\"lt\" x=\"10\" y=\"200\" width=\"100\" "
+        "height=\"20\"><svg:tspan>link</svg:tspan></svg:textarea></svg:a>"
+        "<svg:a xlink:href=\"docs/d.pdf\"><svg:image xlink:href=\"/images/p.png\" x=\"10\" y=\"300\" "
+        "width=\"40\" height=\"30\"/></svg:a>"
+        "<svg:line id=\"l2\" x1=\"400\" y1=\"400\" x2=\"500\" y2=\"500\" stroke=\"red\" stroke-width=\"1\"/>"
+        "</svg:page></svg:pageset></svg:svg>"
+        "<iwb:element ref=\"bg\" background=\"true\"/>"
+        "<iwb:element ref=\"bgpic\" background=\"true\" background-posture=\"scaled-to-fit\"/>"
+        "<iwb:group><iwb:element ref=\"lt\"/><iwb:element ref=\"l2\"/></iwb:group></iwb>";
+    const std::filesystem::path package = scratch / "every.iwb";
+    {
+        platform::zip::ZipWriter writer;
+        ASSERT_EQ(writer.Create(package), 0);
+        ASSERT_EQ(writer.AddEntry("content.xml", {}, content.data(), content.size()), 0);
+        ASSERT_EQ(writer.AddEntry("images/p.png", {}, png.data(), png.size()), 0);
+        ASSERT_EQ(writer.AddEntry("videos/v.mpg", {}, "video", 5), 0);
+        ASSERT_EQ(writer.AddEntry("docs/d.pdf", {}, "pdf", 3), 0);
+        ASSERT_EQ(writer.Close(), 0);
+    }
+    int kind = 0;
+    ASSERT_EQ(client.LoadFile(PathToWide(package), 1920, 1080, kind), 0);
+    const std::filesystem::path data = WideToPath(client.getDataPath());
+
+    // The native items page by page, the page colour and the page-size background picture.
+    KEXTree tree;
+    ReadXmlFile(boost::filesystem::path((data / "content.xml").string()), tree);
+    std::vector<std::vector<std::wstring>> items;
+    std::vector<KEXAttributeMap> pageAttributes;
+    for (const auto& [name, page] : tree.get_child(L"slw")) {
+        if (name != L"slw:page") {
+            continue;
+        }
+        items.emplace_back();
+        pageAttributes.push_back(attributesToMap(page));
+        for (const auto& [item, itemTree] : page) {
+            if (item == L"slw:g") {
+                for (const auto& [member, memberTree] : itemTree) {
+                    if (member != L"<xmlattr>") {
+                        items.back().push_back(L"g/" + member);
+                    }
+                }
+            } else if (item != L"<xmlattr>") {
+                items.back().push_back(item);
+            }
+        }
+    }
+    const std::vector<std::vector<std::wstring>> expected{
+        {L"slw:rectangle", L"slw:polyline", L"slw:image", L"slw:line", L"slw:image", L"slw:image", L"slw:image",
+         L"slw:video"},
+        {L"slw:text", L"g/slw:link", L"g/slw:line", L"slw:link"}};
+    EXPECT_EQ(items, expected);
+    ASSERT_EQ(pageAttributes.size(), 2u);
+    EXPECT_EQ(pageAttributes[0].at(L"bg-color"), L"#ff000080");
+    EXPECT_EQ(pageAttributes[1].at(L"bg-image"), L"./images/bgImage_1.png");
+    for (const char* file : {"images/p.png", "videos/v.mpg", "docs/d.pdf", "images/diagram_1.png",
+                             "images/diagram_2.png", "images/diagram_3.png", "images/bgImage_1.png"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(data / file)) << file;
+    }
+    // The circle's picture as the renderer makes it: twice the map's width (2 x r = 80) and the doubled pen (8)
+    // on each side.
+    std::unique_ptr<Gdiplus::Bitmap> circle(
+        Gdiplus::Bitmap::FromFile(PathToWide(data / "images" / "diagram_2.png").c_str()));
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->GetWidth(), 176u);
+    EXPECT_EQ(circle->GetHeight(), 176u);
+
+    CSLWPageList pages;
+    const DocumentXmlLoad load = LoadDocumentXml(pages, L"", CString(client.getWorkingPath().c_str()),
+                                                 CString(client.getDataPath().c_str()), 1, nullptr, nullptr);
+    EXPECT_GE(load.result, 0);
+    ASSERT_EQ(pages.GetPageCount(), 2);
+    EXPECT_EQ(pages.GetPage(0)->GetGraphicCount(), 8);
+    EXPECT_EQ(pages.GetPage(1)->GetGraphicCount(), 3);
     KEXSetRichTextWithoutControl(false);
     client.DeleteWorkingFolder();
 }

@@ -225,6 +225,49 @@ TEST_F(Kwf2Package, BackgroundsAndPicturesLandInTheImagesFolder)
     EXPECT_FALSE(fs::exists(Data() / "images" / "gone.png"));
 }
 
+TEST_F(Kwf2Package, ABackgroundSharedByPagesIsDrawnOnceYetEveryPageHasItsOwnPicture)
+{
+    // The program's drawing, counted.
+    struct CountingTools : CKEXToolsWin {
+        bool createBGImage(const std::wstring& path, const KEXAttributeMap& page, const KEXAttributeMap& place) override
+        {
+            ++drawn;
+            return CKEXToolsWin::createBGImage(path, page, place);
+        }
+        int drawn = 0;
+    } tools;
+    tools.setWorkingPath(PathToWide(Work()));
+    tools.setResultCallback(&OnResult);
+    KEXSetTools(&tools);
+    const std::string shared = Page(Background("background.png"));
+    const fs::path package = Package({{"page_001.svg", shared},
+                                      {"page_002.svg", shared},
+                                      {"page_003.svg", Page(Background("other.png"))},
+                                      {"page_004.svg", shared},
+                                      {"background.png", kwftest::TinyPng()},
+                                      {"other.png", kwftest::TinyPng()}},
+                                     "shared.kwf2");
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        ASSERT_EQ(Load(package), "");
+        EXPECT_EQ(tools.drawn, 2 * load) << "each load draws each different page once";
+        const Pages pages = PagesOf(Content());
+        ASSERT_EQ(pages.attributes.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(pages.attributes[i].at(L"bg-image"), L"./images/bgImage_" + std::to_wstring(i + 1) + L".png");
+        }
+        const std::string first = ReadFile(Data() / "images" / "bgImage_1.png");
+        std::unique_ptr<Gdiplus::Bitmap> png(
+            Gdiplus::Bitmap::FromFile(PathToWide(Data() / "images" / "bgImage_1.png").c_str()));
+        ASSERT_NE(png, nullptr);
+        EXPECT_EQ(png->GetWidth(), 1280u);
+        EXPECT_EQ(ReadFile(Data() / "images" / "bgImage_2.png"), first);
+        EXPECT_EQ(ReadFile(Data() / "images" / "bgImage_4.png"), first);
+        EXPECT_TRUE(fs::is_regular_file(Data() / "images" / "bgImage_3.png"));
+    }
+    KEXSetTools(&m_tools);
+}
+
 TEST_F(Kwf2Package, NamesLeadingOutOfThePackageTouchNothingOutside)
 {
     WriteFile(m_root.path() / "secret.png", kwftest::TinyPng());
