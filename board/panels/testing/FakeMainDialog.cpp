@@ -215,8 +215,6 @@ void CFakeMainDialog::ApplyBackgroundChoice(CWnd* /*dialog*/, int kind, DWORD co
     m_backgrounds.push_back({kind, color});
 }
 
-BOOL CFakeMainDialog::CenterWindowOnToolBoxMonitor(HWND /*window*/) { return FALSE; }
-
 int CFakeMainDialog::GetLastInputDevice() const { return m_nLastInputDevice; }
 
 int CFakeMainDialog::CountCalls(const std::string& name) const

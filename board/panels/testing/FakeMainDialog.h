@@ -43,10 +43,9 @@ public:
     CWnd* GetEraserPanel() override;
     void RerenderCanvas() override;
     CMgrSettingData* GetSettings() override;
-    // Documents and backgrounds are recorded; placement on the tool box's monitor is left to the dialog (FALSE).
+    // Documents and backgrounds are recorded; windows are centred on the tool box's monitor as the main dialog does.
     void StartDocument(int kind, const CString& path) override;
     void ApplyBackgroundChoice(CWnd* dialog, int kind, DWORD color) override;
-    BOOL CenterWindowOnToolBoxMonitor(HWND window) override;
     int GetLastInputDevice() const override;
     // ---- slide shows: state kept here, window changes logged as "Name arg" ----
     RECT GetSlideShowBarRect() const override { return m_rcSlideShowBar; }
