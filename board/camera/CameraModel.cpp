@@ -1,22 +1,10 @@
 #include "board/camera/CameraModel.h"
 
-#include <cwctype>
 #include <utility>
 
+#include "platform/base/NoCase.h"
+
 namespace camera {
-namespace {
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
-}
-
-} // namespace
 
 bool IsMakerDevice(const std::wstring& path)
 {

@@ -73,6 +73,14 @@ int DraggedExtent(int distance, int grabDistance, int extent, int minimum)
     return static_cast<int>(value);
 }
 
+// The moved edge of a side drag: `anchor` is the opposite edge that stays, `toward` +1 when the moved edge lies
+// after it (right, bottom) and -1 before it (left, top). The frame never grows beyond the window.
+LONG DraggedEdge(LONG anchor, int toward, LONG pointer, LONG grab, int extent, int minimum, int windowExtent)
+{
+    const int e = DraggedExtent(toward * (pointer - anchor), toward * (grab - anchor), extent, minimum);
+    return e > windowExtent ? anchor + toward * windowExtent : anchor + toward * e;
+}
+
 BOOL UniteMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data)
 {
     RECT* all = reinterpret_cast<RECT*>(data);
@@ -261,26 +269,14 @@ RECT CDlgCaptureRange::Resized(POINT point)
     const int w0 = r0.right - r0.left;
     const int h0 = r0.bottom - r0.top;
     const int part = m_nActivePart;
-    if (part == 2 || part == 4 || part == 7) {
-        const int w = DraggedExtent(point.x - r0.left, p0.x - r0.left, w0, m_nMinWidth);
-        r.right = w > windowWidth ? r0.left + windowWidth : r0.left + w;
-        r.right = std::min(r.right, m_rcLimit.right);
-    }
-    if (part == 0 || part == 3 || part == 5) {
-        const int w = DraggedExtent(r0.right - point.x, r0.right - p0.x, w0, m_nMinWidth);
-        r.left = w > windowWidth ? r0.right - windowWidth : r0.right - w;
-        r.left = std::max(r.left, m_rcLimit.left);
-    }
-    if (part == 5 || part == 6 || part == 7) {
-        const int h = DraggedExtent(point.y - r0.top, p0.y - r0.top, h0, m_nMinHeight);
-        r.bottom = h > windowHeight ? r0.top + windowHeight : r0.top + h;
-        r.bottom = std::min(r.bottom, m_rcLimit.bottom);
-    }
-    if (part == 0 || part == 1 || part == 2) {
-        const int h = DraggedExtent(r0.bottom - point.y, r0.bottom - p0.y, h0, m_nMinHeight);
-        r.top = h > windowHeight ? r0.bottom - windowHeight : r0.bottom - h;
-        r.top = std::max(r.top, m_rcLimit.top);
-    }
+    if (part == 2 || part == 4 || part == 7)
+        r.right = std::min(DraggedEdge(r0.left, 1, point.x, p0.x, w0, m_nMinWidth, windowWidth), m_rcLimit.right);
+    if (part == 0 || part == 3 || part == 5)
+        r.left = std::max(DraggedEdge(r0.right, -1, point.x, p0.x, w0, m_nMinWidth, windowWidth), m_rcLimit.left);
+    if (part == 5 || part == 6 || part == 7)
+        r.bottom = std::min(DraggedEdge(r0.top, 1, point.y, p0.y, h0, m_nMinHeight, windowHeight), m_rcLimit.bottom);
+    if (part == 0 || part == 1 || part == 2)
+        r.top = std::max(DraggedEdge(r0.bottom, -1, point.y, p0.y, h0, m_nMinHeight, windowHeight), m_rcLimit.top);
     // The centre stays inside the window.
     if ((r.left + r.right) / 2 < 0)
         r.right = std::abs(r.left);

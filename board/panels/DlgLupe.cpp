@@ -253,6 +253,79 @@ void RegisterLupeTemplate()
     (void)registered;
 }
 
+// ---- CLupeDialog ----------------------------------------------------------------------------------------
+
+int CLupeDialog::OnCreate(LPCREATESTRUCT cs)
+{
+    const int result = CDialog::OnCreate(cs);
+    if (UiLanguageIsRightToLeft())
+        ModifyStyleEx(0, WS_EX_LAYOUTRTL);
+    return result;
+}
+
+LRESULT CLupeDialog::OnNcHitTest(POINT point)
+{
+    m_nHitTest = HitTestOf(CDialog::OnNcHitTest(point));
+    return m_nHitTest;
+}
+
+void CLupeDialog::OnMoving(UINT side, LPRECT rect)
+{
+    CDialog::OnMoving(side, rect);
+    MoveByGrab(*this, rect);
+}
+
+bool CLupeDialog::TrackThroughView(UINT flags, POINT point, bool inside)
+{
+    IMainDialogServices* main = GetMainDialog();
+    if (CameraBlocksDrawing()) {
+        CDialog::OnMouseMove(flags, point);
+        return false;
+    }
+    if (main && main->GetDeviceInfo(0)) {
+        RECT client{};
+        GetClientRect(&client);
+        TrackPointer(*this, inside && ::PtInRect(&client, point), m_bCaptured != FALSE);
+    }
+    return true;
+}
+
+void CLupeDialog::NcPress(UINT hitTest, POINT point, bool cursorLentMatters)
+{
+    RECT rc{};
+    GetWindowRect(&rc);
+    m_ptGrab = POINT{point.x - rc.left, point.y - rc.top};
+    if (NcPressTakesDefault(*this, hitTest, cursorLentMatters))
+        CDialog::OnNcLButtonDown(hitTest, point);
+    m_nHitTest = hitTest;
+}
+
+void CLupeDialog::EndPress(POINT point)
+{
+    if (CurrentScreen() == 2)
+        EndThroughView(*this, point);
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    m_bCaptured = FALSE;
+    m_bOnOverlay = FALSE;
+}
+
+LRESULT CLupeDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_TOUCH:
+        if (m_hTouchTarget)
+            ::SendMessageW(m_hTouchTarget, message, wParam, lParam);
+        return 0;
+    case WM_HELP:
+        return TRUE;
+    case WM_NCRBUTTONDOWN:
+        return 0;
+    default:
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+}
+
 // ---- CDlgLupe -------------------------------------------------------------------------------------------
 
 CDlgLupe::CDlgLupe() { RegisterLupeTemplate(); }
@@ -261,14 +334,6 @@ CDlgLupe::~CDlgLupe()
 {
     m_dibSnapshot.Release();
     m_dibClean.Release();
-}
-
-int CDlgLupe::OnCreate(LPCREATESTRUCT cs)
-{
-    const int result = CDialog::OnCreate(cs);
-    if (UiLanguageIsRightToLeft())
-        ModifyStyleEx(0, WS_EX_LAYOUTRTL);
-    return result;
 }
 
 BOOL CDlgLupe::OnInitDialog()
@@ -407,18 +472,8 @@ void CDlgLupe::OnLButtonDown(UINT flags, POINT point)
 void CDlgLupe::OnMouseMove(UINT flags, POINT point)
 {
     const int screen = CurrentScreen();
-    if (screen == 2) {
-        IMainDialogServices* main = GetMainDialog();
-        if (CameraBlocksDrawing()) {
-            CDialog::OnMouseMove(flags, point);
-            return;
-        }
-        if (main && main->GetDeviceInfo(0)) {
-            RECT client{};
-            GetClientRect(&client);
-            TrackPointer(*this, m_nHitTest == HTCLIENT && ::PtInRect(&client, point), m_bCaptured != FALSE);
-        }
-    }
+    if (screen == 2 && !TrackThroughView(flags, point, m_nHitTest == HTCLIENT))
+        return;
     if (!m_bCaptured)
         return;
     if (screen == 2 && !ContinueThroughView(*this, point)) {
@@ -430,36 +485,14 @@ void CDlgLupe::OnMouseMove(UINT flags, POINT point)
 
 void CDlgLupe::OnLButtonUp(UINT, POINT point)
 {
-    if (CurrentScreen() == 2)
-        EndThroughView(*this, point);
+    EndPress(point);
     SetTimer(kTimerRefresh, 64);
-    if (::GetCapture() == m_hWnd)
-        ::ReleaseCapture();
-    m_bCaptured = FALSE;
-    m_bOnOverlay = FALSE;
-}
-
-LRESULT CDlgLupe::OnNcHitTest(POINT point)
-{
-    m_nHitTest = HitTestOf(CDialog::OnNcHitTest(point));
-    return m_nHitTest;
 }
 
 void CDlgLupe::OnNcLButtonDown(UINT hitTest, POINT point)
 {
     CaptureScreen();
-    RECT rc{};
-    GetWindowRect(&rc);
-    m_ptGrab = POINT{point.x - rc.left, point.y - rc.top};
-    if (NcPressTakesDefault(*this, hitTest, false))
-        CDialog::OnNcLButtonDown(hitTest, point);
-    m_nHitTest = hitTest;
-}
-
-void CDlgLupe::OnMoving(UINT side, LPRECT rect)
-{
-    CDialog::OnMoving(side, rect);
-    MoveByGrab(*this, rect);
+    NcPress(hitTest, point, false);
 }
 
 void CDlgLupe::OnExitSizeMove()
@@ -478,24 +511,16 @@ void CDlgLupe::OnShowWindow(BOOL show, UINT status)
 LRESULT CDlgLupe::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_TOUCH:
-        if (m_hTouchTarget)
-            ::SendMessageW(m_hTouchTarget, message, wParam, lParam);
-        return 0;
     case WM_CLOSE:
         EndDialog(IDCANCEL);
         return 0;
-    case WM_HELP:
-        return TRUE;
-    case WM_NCRBUTTONDOWN:
-        return 0;
     case WM_NCLBUTTONUP: {
-        const LRESULT r = CDialog::WindowProc(message, wParam, lParam);
+        const LRESULT r = CLupeDialog::WindowProc(message, wParam, lParam);
         CaptureScreen();
         return r;
     }
     default:
-        return CDialog::WindowProc(message, wParam, lParam);
+        return CLupeDialog::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -517,14 +542,6 @@ CDlgLupeEx::~CDlgLupeEx()
         ::FreeLibrary(m_hMagnification);
     m_wndMagnifier.Detach();
     m_arrExcluded.clear();
-}
-
-int CDlgLupeEx::OnCreate(LPCREATESTRUCT cs)
-{
-    const int result = CDialog::OnCreate(cs);
-    if (UiLanguageIsRightToLeft())
-        ModifyStyleEx(0, WS_EX_LAYOUTRTL);
-    return result;
 }
 
 BOOL CDlgLupeEx::OnInitDialog()
@@ -690,16 +707,8 @@ void CDlgLupeEx::OnMouseMove(UINT flags, POINT point)
 {
     const int screen = CurrentScreen();
     if (screen == 2) {
-        IMainDialogServices* main = GetMainDialog();
-        if (CameraBlocksDrawing()) {
-            CDialog::OnMouseMove(flags, point);
+        if (!TrackThroughView(flags, point, true))
             return;
-        }
-        if (main && main->GetDeviceInfo(0)) {
-            RECT client{};
-            GetClientRect(&client);
-            TrackPointer(*this, ::PtInRect(&client, point) != FALSE, m_bCaptured != FALSE);
-        }
         if (m_bCaptured) {
             if (!ContinueThroughView(*this, point)) {
                 CDialog::OnMouseMove(flags, point);
@@ -722,34 +731,12 @@ void CDlgLupeEx::OnMouseMove(UINT flags, POINT point)
 
 void CDlgLupeEx::OnLButtonUp(UINT, POINT point)
 {
-    if (CurrentScreen() == 2)
-        EndThroughView(*this, point);
-    if (::GetCapture() == m_hWnd)
-        ::ReleaseCapture();
-    m_bCaptured = FALSE;
-    m_bOnOverlay = FALSE;
-}
-
-LRESULT CDlgLupeEx::OnNcHitTest(POINT point)
-{
-    m_nHitTest = HitTestOf(CDialog::OnNcHitTest(point));
-    return m_nHitTest;
+    EndPress(point);
 }
 
 void CDlgLupeEx::OnNcLButtonDown(UINT hitTest, POINT point)
 {
-    RECT rc{};
-    GetWindowRect(&rc);
-    m_ptGrab = POINT{point.x - rc.left, point.y - rc.top};
-    if (NcPressTakesDefault(*this, hitTest, true))
-        CDialog::OnNcLButtonDown(hitTest, point);
-    m_nHitTest = hitTest;
-}
-
-void CDlgLupeEx::OnMoving(UINT side, LPRECT rect)
-{
-    CDialog::OnMoving(side, rect);
-    MoveByGrab(*this, rect);
+    NcPress(hitTest, point, true);
 }
 
 void CDlgLupeEx::OnShowWindow(BOOL show, UINT status)
@@ -780,22 +767,14 @@ void CDlgLupeEx::OnMove(int x, int y)
 LRESULT CDlgLupeEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_TOUCH:
-        if (m_hTouchTarget)
-            ::SendMessageW(m_hTouchTarget, message, wParam, lParam);
-        return 0;
     case WM_CLOSE:
         if (m_pOverlay && m_pOverlay->m_hWnd)
             m_pOverlay->ShowWindow(SW_HIDE);
         KillTimer(kTimerRefresh);
         EndDialog(IDCANCEL);
-        return CDialog::WindowProc(message, wParam, lParam);
-    case WM_HELP:
-        return TRUE;
-    case WM_NCRBUTTONDOWN:
-        return 0;
+        return CLupeDialog::WindowProc(message, wParam, lParam);
     case WM_NCMOUSEMOVE: {
-        const LRESULT r = CDialog::WindowProc(message, wParam, lParam);
+        const LRESULT r = CLupeDialog::WindowProc(message, wParam, lParam);
         m_nHitTest = HTCAPTION;
         return r;
     }
@@ -810,5 +789,5 @@ LRESULT CDlgLupeEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return CDialog::WindowProc(message, wParam, lParam);
+    return CLupeDialog::WindowProc(message, wParam, lParam);
 }

@@ -34,7 +34,26 @@ struct LupeState {
     POINT MapToPage(POINT client) const;
 };
 
-class CDlgLupe : public CDialog, public LupeState {
+// The window handling both magnifiers share: the right-to-left layout, the face that drags the window, the pointer
+// through the view on the framed whiteboard screen.
+class CLupeDialog : public CDialog, public LupeState {
+public:
+    // Touch goes to the touch target; help and the caption's right press are swallowed.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    int OnCreate(LPCREATESTRUCT cs) override;
+    LRESULT OnNcHitTest(POINT point) override;
+    void OnMoving(UINT side, LPRECT rect) override;
+
+protected:
+    // A move on the framed whiteboard screen before the stroke goes on; false when it takes only the default.
+    bool TrackThroughView(UINT flags, POINT point, bool inside);
+    // The grab point kept and the default run where it is to; `cursorLentMatters` as NcPressTakesDefault.
+    void NcPress(UINT hitTest, POINT point, bool cursorLentMatters);
+    // The press ends: the stroke through the view, the capture and the press state.
+    void EndPress(POINT point);
+};
+
+class CDlgLupe : public CLupeDialog {
 public:
     static constexpr UINT kTemplateId = 147;
 
@@ -45,16 +64,13 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
     void OnCancel() override;
-    int OnCreate(LPCREATESTRUCT cs) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnTimer(UINT_PTR idEvent) override;
     void OnLButtonDown(UINT flags, POINT point) override;
     void OnMouseMove(UINT flags, POINT point) override;
     void OnLButtonUp(UINT flags, POINT point) override;
-    LRESULT OnNcHitTest(POINT point) override;
     void OnNcLButtonDown(UINT hitTest, POINT point) override;
-    void OnMoving(UINT side, LPRECT rect) override;
     void OnExitSizeMove() override;
     void OnShowWindow(BOOL show, UINT status) override;
     HCURSOR OnQueryDragIcon() override;
@@ -70,7 +86,7 @@ public:
     BOOL m_bCreated = FALSE;
 };
 
-class CDlgLupeEx : public CDialog, public LupeState {
+class CDlgLupeEx : public CLupeDialog {
 public:
     static constexpr UINT kTemplateId = 147;
     using MagInitializeFn = BOOL (*)();
@@ -86,14 +102,11 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
     void OnCancel() override;
-    int OnCreate(LPCREATESTRUCT cs) override;
     void OnTimer(UINT_PTR idEvent) override;
     void OnLButtonDown(UINT flags, POINT point) override;
     void OnMouseMove(UINT flags, POINT point) override;
     void OnLButtonUp(UINT flags, POINT point) override;
-    LRESULT OnNcHitTest(POINT point) override;
     void OnNcLButtonDown(UINT hitTest, POINT point) override;
-    void OnMoving(UINT side, LPRECT rect) override;
     void OnShowWindow(BOOL show, UINT status) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnMove(int x, int y) override;

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "platform/base/NoCase.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/CommCtrl.h"
 #include "platform/window/WindowCore.h"
@@ -79,16 +80,6 @@ void PaintTextControl(HWND h, UINT ctlColorMsg, int defaultColor, UINT format, b
         }
     }
     EndPaint(h, &ps);
-}
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
 }
 
 bool PrefixNoCase(const std::wstring& text, const std::wstring& prefix)

@@ -20,12 +20,7 @@ namespace {
 
 using namespace slwtest;
 
-const auto* g_env = [] {
-    auto* env = new X11Env;
-    X11Env::Instance() = env;
-    ::testing::AddGlobalTestEnvironment(env);
-    return env;
-}();
+const auto* g_env = RegisterX11Env();
 
 bool WriteRootPng(const std::filesystem::path& file)
 {

@@ -18,12 +18,7 @@ namespace {
 using namespace slwtest;
 namespace wt = platform::window::testing;
 
-const auto* g_env = [] {
-    auto* env = new X11Env;
-    X11Env::Instance() = env;
-    ::testing::AddGlobalTestEnvironment(env);
-    return env;
-}();
+const auto* g_env = RegisterX11Env();
 
 constexpr uint32_t kDesktop = 0x2050A0;  // the window standing for the desktop, 0xRRGGBB
 

@@ -89,6 +89,11 @@ protected:
     {
         platform::clock::UseManualClock(1000);
         platform::display::ResetDisplays();
+        SetUpPanels();
+    }
+    // What every panel test starts from, whatever its clock and displays.
+    void SetUpPanels()
+    {
         platform::window::testing::ResetInputState();
         platform::window::testing::ResetLayeredPushCounts();
         platform::gdi::SetResourceRoot(SLW_RESOURCE_DIR);
@@ -115,6 +120,19 @@ protected:
         panel_->UpdateLayered();
         platform::window::testing::PumpMessages();
         return *panel_;
+    }
+    // Line checked and Undo disabled, drawn: one button in each state.
+    static void SetEachState(CTestPanel& panel)
+    {
+        CToolBoxButton* line = panel.FindButton(CTestPanel::kLine);
+        CToolBoxButton* undo = panel.FindButton(CTestPanel::kUndo);
+        ASSERT_TRUE(line && undo);
+        line->m_bChecked = 1;
+        line->Invalidate();
+        undo->m_bDisabled = 1;
+        undo->EnableWindow(FALSE);
+        undo->Invalidate();
+        platform::window::testing::PumpMessages();
     }
     // The centre of a button in screen coordinates.
     POINT Centre(CToolBoxButton* button) const

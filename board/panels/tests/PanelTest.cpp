@@ -244,15 +244,7 @@ TEST_F(PanelTest, PanelFaceShowsEachButtonInItsStateOverTheDesktop)
     const uint32_t desktop = 0xFF0080FF;
     platform::screen::SetDesktopColor(RGB(0, 128, 255));
     CTestPanel& panel = ShowPanel(200, 150);
-    CToolBoxButton* line = panel.FindButton(CTestPanel::kLine);
-    CToolBoxButton* undo = panel.FindButton(CTestPanel::kUndo);
-    ASSERT_TRUE(line && undo);
-    line->m_bChecked = 1;
-    line->Invalidate();
-    undo->m_bDisabled = 1;
-    undo->EnableWindow(FALSE);
-    undo->Invalidate();
-    PumpMessages();
+    ASSERT_NO_FATAL_FAILURE(SetEachState(panel));
 
     TempFolder folder;
     const std::filesystem::path png = folder.path() / "panel.png";

@@ -14,17 +14,6 @@
 
 namespace slwtest {
 
-inline const X11Env* RegisterX11Env()
-{
-    static X11Env* env = [] {
-        auto* e = new X11Env;
-        X11Env::Instance() = e;
-        ::testing::AddGlobalTestEnvironment(e);
-        return e;
-    }();
-    return env;
-}
-
 class PanelX11Test : public PanelTest {
 protected:
     void SetUp() override
@@ -32,11 +21,7 @@ protected:
         ASSERT_NE(TestDpy(), nullptr);
         // As the panel tests set up, but on the display's own monitors and the real clock.
         platform::clock::UseRealClock();
-        platform::window::testing::ResetInputState();
-        platform::window::testing::ResetLayeredPushCounts();
-        platform::gdi::SetResourceRoot(SLW_RESOURCE_DIR);
-        RegisterPanelTemplates();
-        main_ = std::make_unique<CFakeMainDialog>();
+        SetUpPanels();
     }
     void TearDown() override
     {

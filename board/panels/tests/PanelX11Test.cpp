@@ -11,15 +11,7 @@ const auto* g_env = RegisterX11Env();
 TEST_F(PanelX11Test, TheFaceShowsOnTheDisplayAndAClickGivesExactlyOneCommand)
 {
     CTestPanel& panel = ShowPanel(200, 150);
-    CToolBoxButton* line = panel.FindButton(CTestPanel::kLine);
-    CToolBoxButton* undo = panel.FindButton(CTestPanel::kUndo);
-    ASSERT_TRUE(line && undo);
-    line->m_bChecked = 1;
-    line->Invalidate();
-    undo->m_bDisabled = 1;
-    undo->EnableWindow(FALSE);
-    undo->Invalidate();
-    platform::window::testing::PumpMessages();
+    ASSERT_NO_FATAL_FAILURE(SetEachState(panel));
 
     // The opaque parts of the artwork, as the headless screen shows them.
     struct Probe {
@@ -47,6 +39,7 @@ TEST_F(PanelX11Test, TheFaceShowsOnTheDisplayAndAClickGivesExactlyOneCommand)
     ASSERT_NE(pen, nullptr);
     Click(Centre(pen));
     ASSERT_TRUE(PumpUntil([&] { return main_->m_commands.size() >= 1; }));
+    CToolBoxButton* line = panel.FindButton(CTestPanel::kLine);
     line->m_bChecked = 0;
     Click(Centre(line));
     ASSERT_TRUE(PumpUntil([&] { return main_->m_commands.size() >= 2; }));

@@ -19,12 +19,7 @@ namespace {
 using namespace slwtest;
 namespace wt = platform::window::testing;
 
-const auto* g_env = [] {
-    auto* env = new X11Env;
-    X11Env::Instance() = env;
-    ::testing::AddGlobalTestEnvironment(env);
-    return env;
-}();
+const auto* g_env = RegisterX11Env();
 
 // Paints itself in one colour, or in four 100 x 100 blocks, and counts the left presses it gets.
 class CPainted : public CWnd {

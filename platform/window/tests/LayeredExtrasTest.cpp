@@ -8,61 +8,30 @@
 #include "platform/window/LayeredExtras.h"
 #include "platform/window/Screen.h"
 #include "platform/window/TestingCounters.h"
+#include "platform/window/tests/DibSurface.h"
 #include "platform/window/tests/TestWindow.h"
 
 using namespace slwtest;
 
 namespace {
 
-// A 32-bit top-down DIB section in a memory DC.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bm = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    int w, h;
-    Surface(int width, int height, uint32_t fill) : w(width), h(height)
-    {
-        struct {
-            BITMAPINFO info;
-            RGBQUAD more[2];
-        } bix{};
-        bix.info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bix.info.bmiHeader.biWidth = w;
-        bix.info.bmiHeader.biHeight = -h;
-        bix.info.bmiHeader.biPlanes = 1;
-        bix.info.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bm = CreateDIBSection(dc, &bix.info, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        old = SelectObject(dc, bm);
-        for (int i = 0; i < w * h; ++i)
-            bits[i] = fill;
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bm);
-        DeleteDC(dc);
-    }
-    BOOL Push(HWND hwnd, POINT at, const RECT* dirty)
-    {
-        POINT src{0, 0};
-        SIZE size{w, h};
-        BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        UPDATELAYEREDWINDOWINFO info{};
-        info.cbSize = sizeof(info);
-        info.pptDst = &at;
-        info.psize = &size;
-        info.hdcSrc = dc;
-        info.pptSrc = &src;
-        info.pblend = &bf;
-        info.dwFlags = ULW_ALPHA;
-        info.prcDirty = dirty;
-        return UpdateLayeredWindowIndirect(hwnd, &info);
-    }
-};
+// The surface through UpdateLayeredWindowIndirect, with an optional dirty rectangle.
+BOOL PushDirty(DibSurface& layer, HWND hwnd, POINT at, const RECT* dirty)
+{
+    POINT src{0, 0};
+    SIZE size{layer.w, layer.h};
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UPDATELAYEREDWINDOWINFO info{};
+    info.cbSize = sizeof(info);
+    info.pptDst = &at;
+    info.psize = &size;
+    info.hdcSrc = layer.dc;
+    info.pptSrc = &src;
+    info.pblend = &bf;
+    info.dwFlags = ULW_ALPHA;
+    info.prcDirty = dirty;
+    return UpdateLayeredWindowIndirect(hwnd, &info);
+}
 
 class LayeredExtrasTest : public WindowTest {};
 
@@ -73,15 +42,15 @@ TEST_F(LayeredExtrasTest, DirtyRectangleTakesOnlyThatPartOfTheSource)
     platform::screen::SetDesktopColor(RGB(0, 0, 0));
     platform::window::testing::ResetLayeredPushCounts();
     HWND window = Make({0, 0, 1, 1}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED);
-    Surface layer(40, 40, 0xFFFF0000);
-    ASSERT_TRUE(layer.Push(window, {100, 100}, nullptr));
+    DibSurface layer(40, 40, 0xFFFF0000);
+    ASSERT_TRUE(PushDirty(layer, window, {100, 100}, nullptr));
     for (int i = 0; i < 40 * 40; ++i)
         layer.bits[i] = 0xFF0000FF;
     const RECT dirty{0, 0, 10, 10};
-    ASSERT_TRUE(layer.Push(window, {100, 100}, &dirty));
+    ASSERT_TRUE(PushDirty(layer, window, {100, 100}, &dirty));
     EXPECT_EQ(platform::screen::GetPixel(105, 105), 0xFF0000FFu) << "inside the dirty rectangle";
     EXPECT_EQ(platform::screen::GetPixel(120, 120), 0xFFFF0000u) << "outside it the window keeps its picture";
-    ASSERT_TRUE(layer.Push(window, {200, 100}, &dirty));
+    ASSERT_TRUE(PushDirty(layer, window, {200, 100}, &dirty));
     EXPECT_EQ(platform::screen::GetPixel(220, 120), 0xFF0000FFu) << "a move takes the whole source";
     EXPECT_EQ(platform::window::testing::LayeredPushCount(window), 3);
 }
@@ -90,16 +59,16 @@ TEST_F(LayeredExtrasTest, FaultPointFailsTheGivenNumberOfUpdates)
 {
     platform::window::testing::ResetLayeredPushCounts();
     HWND window = Make({0, 0, 1, 1}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED);
-    Surface layer(4, 4, 0xFF00FF00);
+    DibSurface layer(4, 4, 0xFF00FF00);
     platform::window::testing::FailLayeredUpdates(window, 2);
-    EXPECT_FALSE(layer.Push(window, {0, 0}, nullptr));
-    EXPECT_FALSE(layer.Push(window, {0, 0}, nullptr));
-    EXPECT_TRUE(layer.Push(window, {0, 0}, nullptr));
+    EXPECT_FALSE(PushDirty(layer, window, {0, 0}, nullptr));
+    EXPECT_FALSE(PushDirty(layer, window, {0, 0}, nullptr));
+    EXPECT_TRUE(PushDirty(layer, window, {0, 0}, nullptr));
     platform::window::testing::FailLayeredUpdates(window, -1);
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(layer.Push(window, {0, 0}, nullptr));
+        EXPECT_FALSE(PushDirty(layer, window, {0, 0}, nullptr));
     platform::window::testing::FailLayeredUpdates(window, 0);
-    EXPECT_TRUE(layer.Push(window, {0, 0}, nullptr));
+    EXPECT_TRUE(PushDirty(layer, window, {0, 0}, nullptr));
     EXPECT_EQ(platform::window::testing::LayeredPushCount(window), 2) << "failed updates are not counted";
 }
 

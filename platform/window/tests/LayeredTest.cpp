@@ -5,57 +5,14 @@
 #include "platform/base/PrivateDir.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/Screen.h"
+#include "platform/window/tests/DibSurface.h"
 #include "platform/window/tests/TestWindow.h"
 
 using namespace slwtest;
 
 namespace {
 
-// A 32-bit top-down DIB section in a memory DC, filled with one premultiplied BGRA value.
-struct Layer {
-    HDC dc = nullptr;
-    HBITMAP bm = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    int w = 0, h = 0;
-    Layer(int width, int height, uint32_t fill) : w(width), h(height)
-    {
-        // Room for three colour masks after the header: the drawing layer reads them whatever the compression.
-    struct {
-        BITMAPINFO info;
-        RGBQUAD more[2];
-    } bix{};
-    BITMAPINFO& bi = bix.info;
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        old = SelectObject(dc, bm);
-        for (int i = 0; i < w * h; ++i)
-            bits[i] = fill;
-    }
-    ~Layer()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bm);
-        DeleteDC(dc);
-    }
-    void Push(HWND hwnd, POINT at, BYTE constantAlpha = 255)
-    {
-        POINT src{0, 0};
-        SIZE size{w, h};
-        BLENDFUNCTION bf;
-        bf.BlendOp = AC_SRC_OVER;
-        bf.SourceConstantAlpha = constantAlpha;
-        bf.AlphaFormat = AC_SRC_ALPHA;
-        ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, &at, &size, dc, &src, 0, &bf, ULW_ALPHA));
-    }
-};
+using Layer = DibSurface;
 
 class LayeredTest : public WindowTest {};
 
@@ -69,8 +26,8 @@ TEST_F(LayeredTest, TwoLayeredWindowsCompositeWithPerPixelAndConstantAlpha)
     HWND above = Make({0, 0, 1, 1}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_TOPMOST);
     Layer red(40, 40, 0x80800000);   // half-transparent red, premultiplied
     Layer blue(40, 40, 0xFF0000FF);  // opaque blue
-    red.Push(below, {100, 100});
-    blue.Push(above, {120, 120}, 128);  // shown at constant alpha 128
+    ASSERT_TRUE(red.Push(below, {100, 100}));
+    ASSERT_TRUE(blue.Push(above, {120, 120}, 128));  // shown at constant alpha 128
     RECT r;
     GetWindowRect(above, &r);
     EXPECT_EQ(r.right - r.left, 40) << "the window takes the layer's size";
@@ -112,7 +69,7 @@ TEST_F(LayeredTest, WindowFromPointSkipsFullyClearPixelsButNotAlmostClearOnes)
     Layer face(2, 1, 0);
     face.bits[0] = 0x00000000;  // alpha 0: clicks go through
     face.bits[1] = 0x01010101;  // alpha 1: invisible to the eye, still takes clicks
-    face.Push(panel, {10, 10});
+    ASSERT_TRUE(face.Push(panel, {10, 10}));
     EXPECT_EQ(WindowFromPoint(POINT{10, 10}), back);
     EXPECT_EQ(WindowFromPoint(POINT{11, 10}), panel);
     EXPECT_EQ(WindowFromPoint(POINT{12, 10}), back) << "outside the layer";

@@ -54,6 +54,19 @@ private:
 
 inline Display* TestDpy() { return X11Env::Instance()->Dpy(); }
 
+// The test program's one X11Env, made the instance and handed to gtest on first call; each X11 test file calls it
+// in a namespace-scope initialiser so the server starts before any test.
+inline const X11Env* RegisterX11Env()
+{
+    static X11Env* env = [] {
+        auto* e = new X11Env;
+        X11Env::Instance() = e;
+        ::testing::AddGlobalTestEnvironment(e);
+        return e;
+    }();
+    return env;
+}
+
 // Handles messages until `done` holds, sleeping in GetMessage between them; false after `ms` of real time.
 inline bool PumpUntil(const std::function<bool()>& done, unsigned ms = 5000)
 {

@@ -26,12 +26,7 @@ namespace {
 using namespace slwtest;
 namespace wt = platform::window::testing;
 
-const auto* g_env = [] {
-    auto* env = new X11Env;
-    X11Env::Instance() = env;
-    ::testing::AddGlobalTestEnvironment(env);
-    return env;
-}();
+const auto* g_env = RegisterX11Env();
 
 constexpr COLORREF kOwnerColour = RGB(40, 90, 160);
 

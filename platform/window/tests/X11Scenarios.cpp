@@ -2,10 +2,5 @@
 #include "X11Env.h"
 
 namespace {
-const auto* g_env = [] {
-    auto* env = new slwtest::X11Env;
-    slwtest::X11Env::Instance() = env;
-    ::testing::AddGlobalTestEnvironment(env);
-    return env;
-}();
+const auto* g_env = slwtest::RegisterX11Env();
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/window/Display.h"
 #include "platform/window/Screen.h"
 // X headers last: their macros (None, Bool, Status) would break the others.
+#include "DibSurface.h"
 #include "X11Env.h"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -28,12 +29,7 @@ namespace {
 using namespace slwtest;
 namespace wt = platform::window::testing;
 
-const auto* g_env = [] {
-    auto* env = new X11Env;
-    X11Env::Instance() = env;
-    ::testing::AddGlobalTestEnvironment(env);
-    return env;
-}();
+const auto* g_env = RegisterX11Env();
 
 struct Got {
     HWND h;
@@ -94,53 +90,7 @@ constexpr COLORREF kRed = RGB(220, 30, 40);
 constexpr COLORREF kBlue = RGB(20, 40, 230);
 constexpr COLORREF kGreen = RGB(10, 200, 60);
 
-// Premultiplied pixels handed to UpdateLayeredWindow.
-struct Layer {
-    HDC dc = nullptr;
-    HBITMAP bm = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    int w, h;
-    Layer(int width, int height) : w(width), h(height)
-    {
-        struct {
-            BITMAPINFO info;
-            RGBQUAD more[2];
-        } bix{};
-        bix.info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bix.info.bmiHeader.biWidth = w;
-        bix.info.bmiHeader.biHeight = -h;
-        bix.info.bmiHeader.biPlanes = 1;
-        bix.info.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bm = CreateDIBSection(dc, &bix.info, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        old = SelectObject(dc, bm);
-    }
-    ~Layer()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bm);
-        DeleteDC(dc);
-    }
-    void Fill(int x0, int x1, uint32_t px)
-    {
-        for (int y = 0; y < h; ++y)
-            for (int x = x0; x < x1; ++x)
-                bits[y * w + x] = px;
-    }
-    bool Push(HWND hwnd, POINT at, BYTE constantAlpha = 255)
-    {
-        POINT src{0, 0};
-        SIZE size{w, h};
-        BLENDFUNCTION bf;
-        bf.BlendOp = AC_SRC_OVER;
-        bf.SourceConstantAlpha = constantAlpha;
-        bf.AlphaFormat = AC_SRC_ALPHA;
-        return UpdateLayeredWindow(hwnd, nullptr, &at, &size, dc, &src, 0, &bf, ULW_ALPHA) != FALSE;
-    }
-};
+using Layer = DibSurface;
 
 class X11Test : public ::testing::Test {
 protected:
