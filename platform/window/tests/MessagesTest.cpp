@@ -49,8 +49,13 @@ TEST_F(MessagesTest, AMessageSentFromAnotherThreadIsServedBeforeEarlierPostedOne
         answer = SendMessageW(h, kSent, 21, 0);  // blocks until the window's thread serves it
         PostMessageW(h, WM_APP + 9, 0, 0);
     });
-    // The loop of the window's thread: the sent message is handled inside GetMessage, before the posted one.
+    // Looking at the queue without taking anything serves the sent message while the posted one, queued first,
+    // stays; waiting in GetMessage instead could take the posted one before the other thread has sent.
     MSG msg;
+    while (answer.load() == 0) {
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        std::this_thread::yield();
+    }
     while (GetMessageW(&msg, nullptr, 0, 0)) {
         DispatchMessageW(&msg);
         if (msg.message == WM_APP + 9)
