@@ -36,6 +36,31 @@ void Replace(KEXTree& out, KEXTree attributes)
     out.swap(fresh);
 }
 
+void AppendAll(KEXTree& attributes, std::initializer_list<Attr> values)
+{
+    for (const Attr& value : values) {
+        Append(attributes, value.first, *value.second);
+    }
+}
+
+// Optional line styles: only those given are written.
+void AppendGiven(KEXTree& attributes, std::initializer_list<Attr> values)
+{
+    for (const Attr& value : values) {
+        if (!value.second->empty()) {
+            Append(attributes, value.first, *value.second);
+        }
+    }
+}
+
+// Every item's set ends with its transform and infinity; `out` then holds only that set.
+void Finish(KEXTree& out, KEXTree attributes, const std::wstring& transform, const std::wstring& infinity)
+{
+    Append(attributes, L"transform", transform);
+    Append(attributes, L"infinity", infinity);
+    Replace(out, std::move(attributes));
+}
+
 } // namespace
 
 bool CBaseConverter::makeDocumentAttributes(KEXTree& out, const std::wstring& version, const std::wstring& application,
@@ -90,21 +115,14 @@ bool CBaseConverter::makePolylineAttributes(KEXTree& out, const std::wstring& po
         return false;
     }
     KEXTree a;
-    Append(a, L"points", points);
-    Append(a, L"stroke", stroke);
-    Append(a, L"stroke-width", strokeWidth);
+    AppendAll(a, {{L"points", &points}, {L"stroke", &stroke}, {L"stroke-width", &strokeWidth}});
     if (withLineStyles) {
-        for (const Attr& style :
-             {Attr{L"stroke-dasharray", &dasharray}, Attr{L"stroke-linecap", &linecap},
-              Attr{L"stroke-lineshape-start", &lineshapeStart}, Attr{L"stroke-lineshape-end", &lineshapeEnd}}) {
-            if (!style.second->empty()) {
-                Append(a, style.first, *style.second);
-            }
-        }
+        AppendGiven(a, {{L"stroke-dasharray", &dasharray},
+                        {L"stroke-linecap", &linecap},
+                        {L"stroke-lineshape-start", &lineshapeStart},
+                        {L"stroke-lineshape-end", &lineshapeEnd}});
     }
-    Append(a, L"transform", transform);
-    Append(a, L"infinity", infinity);
-    Replace(out, std::move(a));
+    Finish(out, std::move(a), transform, infinity);
     return true;
 }
 
@@ -116,13 +134,8 @@ bool CBaseConverter::makeBoundsAttributes(KEXTree& out, const std::wstring& x, c
         return false;
     }
     KEXTree a;
-    Append(a, L"x", x);
-    Append(a, L"y", y);
-    Append(a, L"width", width);
-    Append(a, L"height", height);
-    Append(a, L"transform", transform);
-    Append(a, L"infinity", infinity);
-    Replace(out, std::move(a));
+    AppendAll(a, {{L"x", &x}, {L"y", &y}, {L"width", &width}, {L"height", &height}});
+    Finish(out, std::move(a), transform, infinity);
     return true;
 }
 
@@ -186,24 +199,18 @@ bool CBaseConverter::makeEllipseAttributes(KEXTree& out, const std::wstring& x, 
         return false;
     }
     KEXTree a;
-    Append(a, L"x", x);
-    Append(a, L"y", y);
-    Append(a, L"width", width);
-    Append(a, L"height", height);
-    Append(a, L"stroke", stroke);
-    Append(a, L"stroke-width", strokeWidth);
-    Append(a, L"fill", fill);
-    Append(a, L"ellipse-type", ellipseType);
+    AppendAll(a, {{L"x", &x},
+                  {L"y", &y},
+                  {L"width", &width},
+                  {L"height", &height},
+                  {L"stroke", &stroke},
+                  {L"stroke-width", &strokeWidth},
+                  {L"fill", &fill},
+                  {L"ellipse-type", &ellipseType}});
     if (withLineStyles) {
-        for (const Attr& style : {Attr{L"stroke-dasharray", &dasharray}, Attr{L"stroke-linecap", &linecap}}) {
-            if (!style.second->empty()) {
-                Append(a, style.first, *style.second);
-            }
-        }
+        AppendGiven(a, {{L"stroke-dasharray", &dasharray}, {L"stroke-linecap", &linecap}});
     }
-    Append(a, L"transform", transform);
-    Append(a, L"infinity", infinity);
-    Replace(out, std::move(a));
+    Finish(out, std::move(a), transform, infinity);
     return true;
 }
 
@@ -218,24 +225,19 @@ bool CBaseConverter::makeLineAttributes(KEXTree& out, const std::wstring& x1, co
         return false;
     }
     KEXTree a;
-    Append(a, L"x1", x1);
-    Append(a, L"x2", x2);
-    Append(a, L"y1", y1);
-    Append(a, L"y2", y2);
-    Append(a, L"stroke", stroke);
-    Append(a, L"stroke-width", strokeWidth);
+    AppendAll(a, {{L"x1", &x1},
+                  {L"x2", &x2},
+                  {L"y1", &y1},
+                  {L"y2", &y2},
+                  {L"stroke", &stroke},
+                  {L"stroke-width", &strokeWidth}});
     if (withLineStyles) {
-        for (const Attr& style :
-             {Attr{L"stroke-dasharray", &dasharray}, Attr{L"stroke-linecap", &linecap},
-              Attr{L"stroke-lineshape-start", &lineshapeStart}, Attr{L"stroke-lineshape-end", &lineshapeEnd}}) {
-            if (!style.second->empty()) {
-                Append(a, style.first, *style.second);
-            }
-        }
+        AppendGiven(a, {{L"stroke-dasharray", &dasharray},
+                        {L"stroke-linecap", &linecap},
+                        {L"stroke-lineshape-start", &lineshapeStart},
+                        {L"stroke-lineshape-end", &lineshapeEnd}});
     }
-    Append(a, L"transform", transform);
-    Append(a, L"infinity", infinity);
-    Replace(out, std::move(a));
+    Finish(out, std::move(a), transform, infinity);
     return true;
 }
 
@@ -251,25 +253,19 @@ bool CBaseConverter::makeRectangleAttributes(KEXTree& out, const std::wstring& x
         return false;
     }
     KEXTree a;
-    Append(a, L"x", x);
-    Append(a, L"y", y);
-    Append(a, L"width", width);
-    Append(a, L"height", height);
-    Append(a, L"stroke", stroke);
-    Append(a, L"stroke-width", strokeWidth);
-    Append(a, L"fill", fill);
-    Append(a, L"rectangle-type", rectangleType);
+    AppendAll(a, {{L"x", &x},
+                  {L"y", &y},
+                  {L"width", &width},
+                  {L"height", &height},
+                  {L"stroke", &stroke},
+                  {L"stroke-width", &strokeWidth},
+                  {L"fill", &fill},
+                  {L"rectangle-type", &rectangleType}});
     if (withLineStyles) {
-        for (const Attr& style : {Attr{L"stroke-dasharray", &dasharray}, Attr{L"stroke-linecap", &linecap},
-                                  Attr{L"stroke-linejoin", &linejoin}}) {
-            if (!style.second->empty()) {
-                Append(a, style.first, *style.second);
-            }
-        }
+        AppendGiven(
+            a, {{L"stroke-dasharray", &dasharray}, {L"stroke-linecap", &linecap}, {L"stroke-linejoin", &linejoin}});
     }
-    Append(a, L"transform", transform);
-    Append(a, L"infinity", infinity);
-    Replace(out, std::move(a));
+    Finish(out, std::move(a), transform, infinity);
     return true;
 }
 
@@ -282,15 +278,10 @@ bool CBaseConverter::makeTextBoxAttributes(KEXTree& out, const std::wstring& x, 
         return false;
     }
     KEXTree a;
-    Append(a, L"x", x);
-    Append(a, L"y", y);
-    Append(a, L"width", width);
-    Append(a, L"height", height);
-    Append(a, L"text", text);
-    Append(a, L"bg-color", bgColor);
-    Append(a, L"transform", transform);
-    Append(a, L"infinity", infinity);
-    Replace(out, std::move(a));
+    AppendAll(
+        a,
+        {{L"x", &x}, {L"y", &y}, {L"width", &width}, {L"height", &height}, {L"text", &text}, {L"bg-color", &bgColor}});
+    Finish(out, std::move(a), transform, infinity);
     return true;
 }
 

@@ -1,9 +1,8 @@
 // Direct translation of a .kwf2 page: the size from the page itself, and each plain SVG shape or image child
 // turned into one native item or the page background.
 #include "board/engine/ConvertHelpers.h"
-#include "board/formats/cff/CFFWriterHelpers.h"
+#include "board/formats/direct/DirectGeometry.h"
 #include "board/formats/direct/DirectSupport.h"
-#include "board/formats/kwf/SvgHelpers.h"
 #include "board/formats/kwf2/KWF2Converter.h"
 
 #include <functional>
@@ -11,6 +10,8 @@
 using direct::Attribute;
 using direct::Attributes;
 using direct::TraceName;
+using direct::TransformBox;
+using direct::TransformPointList;
 
 namespace {
 
@@ -23,6 +24,26 @@ const std::wstring& FullOpacity()
 void Append(KEXTree& page, const wchar_t* key, KEXTree item)
 {
     page.push_back(KEXTree::value_type(key, std::move(item)));
+}
+
+// Filled shapes: the fill by its rule, the stroke at full opacity.
+struct FilledPaint {
+    std::wstring fill, stroke;
+};
+
+FilledPaint ReadFilledPaint(const KEXTree& a)
+{
+    return FilledPaint{fillColorForRule(Attribute(a, L"fill-rule"), Attribute(a, L"fill"), FullOpacity()),
+                       svgColorToNative(Attribute(a, L"stroke"), FullOpacity())};
+}
+
+// The box an element gives in its x, y, width and height attributes.
+KEXAttributeMap ReadBox(const KEXTree& a)
+{
+    return {{L"x", Attribute(a, L"x")},
+            {L"y", Attribute(a, L"y")},
+            {L"width", Attribute(a, L"width")},
+            {L"height", Attribute(a, L"height")}};
 }
 
 } // namespace
@@ -114,12 +135,8 @@ bool CKWF2Converter::convertToPolyline(const KEXTree& element, KEXTree& page)
         const std::wstring opacity = Attribute(a, L"opacity");
         const std::wstring stroke =
             svgColorToNative(Attribute(a, L"stroke"), opacity.empty() ? FullOpacity() : opacity);
-        const KWFTextList points = splitPointList(Attribute(a, L"points"), L" ");
-        KEXAttributeMap box = boundingBoxOfPoints(points);
-        KEXAttributeMap centre;
-        rectCenter(box, centre);
         const std::wstring transform = Attribute(a, L"transform");
-        const KWFTextList placed = transformPoints(transform, centre, points);
+        const KWFTextList placed = TransformPointList(transform, splitPointList(Attribute(a, L"points"), L" "));
         KEXTree item;
         if (!makePolylineAttributes(item, joinWithComma(placed), stroke, Attribute(a, L"stroke-width"), L"",
                                     Attribute(a, L"stroke-linecap"), L"", L"", matrixToRotate(transform), L"0", true)) {
@@ -136,11 +153,8 @@ bool CKWF2Converter::convertToLine(const KEXTree& element, KEXTree& page)
         const KEXTree& a = Attributes(element);
         const std::wstring stroke = svgColorToNative(Attribute(a, L"stroke"), FullOpacity());
         const KWFTextList points = {Attribute(a, L"x1"), Attribute(a, L"y1"), Attribute(a, L"x2"), Attribute(a, L"y2")};
-        KEXAttributeMap box = boundingBoxOfPoints(points);
-        KEXAttributeMap centre;
-        rectCenter(box, centre);
         const std::wstring transform = Attribute(a, L"transform");
-        const KWFTextList p = transformPoints(transform, centre, points);
+        const KWFTextList p = TransformPointList(transform, points);
         KEXTree item;
         if (p.size() < 4 ||
             !makeLineAttributes(item, p[0], p[2], p[1], p[3], stroke, Attribute(a, L"stroke-width"), L"",
@@ -156,21 +170,18 @@ bool CKWF2Converter::convertToPolygon(const KEXTree& element, KEXTree& page)
 {
     return Converted(typeid(*this), "convertToPolygon", [&] {
         const KEXTree& a = Attributes(element);
-        const std::wstring fill = fillColorForRule(Attribute(a, L"fill-rule"), Attribute(a, L"fill"), FullOpacity());
-        const std::wstring stroke = svgColorToNative(Attribute(a, L"stroke"), FullOpacity());
+        const FilledPaint paint = ReadFilledPaint(a);
         const KWFTextList points = splitPointList(Attribute(a, L"points"), L" ");
         if (points.size() < 6) {
             return false; // the orientation needs three points
         }
         const std::wstring type = triangleOrientationText(points);
         KEXAttributeMap box = boundingBoxOfPoints(points);
-        KEXAttributeMap centre;
-        rectCenter(box, centre);
         const std::wstring transform = Attribute(a, L"transform");
-        transformRect(transform, centre, box);
+        TransformBox(transform, box);
         KEXTree item;
-        if (!makeTriangleAttributes(item, box[L"x"], box[L"y"], box[L"width"], box[L"height"], fill, type, stroke,
-                                    Attribute(a, L"stroke-width"), matrixToRotate(transform), L"0")) {
+        if (!makeTriangleAttributes(item, box[L"x"], box[L"y"], box[L"width"], box[L"height"], paint.fill, type,
+                                    paint.stroke, Attribute(a, L"stroke-width"), matrixToRotate(transform), L"0")) {
             return false;
         }
         Append(page, L"slw:triangle", std::move(item));
@@ -182,20 +193,14 @@ bool CKWF2Converter::convertToRect(const KEXTree& element, KEXTree& page)
 {
     return Converted(typeid(*this), "convertToRect", [&] {
         const KEXTree& a = Attributes(element);
-        const std::wstring fill = fillColorForRule(Attribute(a, L"fill-rule"), Attribute(a, L"fill"), FullOpacity());
-        const std::wstring stroke = svgColorToNative(Attribute(a, L"stroke"), FullOpacity());
-        KEXAttributeMap box = {{L"x", Attribute(a, L"x")},
-                               {L"y", Attribute(a, L"y")},
-                               {L"width", Attribute(a, L"width")},
-                               {L"height", Attribute(a, L"height")}};
-        KEXAttributeMap centre;
-        rectCenter(box, centre);
+        const FilledPaint paint = ReadFilledPaint(a);
+        KEXAttributeMap box = ReadBox(a);
         const std::wstring transform = Attribute(a, L"transform");
-        transformRect(transform, centre, box);
+        TransformBox(transform, box);
         KEXTree item;
-        if (!makeRectangleAttributes(item, box[L"x"], box[L"y"], box[L"width"], box[L"height"], fill, L"rectangle",
-                                     stroke, Attribute(a, L"stroke-width"), L"", L"", L"", matrixToRotate(transform),
-                                     L"0", true)) {
+        if (!makeRectangleAttributes(item, box[L"x"], box[L"y"], box[L"width"], box[L"height"], paint.fill,
+                                     L"rectangle", paint.stroke, Attribute(a, L"stroke-width"), L"", L"", L"",
+                                     matrixToRotate(transform), L"0", true)) {
             return false;
         }
         Append(page, L"slw:rectangle", std::move(item));
@@ -207,8 +212,7 @@ bool CKWF2Converter::convertToEllipse(const KEXTree& element, KEXTree& page)
 {
     return Converted(typeid(*this), "convertToEllipse", [&] {
         const KEXTree& a = Attributes(element);
-        const std::wstring fill = fillColorForRule(Attribute(a, L"fill-rule"), Attribute(a, L"fill"), FullOpacity());
-        const std::wstring stroke = svgColorToNative(Attribute(a, L"stroke"), FullOpacity());
+        const FilledPaint paint = ReadFilledPaint(a);
         const double cx = KEXReadStrict(Attribute(a, L"cx"));
         const double cy = KEXReadStrict(Attribute(a, L"cy"));
         const double rx = KEXReadStrict(Attribute(a, L"rx"));
@@ -217,14 +221,12 @@ bool CKWF2Converter::convertToEllipse(const KEXTree& element, KEXTree& page)
                                {L"y", KEXNumberText(cy - ry)},
                                {L"width", KEXNumberText(rx * 2)},
                                {L"height", KEXNumberText(ry * 2)}};
-        KEXAttributeMap centre;
-        rectCenter(box, centre);
         const std::wstring transform = Attribute(a, L"transform");
-        transformRect(transform, centre, box);
+        TransformBox(transform, box);
         KEXTree item;
-        if (!makeEllipseAttributes(item, box[L"x"], box[L"y"], box[L"width"], box[L"height"], stroke,
-                                   Attribute(a, L"stroke-width"), L"", L"", fill, L"ellipse", matrixToRotate(transform),
-                                   L"0", true)) {
+        if (!makeEllipseAttributes(item, box[L"x"], box[L"y"], box[L"width"], box[L"height"], paint.stroke,
+                                   Attribute(a, L"stroke-width"), L"", L"", paint.fill, L"ellipse",
+                                   matrixToRotate(transform), L"0", true)) {
             return false;
         }
         Append(page, L"slw:ellipse", std::move(item));
@@ -238,14 +240,9 @@ bool CKWF2Converter::convertToImageOrBGImage(const KEXTree& element, KEXTree& pa
         const KEXTree& a = Attributes(element);
         const std::wstring id = Attribute(a, L"id");
         const std::wstring href = Attribute(a, L"xlink:href");
-        KEXAttributeMap box = {{L"x", Attribute(a, L"x")},
-                               {L"y", Attribute(a, L"y")},
-                               {L"width", Attribute(a, L"width")},
-                               {L"height", Attribute(a, L"height")}};
-        KEXAttributeMap centre;
-        rectCenter(box, centre);
+        KEXAttributeMap box = ReadBox(a);
         const std::wstring transform = Attribute(a, L"transform");
-        transformRect(transform, centre, box);
+        TransformBox(transform, box);
         // The reference goes on as read; the picture writers refuse one that leads out of the working folder.
         if (id.rfind(L"background", 0) == 0) {
             return makeBackgroundImage(href, box[L"x"], box[L"y"], box[L"width"], box[L"height"], page);

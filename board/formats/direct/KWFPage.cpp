@@ -6,6 +6,7 @@
 #include "board/formats/kwf/SvgHelpers.h"
 
 #include <algorithm>
+#include <functional>
 
 using direct::Attribute;
 using direct::Attributes;
@@ -70,6 +71,24 @@ bool CKWFConverter::parserForElementSvgSub(const KEXTree& svg, KEXTree& page)
     return result;
 }
 
+namespace {
+
+// The frame of each use transform: trace records, and a standard error is recorded and not passed on.
+void Transformed(const std::type_info& type, const char* operation, const std::function<void()>& body)
+{
+    const std::string name = TraceName(type, operation);
+    KEX_TRACE_START(name);
+    try {
+        body();
+    } catch (const std::exception& e) {
+        KEX_TRACE(name);
+        KEX_TRACE_ERROR(name, e);
+    }
+    KEX_TRACE(boost::format("%1% ended:") % name);
+}
+
+} // namespace
+
 void CKWFConverter::transformUseItems(const std::wstring& transform, KEXAttributeMap& centre, KEXTree& items)
 {
     KEXTree result;
@@ -90,9 +109,7 @@ void CKWFConverter::transformUseItems(const std::wstring& transform, KEXAttribut
 
 void CKWFConverter::transformLine(const std::wstring& transform, KEXAttributeMap& centre, KEXTree& item)
 {
-    const std::string name = TraceName(typeid(*this), "transformLine");
-    KEX_TRACE_START(name);
-    try {
+    Transformed(typeid(*this), "transformLine", [&] {
         KEXTree& attributes = Attributes(item);
         const KWFTextList points = transformPoints(transform, centre,
                                                    {Attribute(attributes, L"x1"), Attribute(attributes, L"y1"),
@@ -101,33 +118,21 @@ void CKWFConverter::transformLine(const std::wstring& transform, KEXAttributeMap
         for (size_t i = 0; i < 4 && i < points.size(); ++i) {
             attributes.put(KEXTree::path_type(names[i], L'\0'), points[i]);
         }
-    } catch (const std::exception& e) {
-        KEX_TRACE(name);
-        KEX_TRACE_ERROR(name, e);
-    }
-    KEX_TRACE(boost::format("%1% ended:") % name);
+    });
 }
 
 void CKWFConverter::transformPolyLine(const std::wstring& transform, KEXAttributeMap& centre, KEXTree& item)
 {
-    const std::string name = TraceName(typeid(*this), "transformPolyLine");
-    KEX_TRACE_START(name);
-    try {
+    Transformed(typeid(*this), "transformPolyLine", [&] {
         KEXTree& attributes = Attributes(item);
         const KWFTextList points = splitPointList(Attribute(attributes, L"points"), L",");
         attributes.put(KEXTree::path_type(L"points", L'\0'), joinWithComma(transformPoints(transform, centre, points)));
-    } catch (const std::exception& e) {
-        KEX_TRACE(name);
-        KEX_TRACE_ERROR(name, e);
-    }
-    KEX_TRACE(boost::format("%1% ended:") % name);
+    });
 }
 
 void CKWFConverter::transformRectangle(const std::wstring& transform, KEXAttributeMap& centre, KEXTree& item)
 {
-    const std::string name = TraceName(typeid(*this), "transformRectangle");
-    KEX_TRACE_START(name);
-    try {
+    Transformed(typeid(*this), "transformRectangle", [&] {
         KEXTree& attributes = Attributes(item);
         const wchar_t* names[] = {L"x", L"y", L"width", L"height"};
         KEXAttributeMap box;
@@ -138,9 +143,5 @@ void CKWFConverter::transformRectangle(const std::wstring& transform, KEXAttribu
         for (const wchar_t* key : names) {
             attributes.put(KEXTree::path_type(key, L'\0'), box[key]);
         }
-    } catch (const std::exception& e) {
-        KEX_TRACE(name);
-        KEX_TRACE_ERROR(name, e);
-    }
-    KEX_TRACE(boost::format("%1% ended:") % name);
+    });
 }

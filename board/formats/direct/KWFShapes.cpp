@@ -1,15 +1,16 @@
 // Direct translation of .kwf "path" elements: the path is classified by its commands and becomes at most one
 // native line, triangle, rectangle, ellipse or polyline.
 #include "board/engine/ConvertHelpers.h"
-#include "board/formats/cff/CFFWriterHelpers.h"
+#include "board/formats/direct/DirectGeometry.h"
 #include "board/formats/direct/DirectSupport.h"
 #include "board/formats/kwf/KWFConverter.h"
-#include "board/formats/kwf/SvgHelpers.h"
 
 #include <algorithm>
 
 using direct::Attribute;
 using direct::PlaceItem;
+using direct::TransformBox;
+using direct::TransformPointList;
 
 namespace {
 
@@ -213,9 +214,7 @@ bool CKWFConverter::convertPathToTriangle(const std::wstring& style, KWFTextList
     const Paint paint = FilledShapePaint(s, *this);
     const std::wstring type = triangleOrientationText(numbers);
     KEXAttributeMap box = boundingBoxOfPoints(numbers);
-    KEXAttributeMap centre;
-    rectCenter(box, centre);
-    transformRect(transform, centre, box);
+    TransformBox(transform, box);
     KEXTree item;
     if (!makeTriangleAttributes(item, box[L"x"], box[L"y"], box[L"width"], box[L"height"], paint.fill, type,
                                 paint.stroke, paint.strokeWidth, matrixToRotate(transform), L"0")) {
@@ -265,9 +264,7 @@ bool CKWFConverter::convertPathToRectangle(const std::wstring& style, KWFTextLis
     }
     const Paint paint = FilledShapePaint(s, *this);
     KEXAttributeMap box = boundingBoxOfPoints(numbers);
-    KEXAttributeMap centre;
-    rectCenter(box, centre);
-    transformRect(transform, centre, box);
+    TransformBox(transform, box);
     const std::wstring type = box[L"width"] == box[L"height"] ? L"square" : L"rectangle";
     KEXTree item;
     if (!makeRectangleAttributes(item, box[L"x"], box[L"y"], box[L"width"], box[L"height"], paint.fill, type,
@@ -288,9 +285,7 @@ bool CKWFConverter::convertPathToEllipse(const std::wstring& style, KWFTextList 
     }
     const Paint paint = FilledShapePaint(s, *this);
     KEXAttributeMap box = boundingBoxOfPoints(numbers);
-    KEXAttributeMap centre;
-    rectCenter(box, centre);
-    transformRect(transform, centre, box);
+    TransformBox(transform, box);
     const std::wstring type = box[L"width"] == box[L"height"] ? L"circle" : L"ellipse";
     KEXTree item;
     if (!makeEllipseAttributes(item, box[L"x"], box[L"y"], box[L"width"], box[L"height"], paint.stroke,
@@ -311,10 +306,7 @@ bool CKWFConverter::convertPathToLine(const std::wstring& style, KWFTextList num
     const ShapeStyle s = ReadStyle(style);
     const std::wstring stroke = colorOrNone(s.stroke, s.strokeOpacity);
     const std::wstring width = scaledStrokeWidth(s.strokeWidth);
-    KEXAttributeMap box = boundingBoxOfPoints(numbers);
-    KEXAttributeMap centre;
-    rectCenter(box, centre);
-    const KWFTextList p = transformPoints(transform, centre, numbers);
+    const KWFTextList p = TransformPointList(transform, numbers);
     if (p.size() < 4) {
         return false;
     }
@@ -333,10 +325,7 @@ bool CKWFConverter::convertPathToPolyline(const std::wstring& style, KWFTextList
     const ShapeStyle s = ReadStyle(style);
     const std::wstring stroke = colorOrNone(s.stroke, s.strokeOpacity);
     const std::wstring width = scaledStrokeWidth(s.strokeWidth);
-    KEXAttributeMap box = boundingBoxOfPoints(numbers);
-    KEXAttributeMap centre;
-    rectCenter(box, centre);
-    const KWFTextList p = transformPoints(transform, centre, numbers);
+    const KWFTextList p = TransformPointList(transform, numbers);
     KEXTree item;
     if (!makePolylineAttributes(item, joinWithComma(p), stroke, width, L"", L"", L"", L"", matrixToRotate(transform),
                                 L"0", true)) {
