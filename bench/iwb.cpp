@@ -13,6 +13,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "bench/EngineSaveFixture.h"
 #include "board/document/DocumentXml.h"
 #include "board/document/SLWBezierPath.h"
 #include "board/document/SLWCircle.h"
@@ -95,35 +96,15 @@ void BuildDocument(CSLWPageList& pages)
 }
 
 // One engine client's working folder with the document in its data folder, and a folder for the packages.
-struct Fixture {
-    Fixture() : out(MakePrivateTempDir("bench-iwb-"))
+struct Fixture : CEngineSaveFixture {
+    Fixture() : CEngineSaveFixture("bench-iwb-", [] { KEXSetRichTextWithoutControl(true); })
     {
-        KEXInstallProgramServices();
-        KEXSetRichTextWithoutControl(true);
-        if (!client.Initialize(nullptr, nullptr, nullptr, 0))
-            throw std::runtime_error("no engine");
         CSLWPageList pages;
         BuildDocument(pages);
         if (SaveDocumentXml(pages, L"", CString(client.getWorkingPath().c_str()), CString(client.getDataPath().c_str()),
                             1920, 1080, 1) != 0)
             throw std::runtime_error("document not written");
     }
-    ~Fixture()
-    {
-        client.DeleteWorkingFolder();
-        client.ReleaseEngine();
-        RemoveTreeNoFollow(out);
-    }
-    template <class Converter> bool Save(const char* name)
-    {
-        Converter converter;
-        converter.writeSrcPath = client.getDataPath();
-        converter.writeDstPath = PathToWide(out / name);
-        return converter.writeProcess();
-    }
-
-    std::filesystem::path out;
-    CKEXEngineClient client;
 };
 
 Fixture& Shared()
@@ -141,11 +122,6 @@ void Report(benchmark::State& state, double seconds)
         state.counters["x_slw"] = seconds / static_cast<double>(state.iterations()) / g_slwSeconds;
 }
 
-double Seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
 void BM_SlwSave(benchmark::State& state)
 {
     Fixture& f = Shared();
@@ -154,7 +130,7 @@ void BM_SlwSave(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         if (!f.Save<CSLWConverter>("doc.slw"))
             state.SkipWithError("save failed");
-        total += Seconds(start);
+        total += SecondsSince(start);
     }
     g_slwSeconds = total / static_cast<double>(state.iterations());
     Report(state, total);
@@ -168,7 +144,7 @@ void BM_IwbSave(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         if (!f.Save<CCFFConverter>("doc.iwb"))
             state.SkipWithError("save failed");
-        total += Seconds(start);
+        total += SecondsSince(start);
     }
     Report(state, total);
 }
@@ -197,19 +173,19 @@ void BM_IwbSavePhases(benchmark::State& state)
         KEXTree tree;
         ReadXmlFile(data / "content.xml", tree);
         std::unique_ptr<CXMLDocument> reader(readers->createDocumentReader(tree));
-        read += Seconds(start);
+        read += SecondsSince(start);
 
         start = std::chrono::steady_clock::now();
         std::unique_ptr<CXMLDocument> writer(writers->createDocumentWriter(reader.get()));
         writer->convertFromNative();
         converter.convertCallback(converter.writeSrcPath, KEXWide(target));
         writer->generate();
-        convert += Seconds(start);
+        convert += SecondsSince(start);
 
         start = std::chrono::steady_clock::now();
         WriteCFFPackageXml(std::filesystem::path((target / "content.xml").string()), writer->m_tree);
         converter.replaceCDATAElementName(KEXWide(target / "content.xml"));
-        write += Seconds(start);
+        write += SecondsSince(start);
 
         writer.reset();
         reader.reset();
@@ -217,7 +193,7 @@ void BM_IwbSavePhases(benchmark::State& state)
 
         start = std::chrono::steady_clock::now();
         converter.zip();
-        zip += Seconds(start);
+        zip += SecondsSince(start);
     }
     total = read + convert + write + zip;
     state.counters["xml_read_%"] = 100 * read / total;
@@ -257,7 +233,7 @@ void BM_SlwOpen(benchmark::State& state)
         int kind = 0;
         if (f.client.LoadFile(package, 1920, 1080, kind) != 0 || !LoadIntoModel(f.client))
             state.SkipWithError("open failed");
-        total += Seconds(start);
+        total += SecondsSince(start);
     }
     g_slwOpenSeconds = total / static_cast<double>(state.iterations());
     state.counters["pages_per_s"] = benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate);
@@ -273,7 +249,7 @@ void BM_IwbOpen(benchmark::State& state)
         int kind = 0;
         if (f.client.LoadFile(package, 1920, 1080, kind) != 0 || !LoadIntoModel(f.client))
             state.SkipWithError("open failed");
-        total += Seconds(start);
+        total += SecondsSince(start);
     }
     state.counters["pages_per_s"] = benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate);
     if (g_slwOpenSeconds > 0)
@@ -296,7 +272,7 @@ void BM_IwbOpenPhases(benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         if (!converter.readSetup() || !converter.unzip())
             state.SkipWithError("unzip failed");
-        unzip += Seconds(start);
+        unzip += SecondsSince(start);
 
         start = std::chrono::steady_clock::now();
         const auto p1 = working / "process1", p2 = working / "process2";
@@ -313,17 +289,17 @@ void BM_IwbOpenPhases(benchmark::State& state)
         std::unique_ptr<CXMLDocument> reader(readers->createDocumentReader(tree));
         if (!reader->convertToNative())
             state.SkipWithError("read failed");
-        read += Seconds(start);
+        read += SecondsSince(start);
 
         start = std::chrono::steady_clock::now();
         converter.copyListedFiles(KEXWide(p1), KEXWide(p2));
-        copy += Seconds(start);
+        copy += SecondsSince(start);
 
         start = std::chrono::steady_clock::now();
         for (const auto& creator : converter.fileCreators())
             if (!creator.create(KEXWide(p1), KEXWide(p2)))
                 state.SkipWithError("drawing failed");
-        draw += Seconds(start);
+        draw += SecondsSince(start);
 
         start = std::chrono::steady_clock::now();
         std::unique_ptr<CXMLDocument> writer(writers->createDocumentWriter(reader.get()));
@@ -331,12 +307,12 @@ void BM_IwbOpenPhases(benchmark::State& state)
         writer.reset();
         reader.reset();
         deleteGlobalFactories();
-        write += Seconds(start);
+        write += SecondsSince(start);
 
         start = std::chrono::steady_clock::now();
         if (!converter.readTeardown() || !LoadIntoModel(f.client))
             state.SkipWithError("model read failed");
-        model += Seconds(start);
+        model += SecondsSince(start);
     }
     const double total = unzip + read + copy + draw + write + model;
     state.counters["unzip_%"] = 100 * unzip / total;

@@ -1,11 +1,9 @@
 // Saving a 20-page document as .kwf2 beside saving the same data folder as .slw, in the same run. Each page holds
 // 2,200 freehand strokes of 20 points and 20 pictures of 128 x 128 pixels (400 picture files). x_slw is the ratio
 // of the .kwf2 save to the .slw save (goal: at most 2).
-#include "board/engine/KEXEngineClient.h"
-#include "board/engine/KEXProgramServices.h"
+#include "bench/EngineSaveFixture.h"
 #include "board/engine/SLWConverter.h"
 #include "board/formats/kwf2/KWF2Converter.h"
-#include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
 
 #include <benchmark/benchmark.h>
@@ -78,30 +76,8 @@ void WriteDocument(const std::filesystem::path& data)
     std::ofstream(data / "content.xml", std::ios::binary) << xml;
 }
 
-struct Fixture {
-    Fixture() : out(MakePrivateTempDir("bench-kwf2-save-"))
-    {
-        KEXInstallProgramServices();
-        if (!client.Initialize(nullptr, nullptr, nullptr, 0))
-            throw std::runtime_error("no engine");
-        WriteDocument(WideToPath(client.getDataPath()));
-    }
-    ~Fixture()
-    {
-        client.DeleteWorkingFolder();
-        client.ReleaseEngine();
-        RemoveTreeNoFollow(out);
-    }
-    template <class Converter> bool Save(const char* name)
-    {
-        Converter converter;
-        converter.writeSrcPath = client.getDataPath();
-        converter.writeDstPath = PathToWide(out / name);
-        return converter.writeProcess();
-    }
-
-    std::filesystem::path out;
-    CKEXEngineClient client;
+struct Fixture : CEngineSaveFixture {
+    Fixture() : CEngineSaveFixture("bench-kwf2-save-") { WriteDocument(WideToPath(client.getDataPath())); }
 };
 
 Fixture& Shared()
@@ -112,11 +88,6 @@ Fixture& Shared()
 
 double g_slwSeconds = 0; // the baseline of the run: one .slw save
 
-double Seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
 template <class Converter> void Measure(benchmark::State& state, const char* name, bool baseline)
 {
     Fixture& f = Shared();
@@ -125,7 +96,7 @@ template <class Converter> void Measure(benchmark::State& state, const char* nam
         const auto start = std::chrono::steady_clock::now();
         if (!f.Save<Converter>(name))
             state.SkipWithError("save failed");
-        total += Seconds(start);
+        total += SecondsSince(start);
     }
     const double each = total / static_cast<double>(state.iterations());
     if (baseline)

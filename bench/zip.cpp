@@ -1,6 +1,7 @@
 // Packing and unpacking a document data folder (PNG pictures and XML, about 50 MB, made at start) against
 // zlib's own deflate and inflate of the same bytes at the same level: what the zip layer costs on top.
 #include "platform/zip/ZipFolder.h"
+#include "testsupport/PngBytes.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -17,23 +18,6 @@ using namespace platform::zip;
 namespace {
 
 constexpr int kLevel = Z_DEFAULT_COMPRESSION;
-
-void PutU32(std::string& out, std::uint32_t v)
-{
-    out += static_cast<char>(v >> 24);
-    out += static_cast<char>(v >> 16);
-    out += static_cast<char>(v >> 8);
-    out += static_cast<char>(v);
-}
-
-void PutChunk(std::string& out, const char* type, const std::string& data)
-{
-    PutU32(out, static_cast<std::uint32_t>(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    PutU32(out, static_cast<std::uint32_t>(
-                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-}
 
 // A real RGBA PNG: a gradient with noise, as scanned or photographed pictures on a page are.
 std::string MakePng(int width, int height, std::mt19937& rng)
@@ -55,15 +39,8 @@ std::string MakePng(int width, int height, std::mt19937& rng)
     compress2(reinterpret_cast<Bytef*>(idat.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
               static_cast<uLong>(raw.size()), 6);
     idat.resize(size);
-    std::string ihdr;
-    PutU32(ihdr, static_cast<std::uint32_t>(width));
-    PutU32(ihdr, static_cast<std::uint32_t>(height));
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    PutChunk(png, "IHDR", ihdr);
-    PutChunk(png, "IDAT", idat);
-    PutChunk(png, "IEND", "");
-    return png;
+    const char rgba = '\x06';
+    return pngbytes::PngFile(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), rgba, idat);
 }
 
 std::string MakeContentXml(size_t targetBytes, std::mt19937& rng)

@@ -46,6 +46,38 @@ std::wstring RotateText(double angle)
     return L"rotate(" + KEXNumberText(angle) + L")";
 }
 
+KEXNumberMap BoxCenter(KEXNumberMap box)
+{
+    return CenterOf(box[L"x"] + box[L"width"] * 0.5, box[L"y"] + box[L"height"] * 0.5);
+}
+
+// The bounds a point-list shape reports to its group: its points' box and its own angle.
+KEXAttributeMap BoxBounds(KEXNumberMap box, const std::wstring& transform)
+{
+    return KEXAttributeMap{{L"x", KEXNumberText(box[L"x"])},
+                           {L"y", KEXNumberText(box[L"y"])},
+                           {L"width", KEXNumberText(box[L"width"])},
+                           {L"height", KEXNumberText(box[L"height"])},
+                           {L"transform", matrixToAngle(transform)}};
+}
+
+// Turns a "points" shape with its group and re-centres its rotation on the moved points.
+void TurnPoints(KEXAttributeMap& attributes, const std::wstring& groupTransform, const KEXAttributeMap& groupCenter)
+{
+    const double g = parseRotateAngle(groupTransform);
+    const double angle = TurnedAngle(attributes[L"transform"], g);
+    const std::wstring points = shiftPointsByRotation(g, groupCenter, attributes[L"points"]);
+    const KEXNumberMap box = PointsBox(points);
+    attributes[L"points"] = points;
+    attributes[L"transform"] = matrixFromRotation(RotateText(angle), BoxCenter(box));
+}
+
+// A line's two ends as a point list "x1,y1 x2,y2".
+std::wstring LinePoints(KEXAttributeMap& attributes)
+{
+    return attributes[L"x1"] + L"," + attributes[L"y1"] + L" " + attributes[L"x2"] + L"," + attributes[L"y2"];
+}
+
 // "none" stays "none" without a fill rule; anything else is a colour filled "nonzero".
 void FillOf(const std::wstring& native, std::wstring& fill, std::wstring& rule)
 {
@@ -74,7 +106,7 @@ bool CKWF2PolyLineWriter::convertFromNative()
         const std::wstring colour = nativeColorToSvg(stroke);
         KEXNumberMap box;
         pointsBoundingBox(points, box);
-        const KEXNumberMap center = CenterOf(box[L"x"] + box[L"width"] * 0.5, box[L"y"] + box[L"height"] * 0.5);
+        const KEXNumberMap center = BoxCenter(box);
         m_attributes[L"id"] = id;
         m_attributes[L"fill"] = colour;
         m_attributes[L"stroke"] = colour;
@@ -113,25 +145,15 @@ bool CKWF2PolyLineWriter::generate()
 bool CKWF2PolyLineWriter::updateTransform(const std::wstring& groupTransform, const KEXAttributeMap& groupCenter)
 {
     return KWF2TracedStep("CKWF2PolyLineWriter", "updateTransform", [&] {
-        const double g = parseRotateAngle(groupTransform);
-        const double angle = TurnedAngle(m_attributes[L"transform"], g);
-        const std::wstring points = shiftPointsByRotation(g, groupCenter, m_attributes[L"points"]);
-        KEXNumberMap box = PointsBox(points);
-        m_attributes[L"points"] = points;
-        m_attributes[L"transform"] = matrixFromRotation(
-            RotateText(angle), CenterOf(box[L"x"] + box[L"width"] * 0.5, box[L"y"] + box[L"height"] * 0.5));
+        TurnPoints(m_attributes, groupTransform, groupCenter);
         return true;
     });
 }
 
 KEXAttributeMap CKWF2PolyLineWriter::getBounds()
 {
-    KEXNumberMap box = PointsBox(m_attributes[L"points"]);
-    return KEXAttributeMap{{L"x", KEXNumberText(box[L"x"])},
-                           {L"y", KEXNumberText(box[L"y"])},
-                           {L"width", KEXNumberText(box[L"width"])},
-                           {L"height", KEXNumberText(box[L"height"])},
-                           {L"transform", matrixToAngle(m_attributes[L"transform"])}};
+    const KEXNumberMap box = PointsBox(m_attributes[L"points"]);
+    return BoxBounds(box, m_attributes[L"transform"]);
 }
 
 // ---- image -----------------------------------------------------------------------------------------------------
@@ -435,8 +457,7 @@ bool CKWF2LineWriter::generate()
 bool CKWF2LineWriter::updateTransform(const std::wstring& groupTransform, const KEXAttributeMap& groupCenter)
 {
     return KWF2TracedStep("CKWF2LineWriter", "updateTransform", [&] {
-        const std::wstring points =
-            m_attributes[L"x1"] + L"," + m_attributes[L"y1"] + L" " + m_attributes[L"x2"] + L"," + m_attributes[L"y2"];
+        const std::wstring points = LinePoints(m_attributes);
         const double g = parseRotateAngle(groupTransform);
         const double angle = TurnedAngle(m_attributes[L"transform"], g);
         const std::wstring moved = shiftPointsByRotation(g, groupCenter, points);
@@ -451,9 +472,7 @@ bool CKWF2LineWriter::updateTransform(const std::wstring& groupTransform, const 
         if (values.size() != 4) {
             throw std::invalid_argument("invalid stod argument");
         }
-        KEXNumberMap box = PointsBox(moved);
-        m_attributes[L"transform"] = matrixFromRotation(
-            RotateText(angle), CenterOf(box[L"x"] + box[L"width"] * 0.5, box[L"y"] + box[L"height"] * 0.5));
+        m_attributes[L"transform"] = matrixFromRotation(RotateText(angle), BoxCenter(PointsBox(moved)));
         m_attributes[L"x1"] = roundNumberText(values[0]);
         m_attributes[L"y1"] = roundNumberText(values[1]);
         m_attributes[L"x2"] = roundNumberText(values[2]);
@@ -464,13 +483,8 @@ bool CKWF2LineWriter::updateTransform(const std::wstring& groupTransform, const 
 
 KEXAttributeMap CKWF2LineWriter::getBounds()
 {
-    KEXNumberMap box = PointsBox(m_attributes[L"x1"] + L"," + m_attributes[L"y1"] + L" " + m_attributes[L"x2"] + L"," +
-                                 m_attributes[L"y2"]);
-    return KEXAttributeMap{{L"x", KEXNumberText(box[L"x"])},
-                           {L"y", KEXNumberText(box[L"y"])},
-                           {L"width", KEXNumberText(box[L"width"])},
-                           {L"height", KEXNumberText(box[L"height"])},
-                           {L"transform", matrixToAngle(m_attributes[L"transform"])}};
+    const KEXNumberMap box = PointsBox(LinePoints(m_attributes));
+    return BoxBounds(box, m_attributes[L"transform"]);
 }
 
 // ---- rectangle -------------------------------------------------------------------------------------------------
@@ -591,13 +605,7 @@ bool CKWF2PolygonWriter::generate()
 bool CKWF2PolygonWriter::updateTransform(const std::wstring& groupTransform, const KEXAttributeMap& groupCenter)
 {
     return KWF2TracedStep("CKWF2PolygonWriter", "updateTransform", [&] {
-        const double g = parseRotateAngle(groupTransform);
-        const double angle = TurnedAngle(m_attributes[L"transform"], g);
-        const std::wstring points = shiftPointsByRotation(g, groupCenter, m_attributes[L"points"]);
-        KEXNumberMap box = PointsBox(points);
-        m_attributes[L"points"] = points;
-        m_attributes[L"transform"] = matrixFromRotation(
-            RotateText(angle), CenterOf(box[L"x"] + box[L"width"] * 0.5, box[L"y"] + box[L"height"] * 0.5));
+        TurnPoints(m_attributes, groupTransform, groupCenter);
         return true;
     });
 }
@@ -605,12 +613,8 @@ bool CKWF2PolygonWriter::updateTransform(const std::wstring& groupTransform, con
 KEXAttributeMap CKWF2PolygonWriter::getBounds()
 {
     strokedBox = emptyRect();
-    KEXNumberMap box = PointsBox(m_attributes[L"points"]);
-    KEXAttributeMap bounds{{L"x", KEXNumberText(box[L"x"])},
-                           {L"y", KEXNumberText(box[L"y"])},
-                           {L"width", KEXNumberText(box[L"width"])},
-                           {L"height", KEXNumberText(box[L"height"])},
-                           {L"transform", matrixToAngle(m_attributes[L"transform"])}};
+    const KEXNumberMap box = PointsBox(m_attributes[L"points"]);
+    KEXAttributeMap bounds = BoxBounds(box, m_attributes[L"transform"]);
     strokedBox = strokedTriangleBox(bounds, KEXReadLenient(m_attributes[L"stroke-width"]));
     bounds[L"circumscribedX"] = strokedBox[L"x"];
     bounds[L"circumscribedY"] = strokedBox[L"y"];

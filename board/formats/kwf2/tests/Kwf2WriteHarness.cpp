@@ -1,4 +1,5 @@
 #include "Kwf2WriteHarness.h"
+#include "testsupport/PngBytes.h"
 
 #include <cstdio>
 #include <fstream>
@@ -40,37 +41,9 @@ void WritePng(const std::filesystem::path& file, std::uint32_t width, std::uint3
     std::fclose(f);
 }
 
-namespace {
-
-void PutBig(std::string& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out += static_cast<char>((value >> shift) & 0xff);
-    }
-}
-
-void Chunk(std::string& out, const char* type, const std::string& data)
-{
-    PutBig(out, static_cast<std::uint32_t>(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    PutBig(out, static_cast<std::uint32_t>(
-                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-}
-
-} // namespace
-
 void WritePngHeader(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height)
 {
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    std::string ihdr;
-    PutBig(ihdr, width);
-    PutBig(ihdr, height);
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-    Chunk(out, "IHDR", ihdr);
-    Chunk(out, "IDAT", "");
-    Chunk(out, "IEND", "");
-    std::ofstream(file, std::ios::binary) << out;
+    std::ofstream(file, std::ios::binary) << pngbytes::PngFile(width, height, '\x02', ""); // RGB
 }
 
 } // namespace kwf2write

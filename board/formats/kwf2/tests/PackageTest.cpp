@@ -1,6 +1,7 @@
 // Whole .kwf2 packages through the converter and the engine client: page files and their order, passwords,
 // background pictures, names leading out of the package, the save steps with a writer factory of page trees,
 // and packages that kwfconv wrote.
+#include "Kwf2ClientFixture.h"
 #include "Kwf2TestHarness.h"
 
 #include "board/engine/KEXEngine.h"
@@ -479,21 +480,9 @@ unsigned char Prompt(void*, int, _PASSWORD_REQUEST* request)
     return 1;
 }
 
-class Kwf2Client : public testing::Test {
+class Kwf2Client : public Kwf2ClientFixture {
   protected:
-    void SetUp() override
-    {
-        KEXInstallProgramServices();
-        m_client.SetPasswordCallback(&Prompt);
-        ASSERT_TRUE(m_client.Initialize(nullptr, nullptr, nullptr, 0));
-        fs::create_directories(m_runtime);
-        ::chmod(m_runtime.c_str(), 0700);
-    }
-    void TearDown() override
-    {
-        m_client.DeleteWorkingFolder();
-        m_client.ReleaseEngine();
-    }
+    void BeforeStart() override { m_client.SetPasswordCallback(&Prompt); }
 
     int Load(const fs::path& package, std::vector<std::string> answers)
     {
@@ -530,10 +519,6 @@ class Kwf2Client : public testing::Test {
         EXPECT_EQ(r.exitStatus, 1) << r.output;
         return out;
     }
-
-    kwftest::TempFolder m_root;
-    fs::path m_runtime = m_root.path() / "runtime";
-    CKEXEngineClient m_client;
 };
 
 TEST_F(Kwf2Client, KwfconvsGoldenPageLoadsWithEveryShape)

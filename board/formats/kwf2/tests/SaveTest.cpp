@@ -1,6 +1,7 @@
 // Saving documents as .kwf2 packages the way slwboard saves them, through the engine client: the package's
 // entries and page files, the limits, pictures that must not be copied or must not overwrite each other, failed
 // saves, and load-save-load round trips.
+#include "Kwf2ClientFixture.h"
 #include "Kwf2TestHarness.h"
 #include "Kwf2WriteHarness.h"
 #include "board/engine/KEXEngineClient.h"
@@ -104,21 +105,8 @@ std::set<std::string> Entries(const fs::path& archive)
     return names;
 }
 
-class Kwf2Save : public testing::Test {
+class Kwf2Save : public Kwf2ClientFixture {
   protected:
-    void SetUp() override
-    {
-        KEXInstallProgramServices();
-        ASSERT_TRUE(m_client.Initialize(nullptr, nullptr, nullptr, 0));
-        fs::create_directories(m_runtime);
-        ::chmod(m_runtime.c_str(), 0700);
-    }
-    void TearDown() override
-    {
-        m_client.DeleteWorkingFolder();
-        m_client.ReleaseEngine();
-    }
-
     fs::path Data() { return WideToPath(m_client.getDataPath()); }
     // Puts the document into the client's data folder (replacing what was there) and saves it.
     int Save(const std::string& content, const fs::path& target,
@@ -154,10 +142,6 @@ class Kwf2Save : public testing::Test {
         }
         return pages;
     }
-
-    kwftest::TempFolder m_root;
-    fs::path m_runtime = m_root.path() / "runtime";
-    CKEXEngineClient m_client;
 };
 
 TEST_F(Kwf2Save, APackageHoldsTwentyPagesWithBackgroundsAtItsRoot)

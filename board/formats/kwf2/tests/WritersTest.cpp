@@ -172,6 +172,13 @@ struct Bench {
         w->m_sourceAttributes = native;
         return w;
     }
+    // A triangle over the box 10,20,100,50 with a black stroke; native adds the rest.
+    std::shared_ptr<CKWF2PolygonWriter> triangle(KEXAttributeMap native)
+    {
+        native.insert(
+            {{L"x", L"10"}, {L"y", L"20"}, {L"width", L"100"}, {L"height", L"50"}, {L"stroke", L"#ff000000"}});
+        return make<CKWF2PolygonWriter>(native);
+    }
     std::shared_ptr<CKWF2DocumentWriter> document = std::make_shared<CKWF2DocumentWriter>();
     std::shared_ptr<CKWF2PageWriter> page = std::make_shared<CKWF2PageWriter>();
 };
@@ -366,15 +373,8 @@ TEST(Kwf2Writers, EllipsesLinesRectanglesAndTriangles)
         {L"down", L"10,20 110.000000,20 60.000000,70.000000"},
     };
     for (const auto& t : triangles) {
-        auto tri = b.make<CKWF2PolygonWriter>({{L"x", L"10"},
-                                               {L"y", L"20"},
-                                               {L"width", L"100"},
-                                               {L"height", L"50"},
-                                               {L"fill", L"none"},
-                                               {L"stroke", L"#ff000000"},
-                                               {L"stroke-width", L"4"},
-                                               {L"triangle-type", t.type},
-                                               {L"stroke-linejoin", L"miter"}});
+        auto tri = b.triangle(
+            {{L"fill", L"none"}, {L"stroke-width", L"4"}, {L"triangle-type", t.type}, {L"stroke-linejoin", L"miter"}});
         tri->convertFromNative();
         tri->generate();
         EXPECT_EQ(tri->m_tree.get<std::wstring>(L"<xmlattr>.points"), t.points) << t.type;
@@ -397,14 +397,7 @@ TEST(Kwf2Writers, EllipsesLinesRectanglesAndTriangles)
          {{L"x", L"-7.071068"}, {L"y", L"15.000000"}, {L"width", L"134.142136"}, {L"height", L"67.071068"}}},
     };
     for (const auto& sb : strokedBoxes) {
-        auto tri = b.make<CKWF2PolygonWriter>({{L"x", L"10"},
-                                               {L"y", L"20"},
-                                               {L"width", L"100"},
-                                               {L"height", L"50"},
-                                               {L"fill", L"#ff00ff00"},
-                                               {L"stroke", L"#ff000000"},
-                                               {L"stroke-width", sb.width},
-                                               {L"triangle-type", sb.type}});
+        auto tri = b.triangle({{L"fill", L"#ff00ff00"}, {L"stroke-width", sb.width}, {L"triangle-type", sb.type}});
         tri->convertFromNative();
         const KEXAttributeMap bounds = tri->getBounds();
         EXPECT_EQ(bounds.size(), 9u);
@@ -413,14 +406,7 @@ TEST(Kwf2Writers, EllipsesLinesRectanglesAndTriangles)
         EXPECT_EQ(tri->strokedBox, sb.box) << sb.type << sb.width;
         EXPECT_EQ(bounds.at(L"circumscribedY"), sb.box.at(L"y"));
     }
-    auto tri = b.make<CKWF2PolygonWriter>({{L"x", L"10"},
-                                           {L"y", L"20"},
-                                           {L"width", L"100"},
-                                           {L"height", L"50"},
-                                           {L"fill", L"none"},
-                                           {L"stroke", L"#ff000000"},
-                                           {L"stroke-width", L"4"},
-                                           {L"triangle-type", L"upper"}});
+    auto tri = b.triangle({{L"fill", L"none"}, {L"stroke-width", L"4"}, {L"triangle-type", L"upper"}});
     tri->convertFromNative();
     tri->updateTransform(L"rotate(90)", {{L"x", L"60"}, {L"y", L"45"}});
     EXPECT_EQ(tri->m_attributes[L"points"], L"10.000000,70.000000 110.000000,70.000000 60.000000,20.000000 ");
