@@ -38,14 +38,14 @@ struct ButtonSpec {
 };
 
 // A table entry with the same pictures in both layouts; its size is its icon's.
-CButtonInfo MakeButton(CDlgToolBoxBase& panel, const ButtonSpec& spec)
+CButtonInfo MakeButton(CDlgToolBoxBase& panel, const ButtonSpec& row)
 {
-    CButtonInfo info(spec.id, spec.type, PanelText(spec.tip));
-    Bitmap* icon = LoadInto(panel, spec.icon);
-    Bitmap* pressed = LoadInto(panel, spec.pressed);
-    Bitmap* disabled = LoadInto(panel, spec.disabled);
-    Bitmap* icon2 = LoadInto(panel, spec.icon2);
-    Bitmap* pressed2 = LoadInto(panel, spec.pressed2);
+    CButtonInfo info(row.id, row.type, PanelText(row.tip));
+    Bitmap* icon = LoadInto(panel, row.icon);
+    Bitmap* pressed = LoadInto(panel, row.pressed);
+    Bitmap* disabled = LoadInto(panel, row.disabled);
+    Bitmap* icon2 = LoadInto(panel, row.icon2);
+    Bitmap* pressed2 = LoadInto(panel, row.pressed2);
     const SIZE size = icon ? SIZE{static_cast<LONG>(icon->GetWidth()), static_cast<LONG>(icon->GetHeight())}
                            : SIZE{40, 40};
     for (BUTTON_LAYOUT& layout : info.m_layout) {
