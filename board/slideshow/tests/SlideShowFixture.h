@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/panels/tests/PanelFixture.h"
+#include "platform/system/tests/TempFolder.h"
 #include "board/services/MgrSettingData.h"
 #include "board/slideshow/DlgSlideShow.h"
 #include "board/slideshow/SlideShowSeams.h"
@@ -110,10 +111,7 @@ class SlideShowTest : public PanelTest {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "slwshowtest.XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        folder_ = pattern;
-        ::setenv("SLW_REGISTRY_DIR", (folder_ / "config").c_str(), 1);
+        ::setenv("SLW_REGISTRY_DIR", (folder_.Path() / "config").c_str(), 1);
         PanelTest::SetUp();
         settings_ = std::make_unique<CMgrSettingData>();
         main_->m_pSettings = settings_.get();
@@ -131,8 +129,6 @@ protected:
         SetKeyboardInput(nullptr);
         PanelTest::TearDown();
         settings_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
 
     // The presentation program's show window, with its slide pane where asked.
@@ -169,7 +165,7 @@ protected:
         return settings_->Registry && settings_->Registry->ReadDWord(name, v) ? v : -1;
     }
 
-    std::filesystem::path folder_;
+    TempFolder folder_;
     std::unique_ptr<CMgrSettingData> settings_;
     FakeLibrary library_;
     FakeLang lang_;

@@ -6,6 +6,7 @@
 
 #include "platform/hid/DeviceNotify.h"
 #include "platform/hid/SetupAPI.h"
+#include "platform/system/tests/TempFolder.h"
 #include "platform/window/WinUser.h"
 
 namespace {
@@ -18,9 +19,6 @@ class HidTree : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::path(::testing::TempDir()) / "slwhid.XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        m_root = pattern;
         fs::create_directories(m_root / "sys/class/hidraw");
         fs::create_directories(m_root / "dev");
         CSetupAPI::Instance().SetRoots((m_root / "sys").string(), (m_root / "dev").string());
@@ -28,8 +26,6 @@ protected:
     void TearDown() override
     {
         CSetupAPI::Instance().SetRoots("/sys", "/dev");
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
     }
     void AddNode(const std::string& node, const std::string& hidId, bool devNode = true)
     {
@@ -66,7 +62,8 @@ protected:
         EXPECT_TRUE(SetupDiDestroyDeviceInfoList(set));
         return paths;
     }
-    fs::path m_root;
+    TempFolder m_folder;
+    const fs::path m_root = m_folder.Path();
 };
 
 TEST_F(HidTree, ListsEveryHidrawNodeWithItsIdsInThePath)
