@@ -36,6 +36,8 @@ public:
     // Modeless (the display-change notice): creates the window from template 158.
     BOOL Create(CWnd* parent);
     using CDialog::Create;
+    // Shows the modeless notice unless its stored value is 1 (then it stays hidden); TRUE when it is shown.
+    BOOL ShowNotice();
 
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
@@ -76,6 +78,10 @@ protected:
 private:
     // Stores the check box and ends with `result`.
     void StoreAndEnd(int result);
+    // The kind's texts, the cleared check box and the button places; once per window.
+    void SetTexts();
+    BOOL IsStoredOff();
+    BOOL m_bTextsSet = FALSE;
     void LayoutButtons();
     void PlaceDialog();
 };

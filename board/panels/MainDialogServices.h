@@ -4,6 +4,7 @@
 
 #include "platform/window/WinUser.h"
 
+class CDlgCamera;
 class CMgrSettingData;
 class ICameraCanvas;
 class CMouseInfo;
@@ -200,6 +201,19 @@ public:
     virtual void BringToForeground() {}
     // Shows the tool box and the slide-show bar when they were visible before the camera window was minimised.
     virtual void ShowRememberedPanels() {}
+    // ---- what the framed whiteboard window and its menu ask of the main dialog ----
+    // Closes the edit menus of the screen's canvas and of the camera canvas; commits both canvases' text input.
+    virtual void CloseEditMenus() {}
+    virtual void CommitTextInputs() {}
+    // Whether the clipboard holds something the screen's canvas can paste.
+    virtual BOOL CanPaste() { return FALSE; }
+    // Whether the area a partial capture may cover is at least 330 x 330 pixels.
+    virtual BOOL IsCaptureAreaLargeEnough() { return TRUE; }
+    // The tool box window and the magnifier in use; null while there is none.
+    virtual CWnd* GetToolBoxWindow() { return nullptr; }
+    virtual CWnd* GetMagnifierInUse() { return nullptr; }
+    // The camera window over the current screen (null while none is open).
+    virtual CDlgCamera* GetCameraWindowOfScreen() { return nullptr; }
 };
 
 IMainDialogServices* GetMainDialog();

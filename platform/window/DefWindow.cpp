@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "platform/window/MenuBar.h"
 #include "platform/window/WindowCore.h"
 
 namespace platform::window::detail {
@@ -98,6 +99,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         const RECT cr = ClientScreenRectLocked(*w);
         if (PtInRect(&cr, pt))
             return HTCLIENT;
+        if (w->menuBar && !(w->style & WS_CHILD) && pt.y < cr.top && pt.y >= cr.top - kMenuBarHeight &&
+            pt.x >= cr.left && pt.x < cr.right)
+            return HTMENU;
         if ((w->style & WS_CAPTION) == WS_CAPTION && pt.y < cr.top && pt.x >= cr.left && pt.x < cr.right &&
             pt.y >= wr.top + InsetsLocked(*w).left)
             return HTCAPTION;
@@ -135,6 +139,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             if (!focus || (focus != hwnd && !IsChild(hwnd, focus)))
                 SetFocus(hwnd);
         }
+        return 0;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTMENU)
+            TrackMenuBar(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {

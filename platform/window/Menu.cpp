@@ -334,16 +334,20 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
             g_choices.pop_front();
             scripted = true;
         }
-        Item* it = choice ? Locate(menu, choice, MF_BYCOMMAND) : nullptr;
-        if (!it || (it->flags & (MF_GRAYED | MF_DISABLED)))
-            choice = 0;  // a disabled or unknown item cannot be picked: the menu is dismissed
-        else
-            itemFlags = it->flags;
     }
     const bool notify = !(flags & TPM_NONOTIFY);
     if (notify) {
         SendMessageW(owner, WM_ENTERMENULOOP, TRUE, 0);
         SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, FALSE));
+    }
+    if (scripted) {
+        // Judged as the owner left the menu after WM_INITMENUPOPUP, as a person would see it.
+        std::lock_guard<std::mutex> lock(g_mx);
+        Item* it = choice ? Locate(menu, choice, MF_BYCOMMAND) : nullptr;
+        if (!it || (it->flags & (MF_GRAYED | MF_DISABLED)))
+            choice = 0;  // a disabled or unknown item cannot be picked: the menu is dismissed
+        else
+            itemFlags = it->flags;
     }
     if (!scripted && platform::window::detail::ActiveBackend()) {
         // On a real display the person at it picks: the menu as the owner left it after WM_INITMENUPOPUP.

@@ -14,6 +14,7 @@
 #include "platform/window/Backend.h"
 #include "platform/window/Display.h"
 #include "platform/window/LayeredExtras.h"
+#include "platform/window/MenuBar.h"
 #include "platform/window/WindowCore.h"
 
 namespace platform::window::detail {
@@ -750,6 +751,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
         return nullptr;
     InstallGdiHooks();
     bool erase;
+    bool menuBar;
     RECT rc;
     {
         auto& s = S();
@@ -757,12 +759,16 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
         Wnd* w = Find(hwnd);
         if (!w)
             return nullptr;
+        menuBar = w->menuBar && !(w->style & WS_CHILD);
         erase = w->eraseBk;
         rc = w->invalid ? w->invalidRc : RECT{};
         w->invalid = false;
         w->eraseBk = false;
         w->invalidRc = RECT{};
     }
+    // The menu bar is the one part of the frame the layer draws.
+    if (menuBar)
+        platform::window::detail::PaintMenuBar(hwnd);
     ps->hdc = GetDC(hwnd);
     ps->rcPaint = rc;
     ps->fErase = FALSE;

@@ -45,6 +45,7 @@ struct Wnd {
     RECT rc;                // window rectangle: parent client coordinates for children, screen otherwise
     std::wstring text;
     LONG_PTR id = 0;        // control id of a child, menu handle of a top-level window
+    HMENU menuBar = nullptr;  // top-level windows: the menu bar shown under the caption (MenuBar.h)
     LONG_PTR userData = 0;
     std::vector<LONG_PTR> extra;  // cbWndExtra, addressed in bytes like the original
     LONG_PTR dlgResult = 0;       // DWLP_MSGRESULT

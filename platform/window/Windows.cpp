@@ -7,6 +7,7 @@
 
 #include "platform/window/Display.h"
 #include "platform/window/Backend.h"
+#include "platform/window/MenuBar.h"
 #include "platform/window/WindowCore.h"
 
 namespace platform::window::detail {
@@ -154,6 +155,8 @@ RECT InsetsLocked(const Wnd& w)
     r.left = r.right = r.bottom = r.top = border;
     if ((w.style & WS_CAPTION) == WS_CAPTION)
         r.top += 23;
+    if (w.menuBar && !(w.style & WS_CHILD))
+        r.top += kMenuBarHeight;
     if (w.style & WS_VSCROLL)
         r.right += 17;
     if (w.style & WS_HSCROLL)

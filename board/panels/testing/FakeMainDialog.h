@@ -191,6 +191,17 @@ public:
     BOOL IsModalCameraRunning() const override { return m_bModalCameraRunning; }
     void BringToForeground() override { m_calls.emplace_back("BringToForeground"); }
     void ShowRememberedPanels() override { m_calls.emplace_back("ShowRememberedPanels"); }
+    // ---- the framed whiteboard window's calls: logged, answers from the members below ----
+    void CloseEditMenus() override { m_calls.emplace_back("CloseEditMenus"); }
+    void CommitTextInputs() override { m_calls.emplace_back("CommitTextInputs"); }
+    BOOL CanPaste() override { return m_bCanPaste; }
+    BOOL IsCaptureAreaLargeEnough() override { return m_bCaptureAreaLargeEnough; }
+    CWnd* GetToolBoxWindow() override { return m_pToolBoxWindow; }
+    CWnd* GetMagnifierInUse() override { return m_pMagnifierInUse; }
+    BOOL m_bCanPaste = FALSE;
+    BOOL m_bCaptureAreaLargeEnough = TRUE;
+    CWnd* m_pToolBoxWindow = nullptr;
+    CWnd* m_pMagnifierInUse = nullptr;
     ICameraCanvas* m_pCameraCanvas = nullptr;
     std::function<ICameraCanvas*(CWnd*)> m_makeCameraCanvas;
     BOOL m_bToolWindowsDisabled = FALSE;
