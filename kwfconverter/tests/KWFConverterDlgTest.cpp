@@ -155,3 +155,20 @@ TEST_F(BatchDialogTest, ABatchTakesConvertedFilesOffTheListAndEndsWithOneMessage
 
 } // namespace
 } // namespace usagetest
+
+namespace usagetest {
+namespace {
+
+TEST_F(BatchDialogTest, TheDiagnosisSwitchShowsItsTextAsAnErrorAndEnds)
+{
+    // Headless, an unanswered box takes its default button and prints itself on standard error.
+    const kwftest::RunResult run = kwftest::RunProgram(
+        "/bin/sh", {"-c", "\"$0\" /DEBUGMSG:560 2>&1", KWFCONVERTER_PROGRAM}, m_dir.path(), "",
+        {"SLW_BACKEND=headless", "HOME=" + (m_dir.path() / "home").string()});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.output.find("Conversion complete."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Convert kwf format files"), std::string::npos) << "no dialog: " << run.output;
+}
+
+} // namespace
+} // namespace usagetest
