@@ -76,7 +76,12 @@ void PaintTextControl(HWND h, UINT ctlColorMsg, int defaultColor, UINT format, b
         if (!text.empty()) {
             RECT tr = rc;
             InflateRect(&tr, -2, -1);
+            // The font the owner gave the control (WM_SETFONT), else the DC's own.
+            const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(h, WM_GETFONT, 0, 0));
+            const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
             DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, format);
+            if (old)
+                SelectObject(dc, old);
         }
     }
     EndPaint(h, &ps);
@@ -503,6 +508,7 @@ struct ListItem {
 struct ListData : ControlData {
     std::vector<ListItem> items;
     int cur = -1;
+    int horizontalExtent = 0; // scrollable width in pixels, as the owner set it
     int top = 0;
     int itemHeight = 16;
     bool dropped = false;
@@ -606,6 +612,13 @@ bool ListCommon(HWND h, ListData* d, UINT op, WPARAM wp, LPARAM lp, bool sorted,
         d->items[static_cast<size_t>(idx)].data = lp;
         r = TRUE;
         return true;
+    case LB_SETHORIZONTALEXTENT:
+        d->horizontalExtent = static_cast<int>(wp);
+        r = 0;
+        return true;
+    case LB_GETHORIZONTALEXTENT:
+        r = d->horizontalExtent;
+        return true;
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
         r = ListFind(d, idx, lp ? reinterpret_cast<LPCWSTR>(lp) : L"", op == LB_FINDSTRINGEXACT);
@@ -647,6 +660,42 @@ void ListPaint(HWND h, ListData* d)
             dis.itemData = static_cast<ULONG_PTR>(d->items[static_cast<size_t>(i)].data);
             if (HWND parent = GetParent(h))
                 SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        }
+    } else if (ps.hdc) {
+        // A plain list: its entries in the control's font on the window colour, the current one highlighted.
+        RECT rc;
+        GetClientRect(h, &rc);
+        HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+        FillRect(ps.hdc, &rc, back);
+        DeleteObject(back);
+        const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(h, WM_GETFONT, 0, 0));
+        const HGDIOBJ old = font ? SelectObject(ps.hdc, font) : nullptr;
+        SetBkMode(ps.hdc, TRANSPARENT);
+        for (int i = d->top; i < static_cast<int>(d->items.size()); ++i) {
+            const int y = (i - d->top) * d->itemHeight;
+            if (y >= rc.bottom)
+                break;
+            RECT item{0, y, rc.right, y + d->itemHeight};
+            const bool current = i == d->cur;
+            if (current) {
+                HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+                FillRect(ps.hdc, &item, highlight);
+                DeleteObject(highlight);
+            }
+            SetTextColor(ps.hdc, GetSysColor(!IsWindowEnabled(h) ? COLOR_GRAYTEXT
+                                             : current           ? COLOR_HIGHLIGHTTEXT
+                                                                 : COLOR_WINDOWTEXT));
+            const std::wstring& text = d->items[static_cast<size_t>(i)].text;
+            item.left += 2;
+            DrawTextW(ps.hdc, text.c_str(), static_cast<int>(text.size()), &item,
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+        if (old)
+            SelectObject(ps.hdc, old);
+        if (style & WS_BORDER) {
+            HBRUSH edge = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+            FrameRect(ps.hdc, &rc, edge);
+            DeleteObject(edge);
         }
     }
     EndPaint(h, &ps);

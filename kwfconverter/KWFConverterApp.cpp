@@ -1,0 +1,71 @@
+#include "kwfconverter/KWFConverterApp.h"
+
+#include "board/services/AppMessageBox.h"
+#include "board/services/UiLanguage.h"
+#include "kwfconverter/KWFConverterDlg.h"
+#include "platform/base/StrConv.h"
+
+#include <clocale>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+CKWFConverterApp::CKWFConverterApp()
+    : CWinApp(L"KWFConverter"), m_usage([this] { return m_settings.SurveyConsent; })
+{
+}
+
+CKWFConverterApp::~CKWFConverterApp()
+{
+    SetUiLanguage(nullptr);
+}
+
+fs::path CKWFConverterApp::ConverterPath()
+{
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    // Without its own path the converter cannot be found: every file then fails as not started.
+    return error ? fs::path() : self.parent_path() / "kwfconv";
+}
+
+void CKWFConverterApp::LoadLanguage()
+{
+    const CString base = GetProgramBaseFolder();
+    const CString file = base + L"languages/language" + m_settings.Language + L".ini";
+    if (base.IsEmpty() || !m_language.LoadLanguageFileFromPath(file))
+        m_language.LoadDefaultTexts();
+    SetUiLanguage(&m_language);
+}
+
+BOOL CKWFConverterApp::InitInstance()
+{
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    std::vector<std::string> arguments;
+    for (const std::wstring& argument : AfxGetArguments())
+        arguments.push_back(WideToUtf8(argument));
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    ParseCommandLine(m_commandLine, static_cast<int>(argv.size()), argv.data());
+    m_startedFromStartMenu = !m_commandLine.StartFlag;
+    m_settings.Load();
+    LoadLanguage();
+    LoadMessageBoxButtonCaptions(m_language);
+
+    if (m_commandLine.DebugTextId >= 1) {
+        UINT type = MB_ICONERROR;
+        if (m_language.RightToLeft)
+            type |= MB_RTLREADING | MB_RIGHT;
+        ::MessageBoxW(nullptr, kwfconverter::GetLangText(m_commandLine.DebugTextId).GetString(),
+                      kwfconverter::GetLangText(517).GetString(), type);
+        return FALSE;
+    }
+    GetDefaultKwf2Folder();
+
+    kwfconverter::CKWFConverterDlg dialog(m_settings, &m_usage, ConverterPath(), !m_startedFromStartMenu);
+    m_pMainWnd = &dialog;
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}

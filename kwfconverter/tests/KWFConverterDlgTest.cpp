@@ -1,0 +1,174 @@
+// The batch dialog headless with the real kwfconv: what a selection adds to the list, a batch with a converted
+// file, a password prompt and a failed file, the end message, and the buttons while a batch runs.
+#include "kwfconverter/KWFConverterDlg.h"
+
+#include "board/options/tests/UsageTestEnv.h"
+#include "board/services/MgrLanguage.h"
+#include "board/services/UiLanguage.h"
+#include "kwfconverter/ConvToolUsage.h"
+#include "kwfconverter/ConverterSettings.h"
+#include "platform/window/Display.h"
+#include "platform/window/Screen.h"
+#include "platform/window/Testing.h"
+#include "testsupport/KwfTestUtil.h"
+
+namespace usagetest {
+namespace {
+
+namespace fs = std::filesystem;
+using kwfconverter::CKWFConverterDlg;
+using platform::window::testing::PumpMessages;
+
+class BatchDialogTest : public UsageTest {
+  protected:
+    void SetUp() override
+    {
+        UsageTest::SetUp();
+        fs::create_directories(m_runtime);
+        ::chmod(m_runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+        ::setenv("LANG", "C.UTF-8", 1);
+        platform::display::ResetDisplays();
+        platform::window::testing::ClearMessageBoxLog();
+        m_language.LoadDefaultTexts();
+        SetUiLanguage(&m_language);
+        m_settings.Load();
+    }
+    void TearDown() override
+    {
+        SetUiLanguage(nullptr);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        UsageTest::TearDown();
+    }
+    fs::path Package(const std::string& name, const std::string& password = "")
+    {
+        const fs::path src = m_dir.path() / ("src-" + name);
+        kwftest::WriteFile(src / "page001.svg", kwftest::SimplePage(1));
+        const fs::path archive = m_dir.path() / name;
+        kwftest::ZipWithTool(src, {"page001.svg"}, archive, password);
+        return archive;
+    }
+    // Serves the dialog's messages until its batch has ended, as its modal loop would.
+    static void RunUntilIdle(CKWFConverterDlg& dialog)
+    {
+        while (dialog.Busy()) {
+            MSG msg;
+            if (::GetMessageW(&msg, nullptr, 0, 0) <= 0)
+                break;
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+
+    fs::path m_runtime = m_dir.path() / "runtime";
+    CMgrLanguage m_language;
+    CMgrConverterSettingData m_settings;
+};
+
+TEST_F(BatchDialogTest, ASelectionAddsTenWholePathsAtMostOnceEach)
+{
+    CKWFConverterDlg dialog(m_settings, nullptr, KWFCONV_PROGRAM, false);
+    ASSERT_TRUE(dialog.Create(kwfconverter::IDD_KWFCONVERTER, nullptr));
+    using namespace std::string_literals;
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, IDOK))) << "nothing to convert";
+
+    dialog.AddSelection(L"/d/a.kwf.kwf"s);
+    dialog.AddSelection(L"/d/a.kwf"s);
+    dialog.AddSelection(L"/d/\0a.kwf\0b.kwf\0\0"s);
+    dialog.UpdateControls();
+    EXPECT_EQ(dialog.ListedFiles(), (std::vector<std::wstring>{L"/d/a.kwf.kwf", L"/d/a.kwf", L"/d/b.kwf"}));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, IDOK)));
+    EXPECT_GT(dialog.ListExtent(), 15);
+
+    std::wstring twelve = L"/e";
+    twelve += L'\0';
+    for (int i = 1; i <= 12; ++i) {
+        twelve += L"f" + std::to_wstring(i) + L".kwf";
+        twelve += L'\0';
+    }
+    ::SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(kwfconverter::IDC_CLEAR_LIST, BN_CLICKED), 0);
+    EXPECT_EQ(dialog.ListExtent(), 15);
+    dialog.AddSelection(twelve);
+    const std::vector<std::wstring> listed = dialog.ListedFiles();
+    ASSERT_EQ(listed.size(), 10u);
+    EXPECT_EQ(listed.front(), L"/e/f1.kwf");
+    EXPECT_EQ(listed.back(), L"/e/f10.kwf");
+    dialog.DestroyWindow();
+}
+
+TEST_F(BatchDialogTest, ABatchTakesConvertedFilesOffTheListAndEndsWithOneMessage)
+{
+    const fs::path plain = Package("plain.kwf");
+    const fs::path locked = Package("locked.kwf", "pw");
+    const fs::path broken = m_dir.path() / "broken.kwf";
+    kwftest::WriteFile(broken, "no zip");
+
+    CConvToolUsage usage([] { return 1; });
+    CKWFConverterDlg dialog(m_settings, &usage, KWFCONV_PROGRAM, true);
+    std::vector<bool> asked;
+    std::vector<std::wstring> answers{L"wrong", L"pw"};
+    dialog.m_passwordPrompt = [&](HWND, const std::wstring& path, bool wrong) {
+        EXPECT_EQ(path, locked.wstring());
+        EXPECT_TRUE(dialog.Busy());
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, kwfconverter::IDC_CLEAR_LIST)));
+        asked.push_back(wrong);
+        const std::wstring answer = answers.front();
+        answers.erase(answers.begin());
+        return std::make_pair(int(kwfconverter::CDlgPassword::kOk), answer);
+    };
+    ASSERT_TRUE(dialog.Create(kwfconverter::IDD_KWFCONVERTER, nullptr));
+    ::ShowWindow(dialog.m_hWnd, SW_SHOW);
+    std::wstring selection = m_dir.path().wstring();
+    for (const char* name : {"plain.kwf", "locked.kwf", "broken.kwf"}) {
+        selection += L'\0';
+        selection += fs::path(name).wstring();
+    }
+    selection += L'\0';
+    dialog.AddSelection(selection);
+    dialog.UpdateControls();
+    PumpMessages();
+    if (const char* keep = std::getenv("SLW_KEEP_CONVERTER_PNG"))
+        platform::screen::WritePng(std::string(keep) + "-batch.png");
+    RECT title{};
+    ::GetWindowRect(::GetDlgItem(dialog.m_hWnd, kwfconverter::IDC_TITLE), &title);
+    int titlePixels = 0;
+    for (int y = title.top; y < title.bottom; ++y)
+        for (int x = title.left; x < title.right; ++x)
+            titlePixels += (platform::screen::GetPixel(x, y) & 0xFFFFFF) == 0x033AA0;
+    EXPECT_GT(titlePixels, 50) << "the title is drawn in its own blue";
+
+    ::SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(dialog.Busy());
+    RunUntilIdle(dialog);
+
+    EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+    EXPECT_EQ(dialog.ListedFiles(), (std::vector<std::wstring>{broken.wstring()})) << "the failed file stays";
+    const auto boxes = platform::window::testing::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"Failed to convert some files.");
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, UINT(MB_ICONWARNING));
+    EXPECT_TRUE(fs::exists(fs::path(m_settings.SaveFolder.Str()) / "plain.kwf2"));
+    EXPECT_TRUE(fs::exists(fs::path(m_settings.SaveFolder.Str()) / "locked.kwf2"));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, IDOK)));
+    dialog.DestroyWindow();
+}
+
+} // namespace
+} // namespace usagetest
+
+namespace usagetest {
+namespace {
+
+TEST_F(BatchDialogTest, TheDiagnosisSwitchShowsItsTextAsAnErrorAndEnds)
+{
+    // Headless, an unanswered box takes its default button and prints itself on standard error.
+    const kwftest::RunResult run = kwftest::RunProgram(
+        "/bin/sh", {"-c", "\"$0\" /DEBUGMSG:560 2>&1", KWFCONVERTER_PROGRAM}, m_dir.path(), "",
+        {"SLW_BACKEND=headless", "HOME=" + (m_dir.path() / "home").string()});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.output.find("Conversion complete."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Convert kwf format files"), std::string::npos) << "no dialog: " << run.output;
+}
+
+} // namespace
+} // namespace usagetest
