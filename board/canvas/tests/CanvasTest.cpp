@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "board/canvas/tests/CanvasFixture.h"
+#include "platform/base/testing/TestFiles.h"
 #include "board/document/SLWImage.h"
 #include "board/document/SLWPage.h"
 #include "board/document/SLWText.h"
@@ -408,6 +409,9 @@ TEST_F(CanvasTest, ClickGuardIgnoresOnePressWithinAHundredMilliseconds)
 
 TEST_F(CanvasTest, GestureThresholdsComeFromTheSettingsWhenPresent)
 {
+    // A store of its own, never the user's.
+    slwtest::TempFolder store;
+    ::setenv("SLW_REGISTRY_DIR", store.path().c_str(), 1);
     CMgrSettingData settings;
     delete settings.Registry;
     settings.Registry = new CRegistryAccess(HKEY_CURRENT_USER, L"Software\\SlatewiseTest\\Canvas");
@@ -419,8 +423,8 @@ TEST_F(CanvasTest, GestureThresholdsComeFromTheSettingsWhenPresent)
     CDlgCanvas& withValue = Make(0);
     EXPECT_EQ(withValue.m_gestureDistance, 40);
     EXPECT_EQ(withValue.m_gestureAngle, 7);
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\SlatewiseTest\\Canvas");
     main_->m_pSettings = nullptr;
+    ::unsetenv("SLW_REGISTRY_DIR");
 }
 
 TEST_F(CanvasTest, CanvasGoesAtOnceWhileItsWatcherWaits)
