@@ -62,4 +62,6 @@ private:
     void ApplyFormat(CHARFORMAT2W& format, BOOL toDefault);
     DWORD ReadFormat(CHARFORMAT2W& format, BOOL fromDefault) const;
     FORMATRANGE RenderRange(HDC dc) const;
+    // Gives each character of [from, to) a cell background of its own text colour.
+    void BackColorFromTextColor(LONG from, LONG to);
 };
