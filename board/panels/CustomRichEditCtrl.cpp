@@ -53,6 +53,7 @@ CCustomRichEditCtrl::~CCustomRichEditCtrl()
 {
     if (m_hWnd)
         DestroyWindow();
+    m_composed.reset();
     Gdiplus::GdiplusShutdown(m_gdiplusToken);
 }
 
@@ -334,7 +335,10 @@ int CCustomRichEditCtrl::DrawContent(Gdiplus::Graphics* graphics, COLORREF backg
         SetRtf(copy.get(), size + 1);
     }
     GdiFlush();
-    Gdiplus::Bitmap out(w, h, PixelFormat32bppARGB);
+    // Every pixel is written below, so a picture of the last call serves as well as a new one.
+    if (!m_composed || static_cast<int>(m_composed->GetWidth()) != w || static_cast<int>(m_composed->GetHeight()) != h)
+        m_composed = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+    Gdiplus::Bitmap& out = *m_composed;
     Gdiplus::BitmapData data;
     Gdiplus::Rect all(0, 0, w, h);
     if (out.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) != Gdiplus::Ok)

@@ -52,6 +52,31 @@ struct RichEditState {
     int cellsDpiX = 0;
     int cellsDpiY = 0;
     int cellsWidth = -1;
+    // The picture DrawText draws on, kept from one drawing to the next of the same size.
+    HBITMAP scratch = nullptr;
+    HDC scratchDc = nullptr;
+    void* scratchBits = nullptr;
+    int scratchWidth = 0;
+    int scratchHeight = 0;
+    HGDIOBJ scratchOld = nullptr;
+
+    RichEditState() = default;
+    RichEditState(const RichEditState&) = delete;
+    RichEditState& operator=(const RichEditState&) = delete;
+    ~RichEditState() { DropScratch(); }
+    void DropScratch()
+    {
+        if (scratchDc) {
+            SelectObject(scratchDc, scratchOld);
+            DeleteDC(scratchDc);
+        }
+        if (scratch)
+            DeleteObject(scratch);
+        scratch = nullptr;
+        scratchDc = nullptr;
+        scratchBits = nullptr;
+        scratchWidth = scratchHeight = 0;
+    }
 };
 
 RichEditState* StateOf(HWND h) { return reinterpret_cast<RichEditState*>(GetWindowLongPtrW(h, 0)); }
@@ -232,18 +257,34 @@ void DrawText(RichEditState* s, HDC dc, int x, int y, int width, int height, con
 {
     if (!dc || width <= 0 || height <= 0)
         return;
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = width;
-    bmi.bmiHeader.biHeight = -height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dib || !bits)
-        return;
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, dib);
+    if (s->scratch && s->scratchWidth == width && s->scratchHeight == height) {
+        // As clear as a new one: pixels the copy below cannot reach stay 0.
+        GdiFlush();
+        std::memset(s->scratchBits, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    } else {
+        s->DropScratch();
+        BITMAPINFO bmi{};
+        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bmi.bmiHeader.biWidth = width;
+        bmi.bmiHeader.biHeight = -height;
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!dib || !bits) {
+            if (dib)
+                DeleteObject(dib);
+            return;
+        }
+        s->scratch = dib;
+        s->scratchBits = bits;
+        s->scratchWidth = width;
+        s->scratchHeight = height;
+        s->scratchDc = CreateCompatibleDC(dc);
+        s->scratchOld = SelectObject(s->scratchDc, dib);
+    }
+    HDC mem = s->scratchDc;
+    void* bits = s->scratchBits;
     BitBlt(mem, 0, 0, width, height, dc, x, y, SRCCOPY);
     GdiFlush();
     cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(bits), CAIRO_FORMAT_RGB24, width, height, width * 4);
@@ -275,9 +316,6 @@ void DrawText(RichEditState* s, HDC dc, int x, int y, int width, int height, con
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
     BitBlt(dc, x, y, width, height, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    DeleteObject(dib);
 }
 
 // ---- formats --------------------------------------------------------------------------------------------
