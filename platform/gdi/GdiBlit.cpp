@@ -81,7 +81,8 @@ SourcePixels Snapshot(BitmapObject* b, RECT r, const BitmapObject* destination)
     s.copy.resize(static_cast<size_t>(s.w) * s.h);
     for (int y = 0; y < s.h; ++y) {
         if (b->bitCount == 32) {
-            std::memcpy(&s.copy[static_cast<size_t>(y) * s.w], b->Row(s.y0 + y) + s.x0 * 4, static_cast<size_t>(s.w) * 4);
+            std::memcpy(&s.copy[static_cast<size_t>(y) * s.w], b->Row(s.y0 + y) + s.x0 * 4,
+                        static_cast<size_t>(s.w) * 4);
         } else {
             for (int x = 0; x < s.w; ++x)
                 s.copy[static_cast<size_t>(y) * s.w + x] = b->ReadPixel(s.x0 + x, s.y0 + y);
@@ -223,8 +224,7 @@ BOOL BitBlt(HDC hdcDst, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1
             if (xFrom >= xTo)
                 continue;
             if (fast) {
-                std::memcpy(db->Row(yy) + xFrom * 4,
-                            snap.Row(syy - snap.y0) + (sx + (xFrom - dx) - snap.x0),
+                std::memcpy(db->Row(yy) + xFrom * 4, snap.Row(syy - snap.y0) + (sx + (xFrom - dx) - snap.x0),
                             static_cast<size_t>(xTo - xFrom) * 4);
                 continue;
             }
