@@ -53,6 +53,7 @@ CCustomRichEditCtrl::~CCustomRichEditCtrl()
 {
     if (m_hWnd)
         DestroyWindow();
+    m_composed.reset();
     Gdiplus::GdiplusShutdown(m_gdiplusToken);
 }
 
@@ -271,6 +272,25 @@ int CCustomRichEditCtrl::RenderToDC(HDC dc, COLORREF background)
     return 0;
 }
 
+void CCustomRichEditCtrl::BackColorFromTextColor(LONG from, LONG to)
+{
+    // A stretch of one colour is set with one selection; a mixed one is split until its parts are.
+    SetSel(from, to);
+    CHARFORMAT2W cf;
+    const DWORD same = ReadFormat(cf, FALSE);
+    if (to - from > 1 && !(same & CFM_COLOR)) {
+        const LONG middle = from + (to - from) / 2;
+        BackColorFromTextColor(from, middle);
+        BackColorFromTextColor(middle, to);
+        return;
+    }
+    CHARFORMAT2W back;
+    back.dwMask = CFM_BACKCOLOR;
+    back.dwEffects = 0;
+    back.crBackColor = (cf.dwEffects & CFE_AUTOCOLOR) ? RGB(0, 0, 0) : cf.crTextColor;
+    SetSelectionCharFormat(back);
+}
+
 int CCustomRichEditCtrl::DrawContent(Gdiplus::Graphics* graphics, COLORREF background, BOOL transparent)
 {
     if (!graphics)
@@ -293,17 +313,8 @@ int CCustomRichEditCtrl::DrawContent(Gdiplus::Graphics* graphics, COLORREF backg
         for (int line = 0; line < lines; ++line) {
             const int first = LineIndex(line);
             const int length = LineLength(first);
-            for (int i = first; i < first + length; ++i) {
-                SetSel(i, i + 1);
-                CHARFORMAT2W cf;
-                ReadFormat(cf, FALSE);
-                const COLORREF color = (cf.dwEffects & CFE_AUTOCOLOR) ? RGB(0, 0, 0) : cf.crTextColor;
-                CHARFORMAT2W back;
-                back.dwMask = CFM_BACKCOLOR;
-                back.dwEffects = 0;
-                back.crBackColor = color;
-                SetSelectionCharFormat(back);
-            }
+            if (length > 0)
+                BackColorFromTextColor(first, first + length);
         }
         a.Create(w, -h, 32);
         RenderToDC(a.m_hDC, RGB(127, 127, 127));
@@ -324,7 +335,10 @@ int CCustomRichEditCtrl::DrawContent(Gdiplus::Graphics* graphics, COLORREF backg
         SetRtf(copy.get(), size + 1);
     }
     GdiFlush();
-    Gdiplus::Bitmap out(w, h, PixelFormat32bppARGB);
+    // Every pixel is written below, so a picture of the last call serves as well as a new one.
+    if (!m_composed || static_cast<int>(m_composed->GetWidth()) != w || static_cast<int>(m_composed->GetHeight()) != h)
+        m_composed = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+    Gdiplus::Bitmap& out = *m_composed;
     Gdiplus::BitmapData data;
     Gdiplus::Rect all(0, 0, w, h);
     if (out.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) != Gdiplus::Ok)

@@ -5,7 +5,10 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/window/RichEdit.h"
 
+#include <memory>
+
 namespace Gdiplus {
+class Bitmap;
 class Graphics;
 }
 
@@ -62,4 +65,9 @@ private:
     void ApplyFormat(CHARFORMAT2W& format, BOOL toDefault);
     DWORD ReadFormat(CHARFORMAT2W& format, BOOL fromDefault) const;
     FORMATRANGE RenderRange(HDC dc) const;
+    // Gives each character of [from, to) a cell background of its own text colour.
+    void BackColorFromTextColor(LONG from, LONG to);
+
+    // The composed picture of DrawContent, kept from one call to the next of the same size.
+    std::unique_ptr<Gdiplus::Bitmap> m_composed;
 };

@@ -39,14 +39,27 @@ RECT Normalized(int x, int y, int w, int h)
     return r;
 }
 
-// A snapshot of a source area, so that copies within one bitmap see the pixels as they were before.
+// The source area of a transfer. When the source's memory cannot be the destination's, it is read in place;
+// otherwise (and for depths other than 32 bits) it is a copy, so that copies within one bitmap see the pixels as
+// they were before.
 struct SourcePixels {
     int x0 = 0, y0 = 0, w = 0, h = 0;
-    std::vector<uint32_t> px;
-    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y - y0) * w + (x - x0)]; }
+    std::vector<uint32_t> copy;
+    const uint8_t* first = nullptr; // pixel (x0, y0)
+    ptrdiff_t rowStep = 0;          // bytes from one picture row to the next
+    bool Empty() const { return first == nullptr; }
+    const uint32_t* Row(int index) const { return reinterpret_cast<const uint32_t*>(first + index * rowStep); }
+    uint32_t At(int x, int y) const { return Row(y - y0)[x - x0]; }
 };
 
-SourcePixels Snapshot(BitmapObject* b, RECT r)
+bool SharesMemory(const BitmapObject* a, const BitmapObject* b)
+{
+    const uint8_t* aEnd = a->bits + static_cast<ptrdiff_t>(a->stride) * a->height;
+    const uint8_t* bEnd = b->bits + static_cast<ptrdiff_t>(b->stride) * b->height;
+    return a->bits < bEnd && b->bits < aEnd;
+}
+
+SourcePixels Snapshot(BitmapObject* b, RECT r, const BitmapObject* destination)
 {
     SourcePixels s;
     r.left = std::max<LONG>(r.left, 0);
@@ -59,16 +72,24 @@ SourcePixels Snapshot(BitmapObject* b, RECT r)
     s.y0 = r.top;
     s.w = r.right - r.left;
     s.h = r.bottom - r.top;
-    s.px.resize(static_cast<size_t>(s.w) * s.h);
     b->FlushSurface();
+    if (b->bitCount == 32 && !SharesMemory(b, destination)) {
+        s.first = b->Row(s.y0) + s.x0 * 4;
+        s.rowStep = b->topDown ? b->stride : -static_cast<ptrdiff_t>(b->stride);
+        return s;
+    }
+    s.copy.resize(static_cast<size_t>(s.w) * s.h);
     for (int y = 0; y < s.h; ++y) {
         if (b->bitCount == 32) {
-            std::memcpy(&s.px[static_cast<size_t>(y) * s.w], b->Row(s.y0 + y) + s.x0 * 4, static_cast<size_t>(s.w) * 4);
+            std::memcpy(&s.copy[static_cast<size_t>(y) * s.w], b->Row(s.y0 + y) + s.x0 * 4,
+                        static_cast<size_t>(s.w) * 4);
         } else {
             for (int x = 0; x < s.w; ++x)
-                s.px[static_cast<size_t>(y) * s.w + x] = b->ReadPixel(s.x0 + x, s.y0 + y);
+                s.copy[static_cast<size_t>(y) * s.w + x] = b->ReadPixel(s.x0 + x, s.y0 + y);
         }
     }
+    s.first = reinterpret_cast<const uint8_t*>(s.copy.data());
+    s.rowStep = static_cast<ptrdiff_t>(s.w) * 4;
     return s;
 }
 
@@ -187,8 +208,8 @@ BOOL BitBlt(HDC hdcDst, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1
     const int sy = y1 + src->OffsetY();
     const int dx = dr.left;
     const int dy = dr.top;
-    const SourcePixels snap = Snapshot(sb, RECT{sx, sy, sx + (dr.right - dr.left), sy + (dr.bottom - dr.top)});
-    if (snap.px.empty())
+    const SourcePixels snap = Snapshot(sb, RECT{sx, sy, sx + (dr.right - dr.left), sy + (dr.bottom - dr.top)}, db);
+    if (snap.Empty())
         return TRUE;
     db->FlushSurface();
     const bool fast = rop == SRCCOPY && db->bitCount == 32;
@@ -203,8 +224,7 @@ BOOL BitBlt(HDC hdcDst, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1
             if (xFrom >= xTo)
                 continue;
             if (fast) {
-                std::memcpy(db->Row(yy) + xFrom * 4,
-                            &snap.px[static_cast<size_t>(syy - snap.y0) * snap.w + (sx + (xFrom - dx) - snap.x0)],
+                std::memcpy(db->Row(yy) + xFrom * 4, snap.Row(syy - snap.y0) + (sx + (xFrom - dx) - snap.x0),
                             static_cast<size_t>(xTo - xFrom) * 4);
                 continue;
             }
@@ -237,8 +257,8 @@ BOOL StretchBlt(HDC hdcDst, int xDest, int yDest, int wDest, int hDest, HDC hdcS
     const int sx = xSrc + src->OffsetX();
     const int sy = ySrc + src->OffsetY();
     const bool area = dst->s.stretchMode == HALFTONE;
-    const SourcePixels snap = Snapshot(sb, Normalized(sx, sy, wSrc, hSrc));
-    if (snap.px.empty())
+    const SourcePixels snap = Snapshot(sb, Normalized(sx, sy, wSrc, hSrc), db);
+    if (snap.Empty())
         return TRUE;
     // Taps index the snapshot, so clamp to it: edge pixels repeat where the source rectangle leaves the bitmap.
     AxisMap mx = BuildAxis(dx, wDest, sx - snap.x0, wSrc, area, snap.w);
@@ -252,13 +272,12 @@ BOOL StretchBlt(HDC hdcDst, int xDest, int yDest, int wDest, int hDest, HDC hdcS
                 const int ix = xx - mx.destStart;
                 uint32_t out;
                 if (!area) {
-                    out = snap.px[static_cast<size_t>(my.taps[my.first[iy]].index) * snap.w +
-                                  mx.taps[mx.first[ix]].index];
+                    out = snap.Row(my.taps[my.first[iy]].index)[mx.taps[mx.first[ix]].index];
                 } else {
                     float acc[4] = {0, 0, 0, 0};
                     for (int ty = my.first[iy]; ty < my.first[iy + 1]; ++ty) {
                         const Tap& a = my.taps[ty];
-                        const uint32_t* row = &snap.px[static_cast<size_t>(a.index) * snap.w];
+                        const uint32_t* row = snap.Row(a.index);
                         for (int tx = mx.first[ix]; tx < mx.first[ix + 1]; ++tx) {
                             const Tap& b = mx.taps[tx];
                             const float w = a.weight * b.weight;
@@ -331,7 +350,7 @@ BOOL AlphaBlend(HDC hdcDst, int xDest, int yDest, int wDest, int hDest, HDC hdcS
         return TRUE;
     const int dx = xDest + dst->OffsetX();
     const int dy = yDest + dst->OffsetY();
-    const SourcePixels snap = Snapshot(sb, RECT{sx, sy, sx + wSrc, sy + hSrc});
+    const SourcePixels snap = Snapshot(sb, RECT{sx, sy, sx + wSrc, sy + hSrc}, db);
     AxisMap mx = BuildAxis(dx, wDest, sx - snap.x0, wSrc, false, snap.w);
     AxisMap my = BuildAxis(dy, hDest, sy - snap.y0, hSrc, false, snap.h);
     const uint32_t sca = blend.SourceConstantAlpha;
@@ -342,8 +361,7 @@ BOOL AlphaBlend(HDC hdcDst, int xDest, int yDest, int wDest, int hDest, HDC hdcS
         for (int yy = r.top; yy < r.bottom; ++yy) {
             const int iy = my.taps[my.first[yy - my.destStart]].index;
             for (int xx = r.left; xx < r.right; ++xx) {
-                const uint32_t s =
-                    snap.px[static_cast<size_t>(iy) * snap.w + mx.taps[mx.first[xx - mx.destStart]].index];
+                const uint32_t s = snap.Row(iy)[mx.taps[mx.first[xx - mx.destStart]].index];
                 const uint32_t d = db->ReadPixel(xx, yy);
                 uint32_t out = 0;
                 if (perPixel) {

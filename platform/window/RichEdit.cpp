@@ -44,6 +44,39 @@ struct RichEditState {
     std::unique_ptr<struct Laid> measured;
     unsigned measuredRevision = 0;
     int measuredWidth = -1;
+    // The character cells of the drawn layout (pixels from its top-left, one per character), kept on the same
+    // terms and for the dpi they were measured at: a render and a cell query of one text measure it once.
+    std::vector<RECT> cells;
+    bool cellsValid = false;
+    unsigned cellsRevision = 0;
+    int cellsDpiX = 0;
+    int cellsDpiY = 0;
+    int cellsWidth = -1;
+    // The picture DrawText draws on, kept from one drawing to the next of the same size.
+    HBITMAP scratch = nullptr;
+    HDC scratchDc = nullptr;
+    void* scratchBits = nullptr;
+    int scratchWidth = 0;
+    int scratchHeight = 0;
+    HGDIOBJ scratchOld = nullptr;
+
+    RichEditState() = default;
+    RichEditState(const RichEditState&) = delete;
+    RichEditState& operator=(const RichEditState&) = delete;
+    ~RichEditState() { DropScratch(); }
+    void DropScratch()
+    {
+        if (scratchDc) {
+            SelectObject(scratchDc, scratchOld);
+            DeleteDC(scratchDc);
+        }
+        if (scratch)
+            DeleteObject(scratch);
+        scratch = nullptr;
+        scratchDc = nullptr;
+        scratchBits = nullptr;
+        scratchWidth = scratchHeight = 0;
+    }
 };
 
 RichEditState* StateOf(HWND h) { return reinterpret_cast<RichEditState*>(GetWindowLongPtrW(h, 0)); }
@@ -77,6 +110,32 @@ struct Laid {
         return RECT{x + l, y + PANGO_PIXELS_FLOOR(pos.y), x + r, y + PANGO_PIXELS_CEIL(pos.y + pos.height)};
     }
 };
+
+// What the layout of a text depends on besides dpi and width: the characters, and of each the face, size and the
+// bold and italic effects (an empty text: the default size). Equal keys lay out alike.
+struct LayoutRun {
+    std::wstring text;
+    std::wstring face;
+    LONG height;
+    DWORD effects;
+    bool operator==(const LayoutRun&) const = default;
+};
+
+std::vector<LayoutRun> LayoutKey(const CRichTextDoc& doc)
+{
+    std::vector<LayoutRun> key;
+    for (const auto& run : doc.GetRuns()) {
+        const RichCharFormat& f = run.format;
+        const DWORD effects = f.effects & (CFE_BOLD | CFE_ITALIC);
+        if (!key.empty() && key.back().face == f.faceName && key.back().height == f.height && key.back().effects == effects)
+            key.back().text += run.text;
+        else
+            key.push_back(LayoutRun{run.text, f.faceName, f.height, effects});
+    }
+    if (key.empty())
+        key.push_back(LayoutRun{L"", L"", doc.GetDefaultCharFormat().height, 0});
+    return key;
+}
 
 guint16 Channel(BYTE c) { return static_cast<guint16>(c * 257); }
 
@@ -165,6 +224,27 @@ const Laid& MeasureLayout(HWND h, RichEditState* s)
     return *s->measured;
 }
 
+bool CellsCurrent(const RichEditState* s, int dpiX, int dpiY, int width)
+{
+    return s->cellsValid && s->cellsRevision == s->revision && s->cellsDpiX == dpiX && s->cellsDpiY == dpiY && s->cellsWidth == width;
+}
+
+// The cells of `laid`, laid out at that dpi and width from the text as it is now.
+const std::vector<RECT>& CellsOf(RichEditState* s, const Laid& laid, int dpiX, int dpiY, int width)
+{
+    if (!CellsCurrent(s, dpiX, dpiY, width)) {
+        s->cells.resize(laid.text.size());
+        for (size_t i = 0; i < laid.text.size(); ++i)
+            s->cells[i] = laid.Cell(static_cast<LONG>(i), 0, 0);
+        s->cellsValid = true;
+        s->cellsRevision = s->revision;
+        s->cellsDpiX = dpiX;
+        s->cellsDpiY = dpiY;
+        s->cellsWidth = width;
+    }
+    return s->cells;
+}
+
 struct Selection {
     LONG from = 0;
     LONG to = 0;
@@ -173,27 +253,44 @@ struct Selection {
 
 // Draws the text into `dc` with its top-left at (x, y) pixels, `width` wide (0: no wrapping) and clipped to
 // `height`: non-automatic cell backgrounds, then a selection highlight, the glyphs and a caret.
-void DrawText(const CRichTextDoc& doc, HDC dc, int x, int y, int width, int height, const Selection* selection, const POINT* caretAt, bool caret)
+void DrawText(RichEditState* s, HDC dc, int x, int y, int width, int height, const Selection* selection, const POINT* caretAt, bool caret)
 {
     if (!dc || width <= 0 || height <= 0)
         return;
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = width;
-    bmi.bmiHeader.biHeight = -height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dib || !bits)
-        return;
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, dib);
+    if (s->scratch && s->scratchWidth == width && s->scratchHeight == height) {
+        // As clear as a new one: pixels the copy below cannot reach stay 0.
+        GdiFlush();
+        std::memset(s->scratchBits, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    } else {
+        s->DropScratch();
+        BITMAPINFO bmi{};
+        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bmi.bmiHeader.biWidth = width;
+        bmi.bmiHeader.biHeight = -height;
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!dib || !bits) {
+            if (dib)
+                DeleteObject(dib);
+            return;
+        }
+        s->scratch = dib;
+        s->scratchBits = bits;
+        s->scratchWidth = width;
+        s->scratchHeight = height;
+        s->scratchDc = CreateCompatibleDC(dc);
+        s->scratchOld = SelectObject(s->scratchDc, dib);
+    }
+    HDC mem = s->scratchDc;
+    void* bits = s->scratchBits;
     BitBlt(mem, 0, 0, width, height, dc, x, y, SRCCOPY);
     GdiFlush();
     cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(bits), CAIRO_FORMAT_RGB24, width, height, width * 4);
     cairo_t* cr = cairo_create(surface);
-    auto laid = LayOut(doc, cr, DpiOf(dc, LOGPIXELSX), DpiOf(dc, LOGPIXELSY), width);
+    const int dpiX = DpiOf(dc, LOGPIXELSX), dpiY = DpiOf(dc, LOGPIXELSY);
+    auto laid = LayOut(s->doc, cr, dpiX, dpiY, width);
     auto fill = [&](const RECT& r, COLORREF c) {
         cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
         cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -202,11 +299,11 @@ void DrawText(const CRichTextDoc& doc, HDC dc, int x, int y, int width, int heig
     for (size_t i = 0; i < laid->text.size(); ++i) {
         const RichCharFormat& f = laid->formatOf[i];
         if (!f.autoBackColor && laid->text[i] != L'\r')
-            fill(laid->Cell(static_cast<LONG>(i), 0, 0), f.backColor);
+            fill(CellsOf(s, *laid, dpiX, dpiY, width)[i], f.backColor);
     }
     if (selection)
         for (LONG i = selection->from; i < selection->to && i < static_cast<LONG>(laid->text.size()); ++i)
-            fill(laid->Cell(i, 0, 0), selection->color);
+            fill(CellsOf(s, *laid, dpiX, dpiY, width)[static_cast<size_t>(i)], selection->color);
     cairo_set_source_rgb(cr, 0, 0, 0);
     pango_cairo_update_layout(cr, laid->layout);
     pango_cairo_show_layout(cr, laid->layout);
@@ -219,9 +316,6 @@ void DrawText(const CRichTextDoc& doc, HDC dc, int x, int y, int width, int heig
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
     BitBlt(dc, x, y, width, height, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    DeleteObject(dib);
 }
 
 // ---- formats --------------------------------------------------------------------------------------------
@@ -291,9 +385,11 @@ void SyncEnds(RichEditState* s)
     }
 }
 
-void Edited(HWND h, RichEditState* s)
+// `relaid`: the text or the metrics of its formats may have changed.
+void Edited(HWND h, RichEditState* s, bool relaid = true)
 {
-    ++s->revision;
+    if (relaid)
+        ++s->revision;
     LONG a = 0, b = 0;
     s->doc.GetSel(a, b);
     s->anchor = a;
@@ -451,7 +547,7 @@ void Paint(HWND h, RichEditState* s)
         s->doc.GetSel(a, b);
         const Selection sel{a, b, GetSysColor(COLOR_HIGHLIGHT)};
         const POINT caret{s->active, 0};
-        DrawText(s->doc, dc, 0, 0, WrapWidthOf(h, s), rc.bottom - rc.top, a != b ? &sel : nullptr, &caret, s->focus && a == b);
+        DrawText(s, dc, 0, 0, WrapWidthOf(h, s), rc.bottom - rc.top, a != b ? &sel : nullptr, &caret, s->focus && a == b);
     }
     EndPaint(h, &ps);
 }
@@ -473,7 +569,7 @@ LONG FormatRangeMessage(HWND, RichEditState* s, WPARAM render, const FORMATRANGE
         BITMAP bm{};
         if (HGDIOBJ picture = GetCurrentObject(fr->hdc, OBJ_BITMAP); picture && GetObjectW(picture, sizeof(bm), &bm))
             hgt = std::min(hgt, static_cast<int>(bm.bmHeight) - y);
-        DrawText(s->doc, fr->hdc, x, y, w, hgt, nullptr, nullptr, false);
+        DrawText(s, fr->hdc, x, y, w, hgt, nullptr, nullptr, false);
         s->bandPending = false;
     } else {
         s->band = *fr;
@@ -621,6 +717,8 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         }
         if (es->dwError)
             return 0;
+        // Content streamed back as it was laid out (a render that formats and restores) keeps the layout.
+        const std::vector<LayoutRun> before = LayoutKey(s->doc);
         if ((wp & 0xFF) == SF_RTF) {
             const size_t nul = in.find('\0');
             if (nul != std::string::npos)
@@ -633,7 +731,7 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             s->doc.SetText(Utf8ToWide(in));
         }
         s->undo.clear();
-        Edited(h, s);
+        Edited(h, s, LayoutKey(s->doc) != before);
         return static_cast<LRESULT>(in.size());
     }
     case EM_SETTARGETDEVICE:
@@ -822,15 +920,22 @@ std::vector<RECT> GetRichEditCharCells(HWND richEdit, const FORMATRANGE& range)
     const int w = MulDiv(range.rc.right, dx, 1440) - x;
     if (w <= 0)
         return cells;
-    // Measured on an image surface, as DrawText lays out, so the cells match the drawn glyphs.
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-    cairo_t* cr = cairo_create(surface);
-    auto laid = LayOut(s->doc, cr, dx, dy, w);
-    for (size_t i = 0; i < laid->text.size(); ++i)
-        if (laid->text[i] != L'\r')
-            cells.push_back(laid->Cell(static_cast<LONG>(i), x, y));
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    if (!CellsCurrent(s, dx, dy, w)) {
+        // Measured on an image surface, as DrawText lays out, so the cells match the drawn glyphs.
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        auto laid = LayOut(s->doc, cr, dx, dy, w);
+        CellsOf(s, *laid, dx, dy, w);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    const std::wstring text = s->doc.GetText();
+    for (size_t i = 0; i < text.size() && i < s->cells.size(); ++i)
+        if (text[i] != L'\r') {
+            RECT cell = s->cells[i];
+            OffsetRect(&cell, x, y);
+            cells.push_back(cell);
+        }
     return cells;
 }
 

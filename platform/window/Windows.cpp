@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <pthread.h>
 #include <unistd.h>
 #include <sys/syscall.h>
 
@@ -23,7 +24,20 @@ State& S()
     return *s;
 }
 
-DWORD CurrentTid() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+namespace {
+// Every message asks which thread runs it; the id is read from the kernel once per thread. A forked child's only
+// thread has a new id, so the cache is dropped there.
+thread_local DWORD t_tid = 0;
+void ForgetTidInChild() { t_tid = 0; }
+[[maybe_unused]] const int kAtForkRegistered = ::pthread_atfork(nullptr, nullptr, ForgetTidInChild);
+}  // namespace
+
+DWORD CurrentTid()
+{
+    if (t_tid == 0)
+        t_tid = static_cast<DWORD>(::syscall(SYS_gettid));
+    return t_tid;
+}
 
 Wnd* Find(HWND h)
 {

@@ -325,7 +325,7 @@ struct Render {
     uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
 };
 
-Render Draw(CCustomRichEditCtrl& ctl, BOOL transparent, COLORREF background = RGB(255, 255, 255))
+Render Draw(CCustomRichEditCtrl& ctl, BOOL transparent, COLORREF background = RGB(255, 255, 255), bool savePng = true)
 {
     Render r;
     r.w = ctl.m_rcRender.right;
@@ -343,7 +343,7 @@ Render Draw(CCustomRichEditCtrl& ctl, BOOL transparent, COLORREF background = RG
             r.px.push_back(reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(data.Scan0) + y * data.Stride)[x]);
     bmp.UnlockBits(&data);
     CLSID png;
-    if (transparent && GetEncoderClsid(L"image/png", &png)) {
+    if (transparent && savePng && GetEncoderClsid(L"image/png", &png)) {
         bmp.Save((std::filesystem::path(SLW_TEST_OUTPUT_DIR) / "richedit-transparent.png").wstring().c_str(), &png);
         // As it shows lying on a coloured page.
         Gdiplus::Bitmap page(r.w, r.h, PixelFormat32bppARGB);
@@ -403,6 +403,38 @@ TEST_F(RichEditTest, TransparentRenderGivesGlyphsInTheirColoursOverNothing)
     EXPECT_EQ(opaque.At(r.w - 2, r.h / 2), 0xFF0A141Eu);
     EXPECT_EQ(StrongestAlpha(opaque, 0x7F7F7F, 0, r.w), 255);
     EXPECT_EQ(Rtf(edit_), before);
+}
+
+// The control keeps what it measured between renders; a render after the text or its sizes changed (through RTF
+// or a format call) must equal a new control's render of that content.
+TEST_F(RichEditTest, RendersAfterChangesEqualThoseOfANewControl)
+{
+    edit_.MoveWindow(0, 0, 360, 60);
+    edit_.SetWindowText(L"");
+    Append(L"Small words ", RGB(0, 0, 0), 12);
+    Append(L"and more", RGB(200, 0, 0), 12);
+    const std::string small = Rtf(edit_);
+    edit_.SetSel(0, -1);
+    edit_.SetFontSize(28, FALSE);
+    const std::string large = Rtf(edit_);
+    auto load = [](CCustomRichEditCtrl& ctl, const std::string& rtf) {
+        ctl.SetRtf(reinterpret_cast<const BYTE*>(rtf.c_str()), static_cast<int>(rtf.size()) + 1);
+    };
+    auto newControlsRender = [&](const std::string& rtf, BOOL transparent) {
+        CCustomRichEditCtrl fresh;
+        EXPECT_TRUE(fresh.Create(WS_VISIBLE | ES_MULTILINE, RECT{0, 0, 360, 60}, &host_, 101));
+        load(fresh, rtf);
+        return Draw(fresh, transparent, RGB(255, 255, 255), false).px;
+    };
+    for (const std::string* rtf : {&small, &large, &small}) {
+        load(edit_, *rtf);
+        for (BOOL transparent : {TRUE, FALSE})
+            EXPECT_EQ(Draw(edit_, transparent, RGB(255, 255, 255), false).px, newControlsRender(*rtf, transparent))
+                << (rtf == &small ? "small" : "large") << (transparent ? " transparent" : " opaque");
+    }
+    edit_.SetSel(0, 5);
+    edit_.SetFontSize(20, FALSE);
+    EXPECT_EQ(Draw(edit_, TRUE, RGB(255, 255, 255), false).px, newControlsRender(Rtf(edit_), TRUE));
 }
 
 TEST_F(RichEditTest, RenderCallsRefuseMissingTargets)

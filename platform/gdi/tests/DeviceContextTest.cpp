@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -127,6 +128,32 @@ TEST(DeviceContext, OverlappingBlitWithinOneBitmapSeesTheOldPixels)
     EXPECT_EQ(0x100u, s.Mem(0, 1));
     EXPECT_EQ(0x101u, s.Mem(0, 2));
     EXPECT_EQ(0x102u, s.Mem(0, 3));
+}
+
+// Bitmaps made on given memory may share it: a blit between two of them is a copy within one memory and must not
+// read what it has just written.
+TEST(DeviceContext, OverlappingBlitBetweenBitmapsOnOneMemorySeesTheOldPixels)
+{
+    std::shared_ptr<uint8_t> memory(new uint8_t[4 * 4](), std::default_delete<uint8_t[]>());
+    HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+    HBITMAP ba = platform::gdi::CreateDibOnMemory(4, 1, memory), bb = platform::gdi::CreateDibOnMemory(4, 1, memory);
+    HGDIOBJ oldA = SelectObject(a, ba), oldB = SelectObject(b, bb);
+    for (int x = 0; x < 4; ++x) {
+        const uint32_t v = 0x100u + static_cast<uint32_t>(x);
+        std::memcpy(memory.get() + x * 4, &v, 4);
+    }
+    ASSERT_TRUE(BitBlt(b, 1, 0, 3, 1, a, 0, 0, SRCCOPY));
+    uint32_t px[4];
+    std::memcpy(px, memory.get(), sizeof(px));
+    EXPECT_EQ(0x100u, px[1]);
+    EXPECT_EQ(0x101u, px[2]);
+    EXPECT_EQ(0x102u, px[3]);
+    SelectObject(a, oldA);
+    SelectObject(b, oldB);
+    DeleteDC(a);
+    DeleteDC(b);
+    DeleteObject(ba);
+    DeleteObject(bb);
 }
 
 TEST(DeviceContext, StretchModesNearestAndAreaAverage)

@@ -1,6 +1,8 @@
 // Message ordering, cross-thread sends, modal loops and timers.
 #include <atomic>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/tests/TestWindow.h"
@@ -319,6 +321,25 @@ TEST_F(MessagesTest, CbtHookSeesActivationAndCanPassOnAfterUnhookingItself)
     ShowWindow(b, SW_SHOW);
     EXPECT_EQ(activated, (std::vector<WPARAM>{reinterpret_cast<WPARAM>(a)}));
     EXPECT_EQ(GetActiveWindow(), b);
+}
+
+// Every message is routed by the thread id, which is kept per thread; a forked child must not keep its parent's.
+TEST(ThreadIds, EachThreadAndAForkedChildHaveTheirOwn)
+{
+    const DWORD mine = GetCurrentThreadId();
+    EXPECT_EQ(mine, GetCurrentThreadId());
+    DWORD other = 0;
+    std::thread([&] { other = GetCurrentThreadId(); }).join();
+    EXPECT_NE(0u, other);
+    EXPECT_NE(mine, other);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(GetCurrentThreadId() == static_cast<DWORD>(::getpid()) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace
