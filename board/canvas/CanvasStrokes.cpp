@@ -524,8 +524,9 @@ void CDlgCanvas::CommitStroke(int device, BOOL discardAreaPicks, BOOL postFollow
     };
     if (page && object->m_nType == GRAPHIC_FREEHAND) {
         // The anchor is kept by id and looked up here: a stroke undone, erased or on another page is no anchor.
-        CSLWGraphic* anchor = group && group->nAnchorId ? page->FindGraphic(group->nAnchorId) : nullptr;
-        CSLWGroup* parent = anchor ? page->FindParentGroup(anchor->m_nId, FALSE) : nullptr;
+        const int anchorId = group ? group->nAnchorId : 0;
+        CSLWGroup* parent = anchorId ? page->FindParentGroup(anchorId, FALSE) : nullptr;
+        const bool anchor = anchorId && (parent || page->FindGraphic(anchorId));
         std::vector<bzc::PointT<double>> curve;
         curve.reserve(object->m_points.size());
         for (const PointF& p : object->m_points)
@@ -543,7 +544,7 @@ void CDlgCanvas::CommitStroke(int device, BOOL discardAreaPicks, BOOL postFollow
             plainAdd();
         } else if (!parent) {
             CUIntArray ids;
-            ids.Add(static_cast<UINT>(anchor->m_nId));
+            ids.Add(static_cast<UINT>(anchorId));
             CSLWGroup* made = page->GroupSelection(ids, batch, object);
             if (made && made->GetChildCount() > 0)
                 *group = _AUTOGROUP_INFO{made->GetChild(made->GetChildCount() - 1)->m_nId, made->m_nId};

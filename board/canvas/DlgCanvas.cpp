@@ -1250,6 +1250,15 @@ void CDlgCanvas::ComposeRegion(RECT region)
     }
     // The window layer holds the window's picture; a framed window smaller than the page needs it at window size.
     CDIB& source = actual ? m_backgroundLayer : m_fittedBackgroundLayer;
+    if (actual && m_windowLayer.m_pBits &&
+        (m_windowLayer.m_nWidth != m_pageWidth || m_windowLayer.m_nHeight != m_pageHeight)) {
+        // Back at 1:1 after a letterboxed size: the window layer returns to the page's size.
+        m_windowLayer.Create(m_pageWidth, -m_pageHeight, 32);
+        if (!whole) {
+            ComposeRegion(RECT{0, 0, m_pageWidth, m_pageHeight});
+            return;
+        }
+    }
     if (m_kind == 1 && !actual && m_backdropLayer.m_pBits) {
         if (m_windowLayer.m_nWidth != m_backdropLayer.m_nWidth || m_windowLayer.m_nHeight != m_backdropLayer.m_nHeight)
             m_windowLayer.Create(m_backdropLayer.m_nWidth, -m_backdropLayer.m_nHeight, 32);
