@@ -55,6 +55,41 @@ void CDlgCanvas::AddPage(int redraw)
     MarkModified();
 }
 
+void DuplicateCanvasPage(CDlgCanvas& canvas, CDlgCanvas* camera)
+{
+    canvas.EndEditing(FALSE);
+    if (camera)
+        camera->EndEditing(FALSE);
+    for (CDlgCanvas* c : {&canvas, camera}) {
+        if (!c)
+            continue;
+        c->ResetAllAutoGroups();
+        c->CommitTextInput();
+        c->ClearSelection();
+        c->RenderObjects();
+    }
+    if (canvas.m_pages.GetCurrentPage())
+        canvas.UpdateThumbnail(canvas.m_pages.m_nCurrent);
+    if (!canvas.m_pages.DuplicateCurrentPage())
+        return;
+    if (canvas.m_kind == 1 && canvas.m_pageListDlg) {
+        canvas.m_pageListDlg->InsertSlot(canvas.m_pages.m_nCurrent);
+        canvas.m_pageListDlg->m_selectedPage = canvas.m_pages.m_nCurrent + 1;
+    }
+    canvas.UpdatePageControls();
+    canvas.UpdatePageLimitButton();
+    canvas.ResetHorzScroll();
+    canvas.RedrawBackground(FALSE);
+    canvas.RenderObjects();
+    canvas.Invalidate(FALSE);
+    canvas.UpdateThumbnail(-1);
+    if (canvas.m_kind == 1 && canvas.m_pageListDlg && canvas.m_pageListDlg->m_view)
+        canvas.m_pageListDlg->m_view->ScrollToCurrentPage();
+    canvas.MarkModified();
+    if (IMainDialogServices* main = GetMainDialog())
+        main->UpdateUndoRedoButtons();
+}
+
 void CDlgCanvas::MovePage(int source, int position)
 {
     if (HasSelection()) {

@@ -291,3 +291,7 @@ private:
     std::thread m_watcher;
     HDC m_screenDC = nullptr;
 };
+
+// The duplicate-page command of the main dialog on the canvas of the mode: input on it and on the camera canvas
+// ends, then a copy of the current page follows it and becomes current.
+void DuplicateCanvasPage(CDlgCanvas& canvas, CDlgCanvas* camera);

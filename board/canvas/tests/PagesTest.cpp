@@ -24,7 +24,8 @@ protected:
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 canvas.AddPage(0);
-            CSLWGraphic* tag = Shape(2, PointF(10, 10), PointF(20, 20), 2, 0xFF000000);
+            const DWORD colours[3] = {0xFFE03020, 0xFF2060E0, 0xFF20A040};
+            CSLWGraphic* tag = Shape(6, PointF(100.0f + 40 * i, 100), PointF(600.0f + 40 * i, 500), 24, colours[i % 3]);
             tag->m_nId = i + 1;
             canvas.m_pages.GetCurrentPage()->AddGraphic(tag, FALSE);
         }
@@ -51,6 +52,12 @@ TEST_F(PagesTest, AddMoveAndDeletePages)
     EXPECT_EQ(Order(canvas), (std::vector<int>{1, 2, 3, 0, 4, 5})) << "the new page follows page 3";
     canvas.DeletePage();
     EXPECT_EQ(canvas.m_pages.m_nCurrent, 3) << "the page that followed becomes current";
+    canvas.m_pages.m_nCurrent = 1;
+    DuplicateCanvasPage(canvas, nullptr);
+    EXPECT_EQ(canvas.m_pages.m_nCurrent, 2);
+    EXPECT_EQ(Order(canvas), (std::vector<int>{1, 2, 2, 3, 4, 5}));
+    canvas.DeletePage();
+    canvas.m_pages.m_nCurrent = 3;
 
     struct Move {
         int source, position;
@@ -197,11 +204,8 @@ protected:
     {
         CDlgCanvas& canvas = Make(1);
         MakePages(canvas, pages);
-        for (int i = pages - 1; i >= 0; --i) {
-            canvas.m_pages.m_nCurrent = i;
-            canvas.UpdateThumbnail(-1);
-        }
-        canvas.m_pageListDlg->m_selectedPage = 1;
+        for (int i = pages - 1; i >= 0; --i)
+            canvas.SwitchPage(i);
         platform::window::testing::PumpMessages();
         return canvas;
     }

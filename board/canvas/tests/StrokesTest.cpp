@@ -282,6 +282,26 @@ TEST_F(StrokeTest, PressesThatAreRefusedOnEntry)
         EXPECT_EQ(stroke, nullptr);
 }
 
+TEST_F(StrokeTest, CameraCanvasInMouseModeDrawsWithDeviceZerosTool)
+{
+    main_->m_nMode = 1;
+    main_->m_bCameraOpened = TRUE;
+    CMouseInfo& mouse = main_->m_devices[0];
+    mouse.m_penCurrent = _PEN_INFO{kToolMagnifier, 0, 0, 1};
+    mouse.m_penSaved = _PEN_INFO{1, 0xFF0000FF, 0, 6};
+    CDlgCanvas& camera = Make(2);
+    using platform::window::testing::Button;
+    platform::window::testing::MouseDown(Button::Left, 200, 200);
+    platform::window::testing::MouseMove(300, 250);
+    platform::window::testing::MouseUp(Button::Left, 300, 250);
+    platform::window::testing::PumpMessages();
+    EXPECT_EQ(mouse.m_penCurrent.nKind, 1) << "the magnifier gave way to the saved tool";
+    Wait(camera, 40);
+    ASSERT_EQ(Page(camera).GetGraphicCount(), 1);
+    EXPECT_EQ(Page(camera).GetGraphic(0)->m_clrStroke, 0xFF0000FFu);
+    EXPECT_EQ(Page(camera).GetGraphic(0)->m_points.front().X, 200);
+}
+
 TEST_F(StrokeTest, RunningScreenSaverGetsOneControlDownAndUp)
 {
     CDlgCanvas& canvas = Make(0);
@@ -307,7 +327,7 @@ TEST_F(StrokeTest, CommittedInkLooksAsTheWholeStrokePaintedAtOnce)
     canvas.BeginStroke(0, POINT{100, 300}, 0);
     for (int i = 1; i <= 60; ++i) {
         canvas.ContinueStroke(0, POINT{100 + i * 9, 300 + static_cast<LONG>(80 * std::sin(i / 6.0))});
-        Repaint(canvas);
+        canvas.OnPaint();
     }
     // While the pen moves: as the whole stroke in progress painted at once, but for the edges where pieces meet.
     CDIB whole;
