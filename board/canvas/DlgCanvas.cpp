@@ -231,7 +231,15 @@ BOOL CDlgCanvas::OnInitDialog()
     return TRUE;
 }
 
-void CDlgCanvas::SetOwnerWindow(HWND owner) { m_hOwnerWnd = owner; }
+void CDlgCanvas::SetOwnerWindow(HWND owner)
+{
+    m_hOwnerWnd = owner;
+    if (m_kind != 1 || !m_pageListDlg)
+        return;
+    m_pageListDlg->m_touchWindow = owner;
+    if (m_pageListDlg->m_view)
+        m_pageListDlg->m_view->m_touchWindow = owner;
+}
 
 void CDlgCanvas::DrawLayer(CDIB* layer)
 {
@@ -1476,8 +1484,23 @@ void CDlgCanvas::OnShowWindow(BOOL show, UINT status)
     }
 }
 
-BOOL CDlgCanvas::OnMouseWheel(UINT, short, POINT)
+BOOL CDlgCanvas::OnMouseWheel(UINT, short delta, POINT point)
 {
-    // The page-list strip scrolls with the wheel; it comes with the thumbnail strip.
-    return FALSE;
+    // The wheel over the whiteboard scrolls its page-list strip.
+    if (m_kind != 1 || !::IsWindowVisible(m_hWnd) || !m_pageListDlg || !::IsWindowVisible(m_pageListDlg->m_hWnd))
+        return FALSE;
+    CThumbnailView* view = m_pageListDlg->m_view;
+    RECT wr;
+    GetWindowRect(&wr);
+    if (!view || !::PtInRect(&wr, point))
+        return FALSE;
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    if (!(::GetWindowLongW(view->m_hWnd, GWL_STYLE) & WS_VSCROLL) || !::GetScrollInfo(view->m_hWnd, SB_VERT, &info))
+        return FALSE;
+    const int step = (view->m_cellHeight + 30) / 60;
+    ::SetScrollPos(view->m_hWnd, SB_VERT, info.nPos - step * (delta / 120), TRUE);
+    view->Invalidate(FALSE);
+    return TRUE;
 }

@@ -297,6 +297,29 @@ int CThumbnailView::DropTargetAt(int contentY) const
 
 void CThumbnailView::ReleaseBuffer() { m_buffer.Release(); }
 
+LRESULT CThumbnailView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TOUCH) {
+        if (m_touchWindow)
+            ::SendMessageW(m_touchWindow, message, wParam, lParam);
+        return 0;
+    }
+    return CView::WindowProc(message, wParam, lParam);
+}
+
+// A right button while a drag or scroll drag runs is ignored.
+void CThumbnailView::OnRButtonDown(UINT flags, POINT point)
+{
+    if (!m_dragActive && !m_scrollDrag)
+        CView::OnRButtonDown(flags, point);
+}
+
+void CThumbnailView::OnRButtonUp(UINT flags, POINT point)
+{
+    if (!m_dragActive && !m_scrollDrag)
+        CView::OnRButtonUp(flags, point);
+}
+
 void CThumbnailView::OnDraw(CDC* dc)
 {
     RECT client;
@@ -701,13 +724,6 @@ void CThumbnailView::OnHScroll(UINT code, UINT position, CWnd* bar)
     SetScrollPosition(SB_HORZ, pos);
     Invalidate(FALSE);
     CView::OnHScroll(code, position, bar);
-}
-
-BOOL CThumbnailView::OnMouseWheel(UINT, short delta, POINT)
-{
-    // One notch is one line of the strip.
-    OnVScroll(delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0, nullptr);
-    return TRUE;
 }
 
 BOOL CThumbnailView::CreateDragImage()

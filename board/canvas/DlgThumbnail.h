@@ -44,13 +44,15 @@ public:
     int DropTargetAt(int contentY) const;
 
     void OnDraw(CDC* dc) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnRButtonDown(UINT flags, POINT point) override;
+    void OnRButtonUp(UINT flags, POINT point) override;
     void OnLButtonDown(UINT flags, POINT point) override;
     void OnMouseMove(UINT flags, POINT point) override;
     void OnLButtonUp(UINT flags, POINT point) override;
     void OnTimer(UINT_PTR id) override;
     void OnVScroll(UINT code, UINT position, CWnd* bar) override;
     void OnHScroll(UINT code, UINT position, CWnd* bar) override;
-    BOOL OnMouseWheel(UINT flags, short delta, POINT point) override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     void EndDeviceDrag(int device, POINT client);
     void UpdateScrollBars();

@@ -301,9 +301,13 @@ TEST_F(StripTest, WheelScrollsAndThePictureShowsFramesAndIcons)
     view.MoveWindow(0, CDlgThumbnail::kViewTop, 198, 400, TRUE);
     view.UpdateScrollBars();
     ASSERT_EQ(::GetScrollPos(view.m_hWnd, SB_VERT), 0);
-    view.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
-    EXPECT_EQ(::GetScrollPos(view.m_hWnd, SB_VERT), 13);
-    view.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    // Over the whiteboard the wheel moves the strip by (100 + 30) / 60 units a notch.
+    const LPARAM over = MAKELPARAM(600, 300);
+    canvas.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), over);
+    EXPECT_EQ(::GetScrollPos(view.m_hWnd, SB_VERT), 4);
+    canvas.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), over);
+    EXPECT_EQ(::GetScrollPos(view.m_hWnd, SB_VERT), 2);
+    canvas.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 240), over);
     EXPECT_EQ(::GetScrollPos(view.m_hWnd, SB_VERT), 0);
 
     Repaint(canvas);

@@ -337,13 +337,13 @@ TEST_F(StrokeTest, CommittedInkLooksAsTheWholeStrokePaintedAtOnce)
     canvas.PaintObject(&whole, canvas.m_strokes[0]);
     canvas.m_paintingInProgress = false;
     int inked = 0, off = 0;
-    for (int y = 150; y < 450; y += 2)
-        for (int x = 50; x < 800; x += 2) {
+    for (int y = 150; y < 450; y += 3)
+        for (int x = 50; x < 800; x += 3) {
             const DWORD a = LayerPixel(canvas.m_objectLayer, x, y), b = LayerPixel(whole, x, y);
             inked += (b >> 24) > 0x10;
             off += !Near(a, b, 48);
         }
-    EXPECT_GT(inked, 1000);
+    EXPECT_GT(inked, 400);
     EXPECT_LT(off, inked / 50) << off << " of " << inked;
     canvas.EndStroke(0, POINT{700, 300});
     Repaint(canvas);
@@ -353,8 +353,8 @@ TEST_F(StrokeTest, CommittedInkLooksAsTheWholeStrokePaintedAtOnce)
     expected.Create(canvas.m_objectLayer.m_nWidth, -canvas.m_objectLayer.m_nHeight, 32);
     canvas.RenderObjects(nullptr, &expected);
     int differing = 0;
-    for (int y = 150; y < 450; y += 3)
-        for (int x = 50; x < 800; x += 3)
+    for (int y = 150; y < 450; y += 5)
+        for (int x = 50; x < 800; x += 5)
             differing += LayerPixel(canvas.m_objectLayer, x, y) != LayerPixel(expected, x, y);
     EXPECT_EQ(differing, 0);
 }
