@@ -2,13 +2,14 @@
 // - full composition: the page's 1,000 strokes of 100 points (width 4) rendered and composed over the page
 //   background (RenderObjects + ComposeAll), against cairo stroking the same polylines onto a clear surface and
 //   painting it over a background copy;
-// - ink per point: the stroke in progress holds N - 1 points, one is added and the paint path runs (whiteboard:
-//   restore, compose, copy of the dirty part; overlay: the layered update), against cairo restoring the stroke's
-//   box from a committed copy, stroking the N points and compositing that box.
+// - ink per point: the stroke in progress holds about N points, one is added through ContinueStroke and the paint
+//   path runs (whiteboard: restore, compose, copy of the dirty part; overlay: the layered update), against cairo
+//   restoring the stroke's box from a committed copy, stroking the N points and compositing that box.
 // The ratio canvas / cairo of each pair is the figure to read.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -17,6 +18,7 @@
 #include "board/canvas/DlgCanvas.h"
 #include "board/document/SLWGraphic.h"
 #include "board/document/SLWPage.h"
+#include "board/panels/DeviceInfo.h"
 #include "board/panels/PanelTypes.h"
 #include "board/panels/testing/FakeMainDialog.h"
 #include "platform/window/Testing.h"
@@ -159,22 +161,37 @@ void BM_CairoCompose(benchmark::State& state)
     cairo_surface_destroy(window);
 }
 
-// The stroke in progress of N - 1 points; each pass adds the N-th and paints.
+// The stroke in progress of device 0 holds about N points, drawn through the pen calls; each pass adds one more
+// point through ContinueStroke and paints. Every N / 5 passes (paused) the stroke starts again at N - 1 points,
+// so the figure is the cost of a point of a stroke of N to 1.2 N points.
 void CanvasInk(benchmark::State& state, int kind)
 {
     const int n = static_cast<int>(state.range(0));
+    const int window = std::max(n / 5, 5);
     Canvas c(kind);
+    c.main->m_devices.resize(1);
+    c.main->m_devices[0].m_penCurrent = _PEN_INFO{1, 0xFF143CC8, 0, kPenWidth};
     std::mt19937 rng(7);
-    std::vector<Gdiplus::PointF> points = Walk(rng, n);
-    const Gdiplus::PointF last = points.back();
-    points.pop_back();
-    CSLWGraphic* stroke = Freehand(points, FALSE);
-    c.canvas->m_strokes[0] = stroke;
-    c.canvas->OnPaint();
-    for (auto _ : state) {
-        stroke->m_points.push_back(last);
+    const std::vector<Gdiplus::PointF> points = Walk(rng, n + window + 1);
+    auto at = [&](int i) { return POINT{static_cast<LONG>(points[i].X), static_cast<LONG>(points[i].Y)}; };
+    int next = 0;
+    auto restart = [&] {
+        c.canvas->DiscardStroke(0);
         c.canvas->OnPaint();
-        stroke->m_points.pop_back();
+        c.canvas->BeginStroke(0, at(0), 0);
+        for (next = 1; next < n - 1; ++next)
+            c.canvas->ContinueStroke(0, at(next));
+        c.canvas->OnPaint();
+    };
+    restart();
+    for (auto _ : state) {
+        if (next >= n - 1 + window) {
+            state.PauseTiming();
+            restart();
+            state.ResumeTiming();
+        }
+        c.canvas->ContinueStroke(0, at(next++));
+        c.canvas->OnPaint();
     }
 }
 

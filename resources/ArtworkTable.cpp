@@ -291,6 +291,15 @@ void CanvasMarks(Builder& b)
     b.Add(252, 22, 22, Glyph::CheckBox, Look::Normal, 0, 0);
     b.Add(261, 40, 40, Glyph::MoveMark, Look::Normal);
     b.Add(973, 256, 256, Glyph::Placeholder, Look::Normal);
+    // The page-list strip's icons over the current page: add, duplicate and delete the page.
+    b.Add(232, 40, 40, Glyph::New, Look::Normal);
+    b.Add(233, 40, 40, Glyph::New, Look::Pressed);
+    b.Add(231, 40, 40, Glyph::New, Look::Disabled);
+    b.Add(229, 40, 40, Glyph::Paste, Look::Normal);
+    b.Add(230, 40, 40, Glyph::Paste, Look::Pressed);
+    b.Add(228, 40, 40, Glyph::Paste, Look::Disabled);
+    b.Add(226, 40, 40, Glyph::Clear, Look::Normal);
+    b.Add(227, 40, 40, Glyph::Clear, Look::Pressed);
     b.Add(770, 32, 32, Glyph::Arrow, Look::Normal);
     b.Add(726, 32, 32, Glyph::CrossHair, Look::Normal, 0, 0);
     b.Add(771, 32, 32, Glyph::CrossHair, Look::Normal, 0, 1);

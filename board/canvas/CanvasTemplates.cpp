@@ -23,6 +23,12 @@ void RegisterCanvasTemplates()
         mark.cx = 20;
         mark.cy = 20;
         platform::window::RegisterDialogTemplate(160, mark);
+        // The whiteboard's page-list strip: a plain child dialog; its place comes from the canvas.
+        DialogTemplateDesc strip;
+        strip.style = WS_CHILD | WS_CLIPCHILDREN | DS_SETFONT | DS_FIXEDSYS;
+        strip.cx = 100;
+        strip.cy = 200;
+        platform::window::RegisterDialogTemplate(146, strip);
         return true;
     }();
     (void)registered;

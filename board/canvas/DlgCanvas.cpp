@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/canvas/CanvasTemplates.h"
+#include "board/canvas/DlgThumbnail.h"
 #include "board/document/BezierSmoothing.h"
 #include "board/document/PageBackground.h"
 #include "board/document/SLWGroup.h"
@@ -94,6 +95,8 @@ CDlgCanvas::~CDlgCanvas()
     StopWatcher();
     if (m_hWnd)
         ::KillTimer(m_hWnd, kTimerLayeredRetry);
+    delete m_pageListDlg;
+    m_pageListDlg = nullptr;
     for (Gdiplus::Bitmap*& mark : m_marks) {
         delete mark;
         mark = nullptr;
@@ -211,6 +214,7 @@ BOOL CDlgCanvas::OnInitDialog()
     }
     m_viewScale = 1.0f;
     m_windowDC = ::GetDC(m_hWnd);
+    m_uiThread = std::this_thread::get_id();
 
     BuildEditMenuTexts();
     m_stopWatcher = false;
@@ -227,7 +231,15 @@ BOOL CDlgCanvas::OnInitDialog()
     return TRUE;
 }
 
-void CDlgCanvas::SetOwnerWindow(HWND owner) { m_hOwnerWnd = owner; }
+void CDlgCanvas::SetOwnerWindow(HWND owner)
+{
+    m_hOwnerWnd = owner;
+    if (m_kind != 1 || !m_pageListDlg)
+        return;
+    m_pageListDlg->m_touchWindow = owner;
+    if (m_pageListDlg->m_view)
+        m_pageListDlg->m_view->m_touchWindow = owner;
+}
 
 void CDlgCanvas::DrawLayer(CDIB* layer)
 {
@@ -398,13 +410,6 @@ void CDlgCanvas::OnActivate(UINT state, CWnd* other, BOOL minimized)
     }
 }
 
-// ---- stroke input (filled by the stroke work) -----------------------------------------------------------------
-
-void CDlgCanvas::BeginStroke(int, POINT, int) {}
-void CDlgCanvas::ContinueStroke(int, POINT) {}
-void CDlgCanvas::EndStroke(int, POINT) {}
-void CDlgCanvas::StrokeEndPass() {}
-
 // ---- filled by the selection, text, page and thumbnail work ---------------------------------------------------
 
 BOOL CDlgCanvas::CommitTextInput() { return FALSE; }
@@ -422,12 +427,7 @@ BOOL CDlgCanvas::HasSelection() const
 }
 
 void CDlgCanvas::CloseEditMenuFor(int) {}
-void CDlgCanvas::UpdateThumbnail(int) {}
-void CDlgCanvas::UpdatePageControls() {}
-void CDlgCanvas::LayoutPageList() {}
-void CDlgCanvas::ShowPageList(BOOL) {}
 void CDlgCanvas::BuildEditMenuTexts() {}
-void CDlgCanvas::StampPageNumber(CDIB*, RECT, int) {}
 
 // ---- layers ---------------------------------------------------------------------------------------------------
 
@@ -503,6 +503,7 @@ void CDlgCanvas::ClearOverlay()
     const DWORD empty = EmptyValue();
     FillLayer(m_objectLayer, empty);
     FillLayer(m_committedLayer, empty);
+    m_inkBaseStale = true;
     if (m_leftHalfLayer.m_pBits && m_rightHalfLayer.m_pBits) {
         FillLayer(m_leftHalfLayer, 0);
         FillLayer(m_rightHalfLayer, 0);
@@ -526,6 +527,7 @@ void CDlgCanvas::ReplaceOverlayAlpha(int newAlpha, int oldAlpha)
                 p[i] = (p[i] & 0x00FFFFFFu) | (static_cast<DWORD>(newAlpha & 0xFF) << 24);
         }
     }
+    m_inkBaseStale = true;
     Invalidate(FALSE);
 }
 
@@ -619,8 +621,10 @@ void CDlgCanvas::RenderObjects(CSLWPage* page, CDIB* target)
                 DrawSelectionFrame(&g, object, textOnly ? TRUE : FALSE);
         }
     }
-    if (!target)
+    if (!target) {
         CopyLayerRegion(m_objectLayer, m_committedLayer, 0, 0, m_objectLayer.m_nWidth, m_objectLayer.m_nHeight);
+        m_inkBaseStale = true;
+    }
     RECT client{0, 0, 0, 0};
     if (m_hWnd)
         GetClientRect(&client);
@@ -953,34 +957,179 @@ void CDlgCanvas::DrawSelectionFrame(Gdiplus::Graphics* graphics, CSLWGraphic* ob
 
 RectF CDlgCanvas::DrawStrokesInProgress()
 {
-    RectF united(0, 0, 0, 0);
+    // Each paint draws only what changed: the tails are put back from the ink base (the committed layer plus the
+    // final part of every stroke in progress), segments that became final are added to the base, and the tails
+    // are drawn again. A free stroke's smoothed curve changes only in its last segment as points arrive.
     bool any = false;
-    for (CSLWGraphic* stroke : m_strokes) {
+    bool resync = m_inkBaseStale || m_inkBaseLayer.m_nWidth != m_committedLayer.m_nWidth ||
+                  m_inkBaseLayer.m_nHeight != m_committedLayer.m_nHeight;
+    for (int d = 0; d < kDevices; ++d) {
+        CSLWGraphic* stroke = m_strokes[d];
+        InkProgress& ink = m_ink[d];
+        any = any || stroke;
+        if (ink.object != stroke || (stroke && stroke->m_points.size() < ink.points)) {
+            // A stroke went or was shortened: the base still holds its final part.
+            if (ink.stableSegments > 0)
+                resync = true;
+            if (!stroke) {
+                if (ink.tail.right > ink.tail.left)
+                    CopyLayerRegion(m_committedLayer, m_objectLayer, ink.tail.left, ink.tail.top,
+                                    ink.tail.right - ink.tail.left, ink.tail.bottom - ink.tail.top);
+                ink = InkProgress{};
+            } else {
+                ink.object = stroke;
+                ink.stableSegments = 0;
+            }
+        }
+    }
+    if (!any) {
+        m_lastRestore = RECT{0, 0, 0, 0};
+        return RectF(0, 0, 0, 0);
+    }
+    RECT changed{0, 0, 0, 0};
+    auto unite = [&](const RECT& r) {
+        if (r.right <= r.left || r.bottom <= r.top)
+            return;
+        if (changed.right <= changed.left)
+            changed = r;
+        else
+            changed = RECT{std::min(changed.left, r.left), std::min(changed.top, r.top),
+                           std::max(changed.right, r.right), std::max(changed.bottom, r.bottom)};
+    };
+    const int lw = m_objectLayer.m_nWidth, lh = m_objectLayer.m_nHeight;
+    if (resync && m_committedLayer.m_pBits) {
+        if (m_inkBaseLayer.m_nWidth != lw || m_inkBaseLayer.m_nHeight != lh)
+            m_inkBaseLayer.Create(lw, -lh, 32);
+        CopyLayerRegion(m_committedLayer, m_inkBaseLayer, 0, 0, lw, lh);
+        // Outside what the strokes in progress drew, the object layer already shows the committed layer.
+        const RECT& was = m_inkFootprint;
+        if (was.right > was.left)
+            CopyLayerRegion(m_committedLayer, m_objectLayer, was.left, was.top, was.right - was.left,
+                            was.bottom - was.top);
+        unite(was);
+        m_inkFootprint = RECT{0, 0, 0, 0};
+        for (InkProgress& ink : m_ink) {
+            ink.stableSegments = 0;
+            ink.tail = RECT{0, 0, 0, 0};
+        }
+        m_inkBaseStale = false;
+    }
+    // 1. Every tail is put back before any is drawn, so that one device's tail never wipes another's.
+    for (InkProgress& ink : m_ink) {
+        if (ink.tail.right > ink.tail.left) {
+            CopyLayerRegion(m_inkBaseLayer, m_objectLayer, ink.tail.left, ink.tail.top, ink.tail.right - ink.tail.left,
+                            ink.tail.bottom - ink.tail.top);
+            unite(ink.tail);
+            ink.tail = RECT{0, 0, 0, 0};
+        }
+    }
+    const float scale = IsActualSize() ? 1.0f : m_viewScale;
+    auto clipped = [&](RectF r) {
+        RECT out{static_cast<LONG>(std::floor(r.X)) - 2, static_cast<LONG>(std::floor(r.Y)) - 2,
+                 static_cast<LONG>(std::ceil(r.X + r.Width)) + 3, static_cast<LONG>(std::ceil(r.Y + r.Height)) + 3};
+        out.left = std::max<LONG>(out.left, 0);
+        out.top = std::max<LONG>(out.top, 0);
+        out.right = std::min<LONG>(out.right, lw);
+        out.bottom = std::min<LONG>(out.bottom, lh);
+        return out;
+    };
+    // 2. Segments that became final go into the base and onto the object layer; 3. the tails are drawn.
+    for (int d = 0; d < kDevices; ++d) {
+        CSLWGraphic* stroke = m_strokes[d];
         if (!stroke)
             continue;
-        any = true;
-        united = UnionOf(united, stroke->GetRotatedBounds(TRUE, stroke->m_nRotation));
+        InkProgress& ink = m_ink[d];
+        const size_t n = stroke->m_points.size();
+        ink.points = n;
+        const bool smoothed = stroke->m_nType == GRAPHIC_FREEHAND && !stroke->IsRegular() && n >= 2 &&
+                              stroke->m_nRotation == 0 && stroke->m_nPendingRotation == 0;
+        if (!smoothed) {
+            const RectF painted = PaintObject(&m_objectLayer, stroke);
+            const float grow = static_cast<float>(stroke->m_nStrokeWidth) * scale;
+            RectF r = painted;
+            r.X -= grow;
+            r.Y -= grow;
+            r.Width += 2 * grow;
+            r.Height += 2 * grow;
+            ink.tail = clipped(r);
+            unite(ink.tail);
+            continue;
+        }
+        const size_t finalSegments = n - 2;
+        if (finalSegments > ink.stableSegments) {
+            const RectF r = PaintStrokeSegments(&m_inkBaseLayer, stroke, ink.stableSegments, finalSegments);
+            const RECT box = clipped(r);
+            CopyLayerRegion(m_inkBaseLayer, m_objectLayer, box.left, box.top, box.right - box.left,
+                            box.bottom - box.top);
+            unite(box);
+            ink.stableSegments = finalSegments;
+        }
+        ink.tail = clipped(PaintStrokeSegments(&m_objectLayer, stroke, finalSegments, n - 1));
+        unite(ink.tail);
     }
-    if (!any)
+    m_lastRestore = changed;
+    if (changed.right > changed.left) {
+        RECT& f = m_inkFootprint;
+        f = f.right > f.left ? RECT{std::min(f.left, changed.left), std::min(f.top, changed.top),
+                                    std::max(f.right, changed.right), std::max(f.bottom, changed.bottom)}
+                             : changed;
+    }
+    if (changed.right <= changed.left)
         return RectF(0, 0, 0, 0);
-    united = Grown(united, 24);
-    const RectF restore = UnionOf(united, m_lastStrokeRect);
-    const float scale = m_viewScale;
-    const int x = static_cast<int>(restore.X * scale);
-    const int y = static_cast<int>(restore.Y * scale);
-    const int w = static_cast<int>(restore.Width * scale) + 1;
-    const int h = static_cast<int>(restore.Height * scale) + 1;
-    CopyLayerRegion(m_committedLayer, m_objectLayer, x, y, w, h);
-    m_lastRestore = RECT{x, y, x + w, y + h};
-    m_lastStrokeRect = united;
-    RectF painted(0, 0, 0, 0);
-    m_paintingInProgress = true;
-    for (CSLWGraphic* stroke : m_strokes) {
-        if (stroke)
-            painted = UnionOf(painted, PaintObject(&m_objectLayer, stroke));
+    return RectF(static_cast<float>(changed.left), static_cast<float>(changed.top),
+                 static_cast<float>(changed.right - changed.left), static_cast<float>(changed.bottom - changed.top));
+}
+
+RectF CDlgCanvas::PaintStrokeSegments(CDIB* layer, CSLWGraphic* stroke, size_t first, size_t last)
+{
+    // Segments first..last - 1 of the smoothed curve: anchors first..last with the neighbours their control
+    // points depend on, flattened exactly as the whole curve is.
+    const std::vector<PointF>& pts = stroke->m_points;
+    if (!layer || !layer->m_hDC || last <= first || last >= pts.size())
+        return RectF(0, 0, 0, 0);
+    const size_t from = first > 0 ? first - 1 : 0;
+    const size_t to = std::min(last + 1, pts.size() - 1);
+    std::vector<bzc::PointT<double>> curve;
+    curve.reserve(to - from + 1);
+    const PointF move = stroke->m_ptPendingMove;
+    for (size_t i = from; i <= to; ++i)
+        curve.emplace_back(pts[i].X + move.X, pts[i].Y + move.Y);
+    FitBezierControlPoints(curve);
+    const size_t begin = 3 * (first - from), end = 3 * (last - from);
+    std::vector<bzc::PointT<double>> part(curve.begin() + static_cast<ptrdiff_t>(begin),
+                                          curve.begin() + static_cast<ptrdiff_t>(end) + 1);
+    FlattenBezier(part);
+    if (part.size() < 2)
+        return RectF(0, 0, 0, 0);
+    const float scale = IsActualSize() ? 1.0f : m_viewScale;
+    std::vector<PointF> line;
+    line.reserve(part.size());
+    float l = 1e30f, t = 1e30f, r = -1e30f, b = -1e30f;
+    for (const auto& c : part) {
+        const PointF p(static_cast<float>(c.x) * scale, static_cast<float>(c.y) * scale);
+        line.push_back(p);
+        l = std::min(l, p.X);
+        t = std::min(t, p.Y);
+        r = std::max(r, p.X);
+        b = std::max(b, p.Y);
     }
-    m_paintingInProgress = false;
-    return painted;
+    const float penWidth = static_cast<float>(stroke->m_nStrokeWidth) * scale;
+    Gdiplus::Graphics g(layer->m_hDC);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    Gdiplus::Pen pen(Gdiplus::Color(stroke->m_clrStroke), penWidth);
+    pen.SetStartCap(Gdiplus::LineCapRound);
+    pen.SetEndCap(Gdiplus::LineCapRound);
+    pen.SetDashCap(Gdiplus::DashCapRound);
+    pen.SetLineJoin(Gdiplus::LineJoinRound);
+    if (first > 0 && (stroke->m_clrStroke >> 24) != 0xFF) {
+        // A see-through ink would show the round joint twice where this piece meets the one before it.
+        Gdiplus::GraphicsPath joint;
+        joint.AddEllipse(line[0].X - penWidth / 2, line[0].Y - penWidth / 2, penWidth, penWidth);
+        g.SetClip(&joint, Gdiplus::CombineModeExclude);
+    }
+    g.DrawLines(&pen, line.data(), static_cast<INT>(line.size()));
+    const float grow = penWidth / 2 + 1;
+    return RectF(l - grow, t - grow, r - l + 2 * grow, b - t + 2 * grow);
 }
 
 // ---- composition and display ----------------------------------------------------------------------------------
@@ -1109,6 +1258,15 @@ void CDlgCanvas::ComposeRegion(RECT region)
     }
     // The window layer holds the window's picture; a framed window smaller than the page needs it at window size.
     CDIB& source = actual ? m_backgroundLayer : m_fittedBackgroundLayer;
+    if (actual && m_windowLayer.m_pBits &&
+        (m_windowLayer.m_nWidth != m_pageWidth || m_windowLayer.m_nHeight != m_pageHeight)) {
+        // Back at 1:1 after a letterboxed size: the window layer returns to the page's size.
+        m_windowLayer.Create(m_pageWidth, -m_pageHeight, 32);
+        if (!whole) {
+            ComposeRegion(RECT{0, 0, m_pageWidth, m_pageHeight});
+            return;
+        }
+    }
     if (m_kind == 1 && !actual && m_backdropLayer.m_pBits) {
         if (m_windowLayer.m_nWidth != m_backdropLayer.m_nWidth || m_windowLayer.m_nHeight != m_backdropLayer.m_nHeight)
             m_windowLayer.Create(m_backdropLayer.m_nWidth, -m_backdropLayer.m_nHeight, 32);
@@ -1326,8 +1484,23 @@ void CDlgCanvas::OnShowWindow(BOOL show, UINT status)
     }
 }
 
-BOOL CDlgCanvas::OnMouseWheel(UINT, short, POINT)
+BOOL CDlgCanvas::OnMouseWheel(UINT, short delta, POINT point)
 {
-    // The page-list strip scrolls with the wheel; it comes with the thumbnail strip.
-    return FALSE;
+    // The wheel over the whiteboard scrolls its page-list strip.
+    if (m_kind != 1 || !::IsWindowVisible(m_hWnd) || !m_pageListDlg || !::IsWindowVisible(m_pageListDlg->m_hWnd))
+        return FALSE;
+    CThumbnailView* view = m_pageListDlg->m_view;
+    RECT wr;
+    GetWindowRect(&wr);
+    if (!view || !::PtInRect(&wr, point))
+        return FALSE;
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    if (!(::GetWindowLongW(view->m_hWnd, GWL_STYLE) & WS_VSCROLL) || !::GetScrollInfo(view->m_hWnd, SB_VERT, &info))
+        return FALSE;
+    const int step = (view->m_cellHeight + 30) / 60;
+    ::SetScrollPos(view->m_hWnd, SB_VERT, info.nPos - step * (delta / 120), TRUE);
+    view->Invalidate(FALSE);
+    return TRUE;
 }

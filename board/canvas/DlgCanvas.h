@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "board/document/PageListUndoCanvas.h"
 #include "board/document/SLWPageList.h"
 #include "board/document/SimpleCUndoObject.h"
 #include "board/panels/CanvasServices.h"
@@ -44,7 +45,9 @@ struct _ENDOBJECT_INFO {
     ULONGLONG tick = 0;
 };
 
-class CDlgCanvas : public CDlgToolBoxBase, public ICanvasServices {
+class CDlgThumbnail;
+
+class CDlgCanvas : public CDlgToolBoxBase, public ICanvasServices, public IUndoCanvas {
 public:
     static constexpr UINT kTemplateId = 150;
     static constexpr UINT_PTR kTimerThumbnail = 4;
@@ -54,6 +57,12 @@ public:
     // The selection gesture's operation when none runs.
     static constexpr int kNoGesture = 15;
     static constexpr DWORD kBackdropColor = 0xFF606060;
+    static constexpr int kMaxPages = 999;
+    // Private messages: a text area and a magnifier area committed (heap RECT in lParam, freed here), and the
+    // watcher's word that a commit is due.
+    static constexpr UINT kMsgTextArea = WM_APP + 4;
+    static constexpr UINT kMsgAreaPick = WM_APP + 5;
+    static constexpr UINT kMsgCommitDue = WM_APP + 40;
 
     CDlgCanvas(int kind, CWnd* parent);
     ~CDlgCanvas() override;
@@ -81,11 +90,52 @@ public:
     BOOL OnMouseWheel(UINT flags, short delta, POINT point) override;
     void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
 
-    // ---- the screen tools' view of the canvas; stroke input fills these ----
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // ---- stroke input: per device press, move and release, commit with undo, erasing ----
     int GetGestureState() const override { return m_selOperation; }
     void BeginStroke(int device, POINT point, int flag) override;
     void ContinueStroke(int device, POINT point) override;
     void EndStroke(int device, POINT point) override;
+    // The same with the result: FALSE when the input was ignored.
+    BOOL PenDown(int device, POINT point, BOOL doubleClick);
+    BOOL PenMove(int device, POINT point);
+    BOOL PenUp(int device, POINT point);
+    void CancelStroke(int device, POINT point);
+    void DiscardStroke(int device);
+    void CommitStroke(int device, BOOL discardAreaPicks, BOOL postFollowUps);
+    BOOL EraseAt(POINT pagePoint, int eraserWidth);
+    void EndErasing(int device, POINT point, int eraserWidth);
+    void CommitUndoRecords(CUndoBatch& batch);
+    void EndEditing(BOOL keepStrokes);
+    void ResetAutoGroup(int device);
+    void ResetAllAutoGroups();
+    BOOL IsOtherCanvasBusy();
+    void NudgeReversal(int device, Gdiplus::PointF& point);
+    // Commits, on the user-interface thread, every ended stroke whose pen-up is more than 32 ms old.
+    void CommitDueStrokes();
+    CDIB* GetLayer() override { return &m_objectLayer; }
+    HWND GetCanvasWindow() const override { return m_hWnd; }
+
+    // ---- pages and undo ----
+    void AddPage(int redraw);
+    void MovePage(int source, int position);
+    void DeletePage();
+    void ClearPage();
+    void SwitchPage(int index);
+    void ApplyUndo(CUndoObject* record) override;
+    void ApplyRedo(CUndoObject* record) override;
+    BOOL CanUndo() const;
+    BOOL CanRedo() const;
+    BOOL InsertImageFile();
+    BOOL InsertImage(int pageIndex, CDIB* bitmap);
+    BOOL SetPageBackgroundImage(CDIB* bitmap, int screens);
+    void UpdatePageLimitButton();
+    void MarkModified();
+    // The page-list strip (whiteboard only; null on the other kinds).
+    CDlgThumbnail* GetPageList() const { return m_pageListDlg; }
+    void RenderThumbnail(int pageNumber, CDIB* thumbnail);
+    void UpdateAllThumbnails();
 
     // ---- layers and display ----
     void CreateLayers(int width, int height);
@@ -97,6 +147,8 @@ public:
     Gdiplus::RectF PaintObject(CDIB* layer, CSLWGraphic* object);
     void DrawSelectionFrame(Gdiplus::Graphics* graphics, CSLWGraphic* object, BOOL textOnly);
     Gdiplus::RectF DrawStrokesInProgress();
+    // Paints segments first..last - 1 of a free stroke's smoothed curve; the painted bounds in layer coordinates.
+    Gdiplus::RectF PaintStrokeSegments(CDIB* layer, CSLWGraphic* stroke, size_t first, size_t last);
     void ComposeAll();
     void ComposeRegion(RECT region);
     BOOL UpdateLayered(int halves, BOOL pushWhole);
@@ -196,6 +248,26 @@ public:
     int m_gestureAngle = 7;
     CKEXEngineClient* m_engineClient = nullptr;
     int m_inputBlocked = 0;
+    CDlgThumbnail* m_pageListDlg = nullptr;
+    CPageListUndoCanvas m_undoCanvas{&m_pages, nullptr, nullptr};
+    // The thread that made the window: the commits run there.
+    std::thread::id m_uiThread;
+    std::thread::id m_lastCommitThread;
+    std::atomic<bool> m_commitPosted{false};
+    // The incremental drawing of each device's object in progress: the smoothed segments already final in
+    // m_inkBaseLayer and the part of the object layer the changing tail took last.
+    struct InkProgress {
+        const CSLWGraphic* object = nullptr;
+        size_t points = 0;
+        size_t stableSegments = 0;
+        RECT tail{0, 0, 0, 0};
+    };
+    InkProgress m_ink[kDevices];
+    // The committed layer plus the final part of every stroke in progress; the tails are restored from it.
+    CDIB m_inkBaseLayer;
+    bool m_inkBaseStale = true;
+    // Where the strokes in progress drew since the base was last taken from the committed layer.
+    RECT m_inkFootprint{0, 0, 0, 0};
 
     // The rectangle DrawStrokesInProgress restored last (one per canvas).
     Gdiplus::RectF m_lastStrokeRect{0, 0, 0, 0};
@@ -219,3 +291,7 @@ private:
     std::thread m_watcher;
     HDC m_screenDC = nullptr;
 };
+
+// The duplicate-page command of the main dialog on the canvas of the mode: input on it and on the camera canvas
+// ends, then a copy of the current page follows it and becomes current.
+void DuplicateCanvasPage(CDlgCanvas& canvas, CDlgCanvas* camera);

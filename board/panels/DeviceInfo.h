@@ -23,6 +23,9 @@ public:
     _PEN_INFO m_penEraser{9, 0xFF000000, 0, 35};
     // The real tool while the current one is an enlarge-area tool (15, 16).
     _PEN_INFO m_penSaved{1, 0xFF3C3C3C, 0, 2};
+    // 1 for a touch contact's record; 1 while a press-and-hold (right click by holding) is pending.
+    int m_isTouch = 0;
+    int m_pressAndHold = 0;
 };
 
 inline constexpr int kToolMagnifier = 15;

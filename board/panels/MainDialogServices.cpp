@@ -1,4 +1,5 @@
 #include "board/panels/MainDialogServices.h"
+#include "platform/base/CString.h"
 
 namespace {
 // Panels run on the user-interface thread only, as the main dialog does.
@@ -20,3 +21,5 @@ BOOL IMainDialogServices::CenterWindowOnToolBoxMonitor(HWND window)
     ::MoveWindow(window, monitor.left + (monitor.right - monitor.left - w) / 2, monitor.top + (monitor.bottom - monitor.top - h) / 2, w, h, TRUE);
     return TRUE;
 }
+
+CString IMainDialogServices::GetChosenPicturePath() const { return CString(); }

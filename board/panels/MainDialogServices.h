@@ -5,6 +5,7 @@
 #include "platform/window/WinUser.h"
 
 class CDlgCamera;
+class CDlgToolBoxBase;
 class CMgrSettingData;
 class ICameraCanvas;
 class CMouseInfo;
@@ -214,6 +215,32 @@ public:
     virtual CWnd* GetMagnifierInUse() { return nullptr; }
     // The camera window over the current screen (null while none is open).
     virtual CDlgCamera* GetCameraWindowOfScreen() { return nullptr; }
+    // ---- what stroke input, the page operations and the thumbnail strip ask of it ----
+    // Set while a modal question or dialog runs: canvases refuse new strokes.
+    virtual int IsStrokeInputBlocked() const { return 0; }
+    // The index of the first touch device record (the slot touch contacts share), -1 when there is none.
+    virtual int FindTouchDevice() const { return -1; }
+    // The device that last operated the tool panels (-1 none).
+    virtual int GetPanelDevice() const { return -1; }
+    virtual void SetPanelDevice(int device) { (void)device; }
+    // Opens the magnifier of a device on a page rectangle of the canvas.
+    virtual void ShowMagnifier(int device, RECT rect, int kind, BOOL camera)
+    {
+        (void)device;
+        (void)rect;
+        (void)kind;
+        (void)camera;
+    }
+    // The press-and-hold record the framed whiteboard window reads instead of a device's own (1: pending).
+    virtual int GetFramedPressAndHold() const { return 0; }
+    // The tool box, the whiteboard's page bar and page-number badge (null while they have no window).
+    virtual CDlgToolBoxBase* GetToolBoxPanel() { return nullptr; }
+    virtual CDlgToolBoxBase* GetPageBar() { return nullptr; }
+    virtual CDlgToolBoxBase* GetPageBadge() { return nullptr; }
+    // The picture file the insert-image command chose.
+    virtual CString GetChosenPicturePath() const;
+    // The canvas of the mode (whiteboard in whiteboard mode, else the overlay); null while there is none.
+    virtual ICanvasServices* GetModeCanvas() const { return GetCurrentCanvas(); }
 };
 
 IMainDialogServices* GetMainDialog();

@@ -1,5 +1,6 @@
 // Messages: per-thread queues, sent and posted messages (also across threads), retrieval order, timers, hooks,
 // painting, activation, focus, capture and the cursor.
+#include "platform/window/KeyInput.h"
 #include <algorithm>
 #include <chrono>
 #include <cwchar>
@@ -1050,7 +1051,7 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, LPVOID pvParam, UINT)
     case SPI_GETSCREENSAVERRUNNING:
         if (!pvParam)
             return FALSE;
-        *static_cast<BOOL*>(pvParam) = FALSE;
+        *static_cast<BOOL*>(pvParam) = platform::window::IsScreenSaverRunning() ? TRUE : FALSE;
         return TRUE;
     default:
         (void)uiParam;

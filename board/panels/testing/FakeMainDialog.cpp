@@ -306,3 +306,5 @@ void CFakeMainDialog::UpdateDevicePointerShape(int device)
 {
     m_calls.push_back("UpdateDevicePointerShape " + std::to_string(device));
 }
+
+CString CFakeMainDialog::GetChosenPicturePath() const { return CString(m_strChosenPicture.c_str()); }

@@ -202,6 +202,34 @@ public:
     BOOL m_bCaptureAreaLargeEnough = TRUE;
     CWnd* m_pToolBoxWindow = nullptr;
     CWnd* m_pMagnifierInUse = nullptr;
+    // ---- stroke input, page operations and the strip: answers from the members below, calls logged ----
+    int IsStrokeInputBlocked() const override { return m_nStrokeInputBlocked; }
+    int FindTouchDevice() const override { return m_nTouchDevice; }
+    int GetPanelDevice() const override { return m_nPanelDevice; }
+    void SetPanelDevice(int device) override { m_nPanelDevice = device; }
+    void ShowMagnifier(int device, RECT rect, int kind, BOOL camera) override
+    {
+        m_calls.push_back("ShowMagnifier " + std::to_string(device));
+        m_magnifierRects.push_back(rect);
+        (void)kind;
+        (void)camera;
+    }
+    int GetFramedPressAndHold() const override { return m_nFramedPressAndHold; }
+    CDlgToolBoxBase* GetToolBoxPanel() override { return m_pToolBox; }
+    CDlgToolBoxBase* GetPageBar() override { return m_pPageBar; }
+    CDlgToolBoxBase* GetPageBadge() override { return m_pPageBadge; }
+    CString GetChosenPicturePath() const override;
+    ICanvasServices* GetCurrentCanvas() const override { return m_pScreenCanvas; }
+    int m_nStrokeInputBlocked = 0;
+    int m_nTouchDevice = -1;
+    int m_nPanelDevice = -1;
+    int m_nFramedPressAndHold = 0;
+    std::vector<RECT> m_magnifierRects;
+    CDlgToolBoxBase* m_pToolBox = nullptr;
+    CDlgToolBoxBase* m_pPageBar = nullptr;
+    CDlgToolBoxBase* m_pPageBadge = nullptr;
+    std::wstring m_strChosenPicture;
+    ICanvasServices* m_pScreenCanvas = nullptr;
     ICameraCanvas* m_pCameraCanvas = nullptr;
     std::function<ICameraCanvas*(CWnd*)> m_makeCameraCanvas;
     BOOL m_bToolWindowsDisabled = FALSE;

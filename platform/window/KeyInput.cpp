@@ -1,0 +1,66 @@
+#include "platform/window/KeyInput.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::atomic<bool> g_screenSaver{false};
+std::mutex g_mutex;
+std::vector<KEYBDINPUT> g_sent;
+
+}  // namespace
+
+UINT SendInput(UINT count, INPUT* inputs, int size)
+{
+    if (!inputs || size != static_cast<int>(sizeof(INPUT)))
+        return 0;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    UINT done = 0;
+    for (UINT i = 0; i < count; ++i) {
+        if (inputs[i].type != INPUT_KEYBOARD)
+            continue;
+        g_sent.push_back(inputs[i].ki);
+        ++done;
+    }
+    return done;
+}
+
+UINT MapVirtualKeyW(UINT code, UINT mapType)
+{
+    // The scan codes of the keys the program synthesises (set 1).
+    if (mapType != MAPVK_VK_TO_VSC)
+        return 0;
+    switch (code) {
+    case VK_CONTROL:
+        return 0x1D;
+    case VK_ESCAPE:
+        return 0x01;
+    default:
+        return 0;
+    }
+}
+
+LPARAM GetMessageExtraInfo() { return 0; }
+
+namespace platform::window {
+bool IsScreenSaverRunning() { return g_screenSaver.load(); }
+}  // namespace platform::window
+
+namespace platform::window::testing {
+
+void SetScreenSaverRunning(bool running) { g_screenSaver = running; }
+
+std::vector<KEYBDINPUT> SentKeyInputs()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_sent;
+}
+
+void ResetSentKeyInputs()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_sent.clear();
+}
+
+}  // namespace platform::window::testing
