@@ -159,10 +159,10 @@ BOOL IsHandOverPayloadValid(const COPYDATASTRUCT* data)
         return FALSE;
     if (data->cbData < 2 || data->cbData > 522 || data->cbData % 2 != 0)
         return FALSE;
-    const auto* chars = static_cast<const wchar_t*>(data->lpData);
-    const DWORD count = data->cbData / 2;
-    for (DWORD i = 0; i < count; ++i)
-        if (chars[i] == 0)
+    // UTF-16LE units, as the sender writes them.
+    const auto* bytes = static_cast<const unsigned char*>(data->lpData);
+    for (DWORD i = 0; i + 1 < data->cbData; i += 2)
+        if (bytes[i] == 0 && bytes[i + 1] == 0)
             return TRUE;
     return FALSE;
 }
@@ -298,6 +298,8 @@ void CSLW300Dlg::FreeDeviceRecord(CMouseInfo* record)
         if (r->m_hPointerWindow && ::IsWindow(r->m_hPointerWindow))
             ::DestroyWindow(r->m_hPointerWindow);
         r->m_hPointerWindow = nullptr;
+        delete r;
+        return;
     }
     delete record;
 }
@@ -933,7 +935,12 @@ BOOL CSLW300Dlg::OnCopyData(CWnd* wnd, COPYDATASTRUCT* data)
         return FALSE;
     // 5.
     wchar_t path[261] = {};
-    std::wcsncpy(path, static_cast<const wchar_t*>(data->lpData), 260);
+    const auto* bytes = static_cast<const unsigned char*>(data->lpData);
+    for (DWORD i = 0; i < 260 && 2 * i + 1 < data->cbData; ++i) {
+        path[i] = static_cast<wchar_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if (!path[i])
+            break;
+    }
     // 6.
     BringToForeground();
     if (m_nMode == 2 && m_nScreen == 2 && m_dlgWhiteboard.GetSafeHwnd() && m_dlgWhiteboard.IsIconic())

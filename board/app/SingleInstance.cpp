@@ -194,14 +194,11 @@ void CSingleInstance::Serve(int connection)
         if (!ReadAll(connection, payload, sizeof payload))
             return;
         if (target) {
-            // Decoded into the program's wide characters; the byte layout is checked by the receiver.
-            wchar_t path[kHandOverPathChars];
-            for (DWORD i = 0; i < kHandOverPathChars; ++i)
-                path[i] = static_cast<wchar_t>(payload[2 * i] | (payload[2 * i + 1] << 8));
+            // The payload as it came, UTF-16LE; the receiver checks its layout.
             COPYDATASTRUCT data{};
             data.dwData = 0;
             data.cbData = kHandOverPayloadBytes;
-            data.lpData = path;
+            data.lpData = payload;
             result = static_cast<int32_t>(::SendMessageW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)));
         }
     } else if (kind == static_cast<uint32_t>(Request::Front)) {

@@ -84,7 +84,7 @@ bool Contains(const std::string& text, const std::string& part)
 TEST_F(SlwboardTest, FirstRunCreatesSettingsAndFoldersThenSaysItStops)
 {
     // A debug message stops the start-up right after the settings, before any window.
-    const ProgramRun first = Start({"DEBUGMSG:218"});
+    const ProgramRun first = Start({"/DEBUGMSG:218"});
     EXPECT_EQ(first.status, 0);
     EXPECT_TRUE(fs::is_directory(m_home / "Documents" / "Slatewise" / "KWF2"));
     ASSERT_TRUE(fs::exists(StoreFile()));
@@ -97,7 +97,7 @@ TEST_F(SlwboardTest, FirstRunCreatesSettingsAndFoldersThenSaysItStops)
     s.ToolBarSize = 0;
     ASSERT_TRUE(s.Save());
 
-    const ProgramRun second = Start({"DEBUGMSG:218"});
+    const ProgramRun second = Start({"/DEBUGMSG:218"});
     EXPECT_EQ(second.status, 0);
     CMgrSettingData after;
     after.Load();
@@ -111,7 +111,7 @@ TEST_F(SlwboardTest, FirstRunOfThisVersionTakesOverTheOlderSettings)
         ASSERT_TRUE(old.WriteString(L"Language", L"FR"));
         ASSERT_TRUE(old.WriteDWord(L"ToolBarOrientation", 1));
     }
-    const ProgramRun run = Start({"DEBUGMSG:218"});
+    const ProgramRun run = Start({"/DEBUGMSG:218"});
     EXPECT_EQ(run.status, 0);
     CMgrSettingData s;
     s.Load();
