@@ -311,6 +311,27 @@ INT_PTR CSLW300Dlg::RunWithDocument(const CString& path)
     return m_nEndResult;
 }
 
+INT_PTR CSLW300Dlg::DoModal()
+{
+    // As the class library does: the dialog's own DestroyWindow runs when the loop ends, so that the tray icon,
+    // the magnifiers and the spotlight go in their order.
+    if (!CreateFromTemplate(m_nTemplateId, nullptr, true))
+        return -1;
+    INT_PTR result = IDCANCEL;
+    if (!platform::window::IsDialogEnded(m_hWnd, &result)) {
+        result = platform::window::RunModalDialog(m_hWnd, [](MSG& msg) {
+            HWND stop = ::GetAncestor(msg.hwnd, GA_ROOTOWNER);
+            return CWnd::WalkPreTranslateTree(stop, &msg) != FALSE;
+        });
+    }
+    if (GetSafeHwnd()) {
+        ShowWindow(SW_HIDE);
+        DestroyWindow();
+    }
+    m_bModal = false;
+    return result;
+}
+
 BOOL CSLW300Dlg::CreateModeless()
 {
     m_bModeless = true;

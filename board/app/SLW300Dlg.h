@@ -110,6 +110,7 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override {}
     void OnCancel() override {}
+    INT_PTR DoModal() override;
     virtual INT_PTR RunWithDocument(const CString& path);
     // Creates the window without a modal loop (tests); ExitProgram then only marks the dialog ended.
     BOOL CreateModeless();

@@ -750,3 +750,116 @@ TEST(ShellProgram, NoDisplayIsOneLineAndStatus2)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_childErr;
+
+// Starts slwboard with the arguments and this process's environment; its standard error is collected.
+pid_t SpawnSlwboard(std::vector<std::string> args, int* errFd)
+{
+    args.insert(args.begin(), SLWBOARD_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, SLWBOARD_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    *errFd = fds[0];
+    return rc == 0 ? pid : -1;
+}
+
+// Serves the first instance's side (its listener sends to this thread) until the second ends; its exit status.
+int PumpUntilExit(pid_t pid, int errFd, std::string& err)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0)
+        wt::PumpMessages();
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(errFd, buf, sizeof buf)) > 0)
+        err.append(buf, static_cast<size_t>(n));
+    ::close(errFd);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ShellDialogTest, SecondProcessHandsItsPathToTheFirst)
+{
+    const fs::path runtime = m_dir / "xdg";
+    fs::create_directories(runtime / "slatewise");
+    fs::permissions(runtime, fs::perms::owner_all);
+    fs::permissions(runtime / "slatewise", fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("SLW_BACKEND", "headless", 1);
+    CSingleInstance first;
+    ASSERT_TRUE(first.Acquire(runtime / "slatewise"));
+    TestDialog& d = Start();
+    first.SetTarget(d.m_hWnd);
+
+    const std::string document = (m_dir / "lesson one.slw").string();
+    int errFd = -1;
+    std::string err;
+    const pid_t second = SpawnSlwboard({document}, &errFd);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(PumpUntilExit(second, errFd, err), 0) << err;
+    ASSERT_EQ(d.opened.size(), 1u) << err;
+    EXPECT_EQ(d.opened[0], Utf8ToWide(document));
+
+    err.clear();
+    const int frontsBefore = d.fronts;
+    const pid_t bare = SpawnSlwboard({}, &errFd);
+    EXPECT_EQ(PumpUntilExit(bare, errFd, err), 0) << err;
+    EXPECT_EQ(d.fronts, frontsBefore + 1) << "without a path the first comes to the front";
+    EXPECT_EQ(d.opened.size(), 1u);
+    first.Release();
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellAppTest, ARunEndsThroughTheTrayExit)
+{
+    {
+        CMgrSettingData s;
+        s.Load();
+        s.LaunchMode = 0;
+        s.LastCheckedPrivacyStatementVersion = 1;
+        s.LastReserachUsageSituationVersion = 1;
+        ASSERT_TRUE(s.Save());
+    }
+    static bool reached;
+    static HWND window;
+    reached = false;
+    window = nullptr;
+    auto app = Run({}, [](CSLW300Dlg* dialog) {
+        dialog->m_pfnWindowCreated = [old = dialog->m_pfnWindowCreated](HWND h) {
+            if (old)
+                old(h);
+            if (h && !window) {
+                // The modal loop is about to run: the tray's Exit ends it.
+                reached = true;
+                window = h;
+                wt::PushMenuChoice(CSLW300Dlg::kCmdExit);
+                wt::ClickTrayIcon(h, 1, WM_RBUTTONUP);
+            }
+        };
+    });
+    EXPECT_EQ(app->m_outcome, CSLW300App::Outcome::Ran);
+    EXPECT_TRUE(reached);
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_TRUE(wt::TrayIcons().empty());
+    for (auto& m : wt::MessageBoxLog())
+        ADD_FAILURE() << WideToUtf8(m.text);
+}
+
+}  // namespace
