@@ -11,7 +11,7 @@ void RegisterStartModeTemplate()
     static const bool done = [] {
         using platform::window::DialogItemDesc;
         platform::window::DialogTemplateDesc d;
-        d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+        d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
         d.cx = 366;
         d.cy = 150;
         auto item = [&](LPCWSTR cls, int id, DWORD style, short x, short y, short cx, short cy) {

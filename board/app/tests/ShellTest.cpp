@@ -17,6 +17,7 @@
 #include "board/app/SLW300Dlg.h"
 #include "board/app/SingleInstance.h"
 #include "board/app/StartModeSelectDlg.h"
+#include "board/services/UiLanguage.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
 #include "platform/gdi/Resources.h"
@@ -233,6 +234,7 @@ protected:
         wt::ResetInputState();
         platform::gdi::SetResourceRoot(SLW_RESOURCE_DIR);
         m_language.LoadDefaultTexts();
+        SetUiLanguage(&m_language);
         m_settings.LastCheckedPrivacyStatementVersion = 1;
         m_settings.LastReserachUsageSituationVersion = 1;
         m_settings.LaunchMode = 0;
@@ -249,6 +251,7 @@ protected:
         wt::ResetInputState();
         platform::display::ResetDisplays();
         platform::clock::UseRealClock();
+        SetUiLanguage(nullptr);
         RemoveTreeNoFollow(m_dir);
     }
     TestDialog& Start()
@@ -308,8 +311,6 @@ TEST_F(ShellDialogTest, WindowTreeOwnerChainAndTopmostBand)
                     static_cast<CWnd*>(&d.m_dlgNotify)})
         EXPECT_TRUE(w->GetExStyle() & WS_EX_TOPMOST);
     EXPECT_EQ(d.m_dlgWhiteboard.m_pCanvas, &d.m_dlgWhiteboardCanvas);
-    const std::string png = std::string(SLW_TEST_OUTPUT_DIR) + "/main-dialog-tree.png";
-    EXPECT_TRUE(platform::screen::WritePng(png));
     EXPECT_EQ(d.m_dlgDesktopCanvas.m_backgroundColor, 0x01000000u);
     EXPECT_EQ(GetMainDialog(), &d);
 }
@@ -432,15 +433,29 @@ TEST_F(ShellDialogTest, PrivateMessageDestroysOnlyABarStillListed)
     EXPECT_EQ(d.m_arrQuickToolBars.GetSize(), 0);
 }
 
-TEST_F(ShellDialogTest, PanelCommandReachesTheDispatcherWithIdAndDevice)
+TEST_F(ShellDialogTest, ToolBoxClickReachesTheDispatcherWithIdAndDevice)
 {
     TestDialog& d = Start();
-    d.m_dlgToolBox.PostMessage(WM_PANEL_COMMAND, kPanelCommand,
-                               reinterpret_cast<LPARAM>(new COMMAND_DATA{1000 + 9, 0, 3}));
+    d.m_dlgToolBox.SetWindowPos(nullptr, 100, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    d.m_dlgToolBox.ShowWindow(SW_SHOWNOACTIVATE);
     wt::PumpMessages();
-    ASSERT_FALSE(d.commands.empty());
-    EXPECT_EQ(d.commands.back().nID, 9);
-    EXPECT_EQ(d.commands.back().nDevice, 3);
+    CToolBoxButton* button = d.m_dlgToolBox.FindButton(223);
+    ASSERT_NE(button, nullptr);
+    RECT r;
+    button->GetWindowRect(&r);
+    wt::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    wt::AdvanceAndPump(10);  // the button posts its command from a timer
+    ASSERT_EQ(d.commands.size(), 1u);
+    EXPECT_EQ(d.commands[0].nID, 223);
+    EXPECT_EQ(d.commands[0].nValue, kCommandValueClick);
+    EXPECT_EQ(d.commands[0].nDevice, -1) << "the mouse: the device of the last input";
+
+    // A routed pen's press arrives with its device.
+    d.m_dlgToolBox.PostMessage(WM_PANEL_COMMAND, kPanelCommand,
+                               reinterpret_cast<LPARAM>(new COMMAND_DATA{223 + kButtonIdOffset, kCommandValueClick, 3}));
+    wt::PumpMessages();
+    ASSERT_EQ(d.commands.size(), 2u);
+    EXPECT_EQ(d.commands[1].nDevice, 3);
 }
 
 TEST_F(ShellDialogTest, ChooserStoresTheLaunchMode)
