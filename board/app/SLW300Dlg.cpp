@@ -26,6 +26,7 @@
 #include "platform/window/Clock.h"
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/OsVersion.h"
+#include "platform/window/SessionNotify.h"
 
 namespace {
 
@@ -389,7 +390,9 @@ BOOL CSLW300Dlg::OnInitDialog()
     }
     // 4.
     m_desktopArea.Refresh();
-    // 5.-7.: the input readers and session notices arrive with the input devices.
+    // 5.-6.: the input readers arrive with the input devices.
+    // 7. Session lock notices (logind's, where a system bus is there).
+    ::WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_THIS_SESSION);
 
     // 8. Monitors.
     CMonitorInfoArray monitors;
@@ -652,6 +655,7 @@ BOOL CSLW300Dlg::DestroyWindow()
     // 6.-7.
     UpdateTrayIcon(NIM_DELETE);
     m_pjLink.Stop();
+    ::WTSUnRegisterSessionNotification(m_hWnd);
     return CDialog::DestroyWindow();
 }
 
@@ -756,7 +760,7 @@ LRESULT CSLW300Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CSLW300Dlg::OnSessionChange(WPARAM event)
 {
-    if (event != 2 && event != 7)
+    if (event != WTS_CONSOLE_DISCONNECT && event != WTS_SESSION_LOCK)
         return;
     OnCaptureRangeDeactivated();
     if (m_dlgLupe.GetSafeHwnd())

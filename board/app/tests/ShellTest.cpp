@@ -336,6 +336,38 @@ TEST_F(ShellDialogTest, TimersRefreshDevicesAndHideTheDialogAfterAWhiteboardStar
     EXPECT_EQ(d.refreshes, 1);
 }
 
+TEST_F(ShellDialogTest, ForegroundWatcherGivesTheMouseBackWhenTheForegroundProgramCannotBeOpened)
+{
+    TestDialog& d = Start();
+    // A process that has ended.
+    pid_t gone = -1;
+    char prog[] = "/bin/true";
+    char* argv[] = {prog, nullptr};
+    ASSERT_EQ(posix_spawn(&gone, prog, nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    struct Case {
+        const char* name;
+        DWORD pid;
+        int mouseState;
+        bool fallsBack;
+    } cases[] = {
+        {"an ended process", static_cast<DWORD>(gone), 0, true},
+        {"a process of this user", static_cast<DWORD>(::getppid()), 0, false},
+        {"the system cursor is shown", static_cast<DWORD>(gone), 1, false},
+    };
+    for (const Case& c : cases) {
+        d.m_nMode = 0;
+        d.m_nMouseState = c.mouseState;
+        HWND foreign = wt::CreateForeignWindow(L"OtherApp", L"Other", RECT{100, 100, 400, 300}, false, c.pid);
+        wt::ActivateForeignApplication(foreign);
+        wt::AdvanceAndPump(500);
+        EXPECT_EQ(d.GetMode() == 1 && d.GetMouseState() == 1, c.fallsBack) << c.name;
+        if (c.fallsBack)
+            EXPECT_EQ(d.m_dlgToolBox.m_nLayout, 4) << "the mouse-mode layout of the tool box";
+        ::DestroyWindow(foreign);
+    }
+}
+
 TEST_F(ShellDialogTest, ForeignForegroundIsRemembered)
 {
     TestDialog& d = Start();
