@@ -510,6 +510,28 @@ TEST_F(ShellDialogTest, ChooserStoresTheLaunchMode)
     }
 }
 
+TEST_F(ShellDialogTest, StartDocumentKinds)
+{
+    TestDialog& d = Start();
+    EXPECT_EQ(d.GetMode(), 0) << "launch mode 0 starts the desktop annotation";
+    EXPECT_EQ(d.m_bInputBlockedStartup, 0);
+    EXPECT_TRUE(d.StartDocument(1, CString(L"/docs/a.slw"), FALSE));
+    EXPECT_EQ(d.GetMode(), 2);
+    ASSERT_EQ(d.opened.size(), 1u);
+    EXPECT_EQ(d.opened[0], L"/docs/a.slw");
+    std::vector<std::wstring> shell;
+    d.m_pfnOpenWithShell = [&](const CString& p) {
+        shell.push_back(p.Str());
+        return TRUE;
+    };
+    d.m_nScreen = 0;
+    EXPECT_TRUE(d.StartDocument(2, CString(L"/docs/b.pdf"), FALSE));
+    EXPECT_EQ(d.GetMode(), 1) << "a foreign file is left to its own program, with the mouse";
+    ASSERT_EQ(shell.size(), 1u);
+    EXPECT_EQ(shell[0], L"/docs/b.pdf");
+    EXPECT_FALSE(d.StartDocument(3, CString(), FALSE));
+}
+
 TEST_F(ShellDialogTest, CommandGuardDropsACommandArrivingInAModalLoop)
 {
     TestDialog& d = Start();
@@ -729,6 +751,30 @@ TEST_F(ShellAppTest, MissingFileStopsWithText218OnTop)
     EXPECT_FALSE(fs::exists(m_runtime / "slwboard.sock")) << "the lock and socket went with the refusal";
 }
 
+
+TEST_F(ShellAppTest, PressAndHoldAndTabletModeReaders)
+{
+    BOOL enabled = FALSE;
+    int hold = 0;
+    CSLW300App::ReadPenHoldSettings(&enabled, &hold);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(hold, 1000) << "defaults without values";
+    EXPECT_FALSE(CSLW300App::IsTabletMode());
+
+    CRegistryAccess(HKEY_CURRENT_USER, L"Software\\Microsoft\\Wisp\\Pen\\SysEventParameters").WriteDWord(L"WaitTime", 500);
+    CRegistryAccess touch(HKEY_CURRENT_USER, L"Software\\Microsoft\\Wisp\\Touch");
+    touch.WriteDWord(L"TouchMode_Hold", 0);
+    touch.WriteDWord(L"TouchModeN_HoldTime_BeforeAnimation", 30);
+    CRegistryAccess(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\ImmersiveShell")
+        .WriteDWord(L"TabletMode", 1);
+    CSLW300App::ReadPenHoldSettings(&enabled, &hold);
+    EXPECT_TRUE(enabled) << "HoldMode absent";
+    EXPECT_EQ(hold, 700);
+    CSLW300App::ReadTouchHoldSettings(&enabled, &hold);
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(hold, 500);
+    EXPECT_TRUE(CSLW300App::IsTabletMode());
+}
 
 TEST_F(ShellAppTest, OpenWithShellRunsTheDesktopOpener)
 {
