@@ -254,7 +254,7 @@ void AdvanceAndPump(uint64_t ms, uint64_t stepMs)
     }
 }
 
-HWND CreateForeignWindow(LPCWSTR className, LPCWSTR title, RECT rect, bool topmost)
+HWND CreateForeignWindow(LPCWSTR className, LPCWSTR title, RECT rect, bool topmost, DWORD processId)
 {
     WNDCLASSEXW wc;
     wc.lpfnWndProc = DefWindowProcW;
@@ -270,7 +270,7 @@ HWND CreateForeignWindow(LPCWSTR className, LPCWSTR title, RECT rect, bool topmo
         auto& s = S();
         std::lock_guard<std::mutex> lock(s.mx);
         if (Wnd* w = Find(h))
-            w->pid = s.processId + 1;
+            w->pid = processId ? processId : s.processId + 1;
     }
     ShowWindow(h, SW_SHOWNA);
     return h;

@@ -28,8 +28,9 @@ int PumpMessages();
 void AdvanceAndPump(uint64_t ms, uint64_t stepMs = 1);
 
 // ---- other applications -----------------------------------------------------------------------------------
-// A top-level window that belongs to another process: it answers messages with DefWindowProc.
-HWND CreateForeignWindow(LPCWSTR className, LPCWSTR title, RECT rect, bool topmost = false);
+// A top-level window that belongs to another process: it answers messages with DefWindowProc. `processId` 0
+// stands for some other process; a given one is what GetWindowThreadProcessId reports for the window.
+HWND CreateForeignWindow(LPCWSTR className, LPCWSTR title, RECT rect, bool topmost = false, DWORD processId = 0);
 // Another application takes the foreground (our active window is deactivated); null = a foreign desktop.
 void ActivateForeignApplication(HWND foreignWindow = nullptr);
 

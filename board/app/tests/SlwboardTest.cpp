@@ -34,6 +34,8 @@ class SlwboardTest : public ::testing::Test {
         fs::create_directories(m_home);
         ::setenv("HOME", m_home.c_str(), 1);
         ::setenv("SLW_MACHINE_REGISTRY", (m_dir / "machine-registry").c_str(), 1);
+        ::setenv("SLW_BACKEND", "headless", 1);
+        ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
         for (const char* v : {"SLW_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"})
             ::unsetenv(v);
     }
@@ -81,13 +83,9 @@ bool Contains(const std::string& text, const std::string& part)
 
 TEST_F(SlwboardTest, FirstRunCreatesSettingsAndFoldersThenSaysItStops)
 {
-    const ProgramRun first = Start();
-    EXPECT_EQ(first.status, 2);
-    EXPECT_TRUE(Contains(first.out, "settings are kept in " + StoreFile().string() + "\n")) << first.out;
-    EXPECT_TRUE(Contains(first.out, "first run of this version: the settings were written")) << first.out;
-    EXPECT_TRUE(Contains(first.out, "created the default save folder " + (m_home / "Documents/Slatewise").string()))
-        << first.out;
-    EXPECT_TRUE(Contains(first.out, "windows are not built yet")) << first.out;
+    // A debug message stops the start-up right after the settings, before any window.
+    const ProgramRun first = Start({"/DEBUGMSG:218"});
+    EXPECT_EQ(first.status, 0);
     EXPECT_TRUE(fs::is_directory(m_home / "Documents" / "Slatewise" / "KWF2"));
     ASSERT_TRUE(fs::exists(StoreFile()));
 
@@ -99,12 +97,8 @@ TEST_F(SlwboardTest, FirstRunCreatesSettingsAndFoldersThenSaysItStops)
     s.ToolBarSize = 0;
     ASSERT_TRUE(s.Save());
 
-    const std::string document = (m_dir / "lesson.slw").string();
-    const ProgramRun second = Start({document});
-    EXPECT_EQ(second.status, 2);
-    EXPECT_FALSE(Contains(second.out, "first run")) << second.out;
-    EXPECT_FALSE(Contains(second.out, "created the default save folder")) << second.out;
-    EXPECT_TRUE(Contains(second.out, document + " was not opened")) << second.out;
+    const ProgramRun second = Start({"/DEBUGMSG:218"});
+    EXPECT_EQ(second.status, 0);
     CMgrSettingData after;
     after.Load();
     EXPECT_EQ(after.ToolBarSize, 0) << "a later run does not overwrite the settings";
@@ -117,8 +111,8 @@ TEST_F(SlwboardTest, FirstRunOfThisVersionTakesOverTheOlderSettings)
         ASSERT_TRUE(old.WriteString(L"Language", L"FR"));
         ASSERT_TRUE(old.WriteDWord(L"ToolBarOrientation", 1));
     }
-    const ProgramRun run = Start();
-    EXPECT_EQ(run.status, 2);
+    const ProgramRun run = Start({"/DEBUGMSG:218"});
+    EXPECT_EQ(run.status, 0);
     CMgrSettingData s;
     s.Load();
     EXPECT_EQ(s.Language, L"FR");

@@ -1,0 +1,340 @@
+// CSLW300Dlg: slwboard's main dialog. A 5 x 5 window at alpha 1 that nobody sees, the owner of every window the
+// program shows, the receiver of its timers, private messages, tray clicks and hand-overs, and the main dialog the
+// panels and canvases talk to through IMainDialogServices.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "board/app/DlgDrawingWindow.h"
+#include "board/camera/CameraPanels.h"
+#include "board/camera/DlgCamera.h"
+#include "board/canvas/DlgCanvas.h"
+#include "board/canvas/DlgCaptureRange.h"
+#include "board/canvas/DlgDrawingBars.h"
+#include "board/panels/DeviceInfo.h"
+#include "board/panels/DlgLupe.h"
+#include "board/panels/DlgNotify.h"
+#include "board/panels/DlgOtherTools.h"
+#include "board/panels/DlgQuickToolBar.h"
+#include "board/panels/DlgSpotShade.h"
+#include "board/panels/DlgToolBoxSubPanelEraser.h"
+#include "board/panels/DlgToolBoxSubPanelFormatting.h"
+#include "board/panels/DlgToolBoxSubPanelPenSettings.h"
+#include "board/panels/MainDialogServices.h"
+#include "board/panels/ToolBox.h"
+#include "board/panels/ToolBoxMenu.h"
+#include "board/services/DesktopArea.h"
+#include "board/services/MonitorList.h"
+#include "board/slideshow/DlgSlideShow.h"
+#include "board/slideshow/SLWPjCollaboration.h"
+#include "platform/window/AfxMenu.h"
+#include "platform/window/AfxSync.h"
+#include "platform/window/ShellNotify.h"
+
+class CMgrSettingData;
+class CMgrLanguage;
+class CMgrRecentData;
+class CAppMessageBox;
+
+// The shell's record of an input device: the panels' tool record plus what the routing questions read.
+class CShellDeviceInfo : public CMouseInfo {
+public:
+    CString m_strKey;
+    int m_bTouch = 0;
+    int m_nTipState = 0;
+    CWnd* m_pPressedButton = nullptr;  // a CToolBoxButton, CToolBoxSubButton or CCustomButton; not owned
+    HWND m_hPointerWindow = nullptr;
+};
+
+// What the main dialog needs of the application around it (the application object in the program, a test's
+// own in tests).
+struct MainDialogContext {
+    CMgrSettingData* settings = nullptr;
+    CMgrLanguage* language = nullptr;
+    CMgrRecentData* recent = nullptr;
+    CAppMessageBox* messageBox = nullptr;
+};
+
+// The Windows 10 builds on which absolute digitizer coordinates span the whole desktop: 1 from build 16170 up to
+// 19041, and 19042 up to update revision 1109; `ubr` < 0 when it cannot be read.
+int ComputeBuildWorkaround(DWORD major, DWORD minor, DWORD build, long ubr);
+// The display use a `ScreenEnhanceMode` value resolves to on a monitor list (0 both side by side, 1 primary,
+// 2 second).
+int ResolveDisplaySelectionOn(int setting, const CMonitorInfoArray& monitors);
+// The screen area of a display selection on a monitor list.
+RECT ScreenRectOf(int selection, const CMonitorInfoArray& monitors);
+BOOL FindPrimaryAndSecondMonitor(const CMonitorInfoArray* list, int* primary, RECT* primaryRect, int* second,
+                                 RECT* secondRect);
+// The tool box's start position on a screen area for its size and orientation (0 along the bottom, 1 at the
+// right edge).
+POINT InitialToolBoxPosition(RECT screen, SIZE box, int orientation);
+// The hand-over payload check: an even byte count of 2..522 with a NUL character inside.
+BOOL IsHandOverPayloadValid(const COPYDATASTRUCT* data);
+// The three tray items' states (TRUE = enabled) for a dialog command running, tool windows disabled and the
+// capture frame visible; version, settings, exit.
+struct TrayMenuState {
+    BOOL version, settings, exit;
+};
+TrayMenuState ComputeTrayMenuState(BOOL dialogCommandRunning, BOOL toolWindowsDisabled, BOOL captureVisible);
+// The tray tip: the text cut to 127 characters.
+std::wstring TrayTipOf(const CString& text);
+
+void KeepOperationStatusOnTop(void* mainDialog);
+
+class CSLW300Dlg : public CDialog, public IMainDialogServices {
+public:
+    static constexpr UINT kTemplateId = 102;
+    static constexpr UINT kTrayMenuId = 151;
+    static constexpr UINT kTrayIconId = 1;
+    static constexpr UINT kTrayCallback = WM_APP + 1;
+    static constexpr UINT kCmdVersion = 32856;
+    static constexpr UINT kCmdSettings = 32858;
+    static constexpr UINT kCmdExit = 32859;
+    static constexpr UINT kMsgWhiteboardSized = WM_APP + 401;
+    static constexpr UINT kMsgWhiteboardMoved = WM_APP + 402;
+    static constexpr UINT kMsgCameraSized = WM_APP + 451;
+    static constexpr UINT kMsgCameraMoved = WM_APP + 452;
+    static constexpr UINT kMsgQuickBarClosed = WM_APP + 610;
+    static constexpr UINT kMsgCaptureDeactivated = WM_APP + 611;
+
+    explicit CSLW300Dlg(const MainDialogContext& context, CWnd* parent = nullptr);
+    ~CSLW300Dlg() override;
+    CSLW300Dlg(const CSLW300Dlg&) = delete;
+    CSLW300Dlg& operator=(const CSLW300Dlg&) = delete;
+
+    // ---- window ----
+    BOOL DestroyWindow() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    INT_PTR DoModal() override;
+    virtual INT_PTR RunWithDocument(const CString& path);
+    // Creates the window without a modal loop (tests); ExitProgram then only marks the dialog ended.
+    BOOL CreateModeless();
+
+    void OnPaint() override;
+    void OnTimer(UINT_PTR id) override;
+    void OnShowWindow(BOOL show, UINT status) override;
+    BOOL OnCopyData(CWnd* wnd, COPYDATASTRUCT* data) override;
+    BOOL OnDeviceChange(UINT event, DWORD_PTR data) override;
+    LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+
+    // ---- construction of the window tree ----
+    void CreatePanels();
+    void SetToolWindowsTopMost() override;
+    BOOL StartDocument(int kind, const CString& path, BOOL displaySelectionChanged);
+    int ResolveDisplaySelection(int setting, CMonitorInfoArray* monitors);
+    int GetUsedMonitorCount() const { return m_nDisplaySelection == 0 ? 2 : 1; }
+    RECT GetScreenRect();
+    void FreeDeviceRecord(CMouseInfo* record);
+
+    // ---- messages, timers and tray ----
+    void UpdateTrayIcon(DWORD operation);
+    void SetDocumentTitle(const CString& name);
+    BOOL RenderTaskbarPreview(CDIB& target, int width, int height);
+    void OnCaptureRangeDeactivated();
+    // The session was locked or its console taken away (logind's Lock signal).
+    void OnSessionChange(WPARAM event);
+
+    // ---- command guard and small services ----
+    BOOL TryBeginCommand();
+    void EndCommand();
+    int BeginModalUi(int device, CDlgCanvas* canvas);
+    void EndModalUi(BOOL keepCursor);
+    void ToggleSpotShade(int id, CDlgToolBoxBase* owner, BOOL topmost);
+    BOOL IsPointOnShade(POINT point) const override;
+    void SetActiveCanvas(int which) override;
+    BOOL CanPaste();
+    RECT GetWhiteboardPageRect();
+    int GetToolBoxMonitor() const override;
+    RECT GetToolBoxMonitorRect() const;
+    BOOL CenterWindowOnToolBoxMonitor(HWND window) override;
+    BOOL CaptureScreen(CDIB& target, SIZE size);
+    void ReleasePressedButtons(int device);
+    int FindTouchDevice() const;
+    BOOL IsOwnWindowAt(POINT point) const;
+    BOOL IsWhiteboardTextEntryHidden() const;
+    CDlgCamera* GetCameraWindowOfScreen();
+    static void SetSpotlightWindow(void* context, CDlgSpotShade* window);
+    static void SetShadeWindow(void* context, CDlgSpotShade* window);
+    void SwitchSpotShadeKind(CDlgSpotShade* window, int kind);
+
+    // ---- filled by the input, mode, command, file and notice work that builds on this dialog ----
+    static void PanelCommandCallback(void* context, COMMAND_DATA* command);
+    virtual void DispatchToolCommand(COMMAND_DATA* command);
+    virtual void ExitProgram();
+    virtual BOOL AskToSaveChanges(int kind);
+    virtual void RefreshInputDevices() {}
+    virtual void UpdateDeviceCursors() override {}
+    virtual void ShowSystemCursor(int show) { (void)show; }
+    void ShowDeviceCursors(int show) override { (void)show; }
+    void CancelPointerStates() override {}
+    virtual void EnableToolWindows(BOOL enable, BOOL all) { (void)enable, (void)all; }
+    virtual void ShowDisplayChangeNotice() {}
+    virtual void RelayoutDisplays() {}
+    virtual void ShowMagnifier(int device, RECT rect) { (void)device, (void)rect; }
+    virtual void PrepareMagnifiers() {}
+    virtual void PlaceWhiteboardBars(int show) { (void)show; }
+    virtual void OpenDocument(const CString& path) { (void)path; }
+    virtual void NewDocument() {}
+    virtual void DestroyQuickToolBar(CDlgQuickToolBar* bar);
+    void CloseQuickToolBars(int device) override;
+    void EnterAnnotationMode(int device, int notify) override;
+    void EnterWhiteboardMode(int device, int variant, int checkSlideShow, int notify) override;
+    void FallBackToMouseMode() override;
+    virtual void EnterMouseMode(int device, int notify);
+    virtual int MessageBox(LPCWSTR text, UINT flags);
+    virtual void ShowVersionDialog() {}
+    virtual void ShowOptionsDialog() {}
+    virtual BOOL ShowConsentDialog(int mode);
+    virtual INT_PTR RunStartModeChooser(int* choice);
+    virtual void BeginWhiteboardTime() {}
+    virtual void CountOpenedDocument() {}
+
+    // ---- IMainDialogServices ----
+    int GetMode() const override { return m_nMode; }
+    int GetScreenKind() const override { return m_nScreen; }
+    int GetMouseState() const override { return m_nMouseState; }
+    HWND GetMainWindow() const override { return m_hWnd; }
+    void GetScreenRect(RECT* rect) const override;
+    void HideSubPanels() override;
+    CMouseInfo* GetDeviceInfo(int device) override;
+    BOOL GetDeviceToolButtons(int device, int* group, int* button) override;
+    BOOL GetWhiteboardWindowRect(RECT* rect) const override;
+    CWnd* GetEraserPanel() override { return &m_dlgEraser; }
+    CMgrSettingData* GetSettings() override { return m_ctx.settings; }
+    void StartDocument(int kind, const CString& path) override { StartDocument(kind, path, FALSE); }
+    int GetLastInputDevice() const override { return m_nLastInputDevice; }
+    int GetDisplaySelection() const override { return m_nDisplaySelection; }
+    void GetToolBoxMonitorRect(RECT* rect) const override;
+    ICanvasServices* GetCurrentCanvas() const override;
+    ICanvasServices* GetCameraCanvas() const override;
+    void ForgetOverlayWindow(CWnd* window) override;
+    RECT GetSlideShowBarRect() const override { return m_rcSlideShowBar; }
+    void SetSlideShowBarRect(const RECT& rect) override { m_rcSlideShowBar = rect; }
+    int GetFileOperation() const override { return m_bFileOperation; }
+    int GetDialogRunning() const override { return m_bDialogRunning; }
+    void SetDialogRunning(int running) override { m_bDialogRunning = static_cast<BYTE>(running != 0); }
+    int GetSlideShowRunning() const override { return m_bSlideShowRunning; }
+    void SetSlideShowRunning(int running) override { m_bSlideShowRunning = running; }
+    int GetOpenFailureBoxShown() const override { return m_bOpenFailureBoxShown; }
+    int GetColorDepth() const override { return m_nColorDepth; }
+    int GetActiveCanvas() const override { return m_nActiveCanvas; }
+    BOOL AreToolWindowsDisabled() const override { return m_bToolWindowsDisabled; }
+    void GetWhiteboardPageRect(RECT* rect) const override;
+    BOOL IsModalCameraRunning() const override { return m_bWhiteboardCameraOpen; }
+    void BringToForeground() override;
+
+    // ---- members (declaration order of the design where it matters to destruction) ----
+    MainDialogContext m_ctx;
+    HICON m_hIcon = nullptr;
+    int m_nScreenWidth = 100;
+    int m_nScreenHeight = 100;
+    int m_nColorDepth = 32;
+    RECT m_rcScreen{0, 0, 0, 0};
+    CString m_strStartDocument;
+    int m_nMode = 0;
+    int m_nScreen = 0;
+    int m_nMouseState = 1;
+    int m_nMouseStateOverTool = 0;
+    int m_bPickPending = 0, m_bPickCapture = 0, m_bPickCaptureLost = 0;
+    int m_nDoubleClickTime = 0;
+    int m_nFramedHoldState = 0;
+
+    CDlgCanvas m_dlgDesktopCanvas;
+    CDlgCanvas m_dlgWhiteboardCanvas;
+    CDlgCanvas m_dlgCameraCanvas;
+    CDlgDrawingTitleBar m_dlgTitleBar;
+    CDlgDrawingSubToolbar m_dlgSubToolbar;
+    CDlgDrawingPageCtrlToolbar m_dlgPageCtrl;
+    CDlgDrawingPageNumber m_dlgPageNumber;
+    CDlgDrawingWindowFull m_dlgWhiteboardFull;
+    CDlgDrawingWindow m_dlgWhiteboard;
+    CToolBox m_dlgToolBox;
+    CDlgSlideShow m_dlgSlideShow;
+    CDlgOtherTools m_dlgOtherTools;
+    CDlgToolBoxSubPanelEraser m_dlgEraser;
+    CDlgToolBoxSubPanelFormatting m_dlgFormatting;
+    CDlgToolBoxSubPanelPenSettings m_dlgPenSettings;
+    CDlgCamera m_dlgCamera;
+    CDlgCameraToolbar m_dlgCameraToolbar;
+    CDlgCameraAdjustment m_dlgCameraAdjustment;
+    CDlgLupe m_dlgLupe;
+
+    CDlgLupeEx* m_pLupeEx = nullptr;
+    int m_bLupeExInUse = 0;
+    CDlgDummyParent m_wndHiddenOwner;
+    CDlgSpotShade* m_pSpotShadeToShow = nullptr;
+    CDlgSpotShade* m_pShade = nullptr;
+    CDlgSpotShade* m_pSpotlight = nullptr;
+    CDlgCursor m_dlgPickCursor;
+    CWnd* m_pWhiteboardCamera = nullptr;
+    int m_bWhiteboardCameraOpen = 0;
+    CWnd* m_pLayoutWindows[3] = {nullptr, nullptr, nullptr};
+    CDlgNotify m_dlgNotify;
+    CToolBoxMenu m_dlgToolBoxMenu;
+    CDlgCaptureRange m_dlgCaptureRange;
+    CWnd* m_pOpenModal[6] = {};
+    CArray<CShellDeviceInfo*, CShellDeviceInfo*> m_arrDevices;  // owns its records; FreeDeviceRecord frees them
+    NOTIFYICONDATAW m_nid{};
+    CMenu m_menuTray;
+    int m_bDialogCommandRunning = 0;
+    int m_nLastInputDevice = 0;
+    int m_nCommandDevice = -1;
+    int m_bInputBlockedStartup = 1;
+    int m_bInputBlockedExit = 0;
+    int m_bMagnifiersPrepared = 0;
+    BYTE m_bDialogRunning = 0;
+    int m_bSlideShowRunning = 0;
+    int m_bOpenFailureBoxShown = 0;
+    RECT m_rcSlideShowBar{0, 0, 0, 0};
+    int m_bCommandBusy = 0;
+    CCriticalSection m_csCommand;
+    int m_bOptionsOpen = 0;
+    int m_bWhiteboardMoved = 0;
+    int m_bWhiteboardSized = 0;
+    RECT m_rcWhiteboardSaved{0, 0, 0, 0};
+    RECT m_rcToolBoxSaved{0, 0, 0, 0};
+    int m_bPanelsHeldBack = 0;
+    int m_nDisplaySelection = 1;
+    CMonitorInfoArray m_arrMonitors;
+    int m_bHideAfterWhiteboardStart = 0;
+    int m_bFileDialogOpen = 0;
+    volatile int m_nCompanionStop = 1;
+    HWND m_hForeignForeground = nullptr;
+    BYTE m_bFileOperation = 0;
+    int m_bStrokeInputBlocked = 0;
+    int m_nActiveCanvas = 0;
+    int m_bToolWindowsDisabled = 0;
+    int m_nBuildWorkaround = 0;
+    CDesktopArea m_desktopArea;
+    CArray<CDlgQuickToolBar*, CDlgQuickToolBar*> m_arrQuickToolBars;  // owns the open bars
+    CSLWPjCollaboration m_pjLink;
+    int m_nLaunchMode = 0;
+    // The usage counters of the spotlight and the shade.
+    int m_nSpotlightCount = 0;
+    int m_nShadeCount = 0;
+
+    // The application's shell open and the hand-over target, installed by the application object.
+    std::function<BOOL(const CString&)> m_pfnOpenWithShell;
+    std::function<void(HWND)> m_pfnWindowCreated;
+
+    // How the last run of the dialog ended (IDOK exit command, IDCANCEL refused consent or chooser).
+    INT_PTR m_nEndResult = 0;
+    bool m_bModeless = false;
+
+protected:
+    // The registry value `UBR` of the running system (-1 when it cannot be read); tests replace it.
+    virtual long ReadUpdateRevision();
+    void OnTimerTouchWatchdog(int slots);
+    void FollowWhiteboardTail();
+
+private:
+    void SetTopMost(CWnd& window);
+};
+
+// The dialog's resources: template 102 and menu 151.
+void RegisterMainDialogResources();
