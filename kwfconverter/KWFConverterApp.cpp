@@ -49,6 +49,11 @@ BOOL CKWFConverterApp::InitInstance()
         argv.push_back(argument.c_str());
     ParseCommandLine(m_commandLine, static_cast<int>(argv.size()), argv.data());
     m_startedFromStartMenu = !m_commandLine.StartFlag;
+    // One KWFConverter per user: a second start brings the first one's dialog to the front and ends.
+    if (!m_instance.Acquire()) {
+        CSingleInstance::SendRequest({}, CSingleInstance::Request::Front, CString(), "kwfconverter");
+        return FALSE;
+    }
     m_settings.Load();
     LoadLanguage();
     LoadMessageBoxButtonCaptions(m_language);
@@ -64,8 +69,10 @@ BOOL CKWFConverterApp::InitInstance()
     GetDefaultKwf2Folder();
 
     kwfconverter::CKWFConverterDlg dialog(m_settings, &m_usage, ConverterPath(), !m_startedFromStartMenu);
+    dialog.m_onInit = [this](HWND window) { m_instance.SetTarget(window); };
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;
+    m_instance.Release();
     return FALSE;
 }

@@ -7,6 +7,7 @@
 #include "kwfconverter/ConvToolUsage.h"
 #include "kwfconverter/ConverterSettings.h"
 #include "platform/window/AfxWinApp.h"
+#include "platform/window/SingleInstance.h"
 
 #include <filesystem>
 
@@ -23,6 +24,7 @@ class CKWFConverterApp : public CWinApp {
     CMgrLanguage m_language;
     bool m_startedFromStartMenu = true;
     CConvToolUsage m_usage;
+    CSingleInstance m_instance{"kwfconverter"};
 
     // The kwfconv beside this program (its own folder, the build tree's Tools folder or the installed one).
     static std::filesystem::path ConverterPath();

@@ -1,11 +1,13 @@
 #include "kwfconverter/KWFConverterDlg.h"
 
+#include "board/services/AppMessageBox.h"
 #include "board/services/MgrLanguage.h"
 #include "board/services/UiLanguage.h"
 #include "kwfconverter/ConvToolUsage.h"
 #include "kwfconverter/ConverterSettings.h"
 #include "platform/window/AfxDataExchange.h"
 #include "platform/window/DialogTemplate.h"
+#include "platform/window/SingleInstance.h"
 
 #include <algorithm>
 
@@ -123,6 +125,8 @@ BOOL CKWFConverterDlg::OnInitDialog()
     UpdateControls();
     if (m_usage)
         m_usage->RecordStart(m_startedFromMenu);
+    if (m_onInit)
+        m_onInit(m_hWnd);
     return TRUE;
 }
 
@@ -160,6 +164,12 @@ LRESULT CKWFConverterDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_APP_CONVERT_NOTIFY)
         return OnConvertNotify(wParam, lParam);
+    if (message == CSingleInstance::FrontMessage()) {
+        if (IsIconic())
+            ShowWindow(SW_RESTORE);
+        ForceForeground(this);
+        return TRUE;
+    }
     return CConverterDialog::WindowProc(message, wParam, lParam);
 }
 

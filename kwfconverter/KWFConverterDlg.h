@@ -51,6 +51,8 @@ class CKWFConverterDlg : public CConverterDialog {
     OpenFiles m_openFiles;
     PasswordPrompt m_passwordPrompt;
     Consent m_consent;
+    // Told the dialog's window once it is initialised (the single-instance listener's target).
+    std::function<void(HWND)> m_onInit;
 
     // Adds the result of the open-file dialog to the list: at most ten entries, a path already listed once.
     void AddSelection(const std::wstring& result);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "board/app/SingleInstance.h"
+#include "platform/window/SingleInstance.h"
 #include "board/services/AppMessageBox.h"
 #include "board/services/MgrCommandLineInfo.h"
 #include "board/services/MgrLanguage.h"

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <sys/types.h>
 
-#include "board/app/SingleInstance.h"
+#include "platform/window/SingleInstance.h"
 #include "board/app/StartModeSelectDlg.h"
 
 #include <algorithm>

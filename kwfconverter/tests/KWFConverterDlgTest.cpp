@@ -9,8 +9,12 @@
 #include "kwfconverter/ConverterSettings.h"
 #include "platform/window/Display.h"
 #include "platform/window/Screen.h"
+#include "platform/window/SingleInstance.h"
 #include "platform/window/Testing.h"
 #include "testsupport/KwfTestUtil.h"
+
+#include <atomic>
+#include <thread>
 
 namespace usagetest {
 namespace {
@@ -168,6 +172,45 @@ TEST_F(BatchDialogTest, TheDiagnosisSwitchShowsItsTextAsAnErrorAndEnds)
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_NE(run.output.find("Conversion complete."), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Convert kwf format files"), std::string::npos) << "no dialog: " << run.output;
+}
+
+} // namespace
+} // namespace usagetest
+
+namespace usagetest {
+namespace {
+
+TEST_F(BatchDialogTest, ASecondStartBringsTheFirstDialogForwardAndEnds)
+{
+    // The test plays the first instance: its lock and listener, and its dialog, minimised.
+    CSingleInstance first("kwfconverter");
+    ASSERT_TRUE(first.Acquire());
+    CKWFConverterDlg dialog(m_settings, nullptr, KWFCONV_PROGRAM, false);
+    ASSERT_TRUE(dialog.Create(kwfconverter::IDD_KWFCONVERTER, nullptr));
+    first.SetTarget(dialog.m_hWnd);
+    ::ShowWindow(dialog.m_hWnd, SW_SHOWMINIMIZED);
+
+    std::atomic<bool> done{false};
+    kwftest::RunResult second;
+    std::thread start([&] {
+        second = kwftest::RunProgram(KWFCONVERTER_PROGRAM, {}, m_dir.path(), "", {"SLW_BACKEND=headless"});
+        done = true;
+        ::PostMessageW(dialog.m_hWnd, WM_NULL, 0, 0);
+    });
+    // The listener's request is a message sent to this thread's dialog: serve it while the second start waits.
+    while (!done) {
+        MSG msg;
+        if (::GetMessageW(&msg, nullptr, 0, 0) <= 0)
+            break;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    start.join();
+    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_FALSE(dialog.IsIconic()) << "the first dialog came forward";
+    EXPECT_TRUE(::IsWindowVisible(dialog.m_hWnd));
+    first.Release();
+    dialog.DestroyWindow();
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 
 #include "board/app/SLW300App.h"
 #include "board/app/SLW300Dlg.h"
-#include "board/app/SingleInstance.h"
+#include "platform/window/SingleInstance.h"
 #include "board/app/StartModeSelectDlg.h"
 #include "board/services/UiLanguage.h"
 #include "platform/base/PrivateDir.h"

@@ -1,10 +1,11 @@
-// One slwboard per user. The first instance holds an exclusive lock on slwboard.lock in the user's runtime folder
-// and listens on slwboard.sock beside it; a later start finds the lock taken, connects, hands over a document
-// path (or asks for the front) and waits for the answer. Only a peer of the same user is served.
+// One instance of a program per user. The first holds an exclusive lock on <name>.lock in the user's runtime folder
+// and listens on <name>.sock beside it; a later start finds the lock taken, connects, hands over a document path
+// (or asks for the front) and waits for the answer. Only a peer of the same user is served.
 #pragma once
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "platform/base/CString.h"
@@ -18,7 +19,8 @@ class CSingleInstance {
 public:
     enum class Request : uint32_t { Path = 1, Front = 2 };
 
-    CSingleInstance() = default;
+    // `name` names the program's lock and socket ("slwboard", "kwfconverter").
+    explicit CSingleInstance(std::string name = "slwboard") : m_name(std::move(name)) {}
     ~CSingleInstance();
     CSingleInstance(const CSingleInstance&) = delete;
     CSingleInstance& operator=(const CSingleInstance&) = delete;
@@ -38,12 +40,14 @@ public:
 
     // The second instance's side: sends a request to the first; the result is what the first answered, FALSE
     // when none could be reached. A path longer than 260 characters is not sent.
-    static BOOL SendRequest(const std::filesystem::path& folder, Request request, const CString& path);
+    static BOOL SendRequest(const std::filesystem::path& folder, Request request, const CString& path,
+                            const std::string& name = "slwboard");
 
 private:
     void Listen();
     void Serve(int connection);
 
+    std::string m_name;
     int m_lock = -1;
     int m_listen = -1;
     int m_wake[2] = {-1, -1};

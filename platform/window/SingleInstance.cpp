@@ -1,4 +1,4 @@
-#include "board/app/SingleInstance.h"
+#include "platform/window/SingleInstance.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kLockName = "slwboard.lock";
-constexpr const char* kSocketName = "slwboard.sock";
 
 fs::path Folder(const fs::path& folder)
 {
@@ -108,7 +106,7 @@ BOOL CSingleInstance::Acquire(const fs::path& folderArg)
         m_error = true;
         return FALSE;
     }
-    m_lock = ::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_lock = ::open((folder / (m_name + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lock < 0) {
         m_error = true;
         return FALSE;
@@ -120,7 +118,7 @@ BOOL CSingleInstance::Acquire(const fs::path& folderArg)
         return FALSE;
     }
     // Holding the lock, any socket left there is a dead instance's.
-    m_socketPath = folder / kSocketName;
+    m_socketPath = folder / (m_name + ".sock");
     ::unlink(m_socketPath.c_str());
     sockaddr_un addr;
     m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -208,14 +206,15 @@ void CSingleInstance::Serve(int connection)
     WriteAll(connection, &result, sizeof result);
 }
 
-BOOL CSingleInstance::SendRequest(const fs::path& folderArg, Request request, const CString& path)
+BOOL CSingleInstance::SendRequest(const fs::path& folderArg, Request request, const CString& path,
+                                  const std::string& name)
 {
     unsigned char payload[kHandOverPayloadBytes];
     if (request == Request::Path && !EncodeHandOverPath(path, payload))
         return FALSE;
     const fs::path folder = Folder(folderArg);
     sockaddr_un addr;
-    if (folder.empty() || !MakeAddress(folder / kSocketName, addr))
+    if (folder.empty() || !MakeAddress(folder / (name + ".sock"), addr))
         return FALSE;
     // The first instance may be between taking its lock and listening: try for a short while.
     int fd = -1;
