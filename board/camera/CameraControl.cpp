@@ -6,6 +6,7 @@
 #include "platform/media/CameraControls.h"
 #include "platform/window/Clock.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -267,6 +268,8 @@ int CDlgCamera::PanTiltByDrag(int dx, int dy)
         m_nPanTarget = std::clamp<long>(m_nPanTarget, m_panRange.nMin, std::max(m_panRange.nMin, m_panRange.nMax));
         m_nTiltTarget =
             std::clamp<long>(m_nTiltTarget, m_tiltRange.nMin, std::max(m_tiltRange.nMin, m_tiltRange.nMax));
+        // No reading yet: the follow's first tick must not take a resting camera for a stuck one.
+        m_nLastPan = m_nLastTilt = LONG_MIN;
         SetTimer(16, 200);
         return 1;
     }
@@ -427,10 +430,14 @@ void CDlgCamera::CheckAdjustmentPanel()
             panel.ShowWindow(SW_HIDE);
     };
     CAMERA_PROPERTY_VALUE v{};
-    if (m_cameraControl.GetProperty(capture, IID_IAMVideoProcAmp, VideoProcAmp_Contrast, &v) == 0 &&
+    // A disabled slider shows no device value (it holds 0), so only enabled sliders are compared; otherwise a
+    // camera without manual brightness would lose its panel every second.
+    if (panel.m_bContrastEnabled &&
+        m_cameraControl.GetProperty(capture, IID_IAMVideoProcAmp, VideoProcAmp_Contrast, &v) == 0 &&
         v.nValue != panel.m_contrast.nValue)
         return hide();
-    if (m_cameraControl.GetProperty(capture, IID_IAMVideoProcAmp, VideoProcAmp_Brightness, &v) == 0 &&
+    if (panel.m_bBrightnessEnabled &&
+        m_cameraControl.GetProperty(capture, IID_IAMVideoProcAmp, VideoProcAmp_Brightness, &v) == 0 &&
         v.nValue != panel.m_brightness.nValue)
         return hide();
     if (panel.m_bWhiteBalanceManual &&

@@ -186,6 +186,15 @@ int CDlgCamera::BuildPreviewGraph()
             DeleteMediaType(current);
         }
         m_rcFrame = RECT{0, 0, input.cx, input.cy};
+    } else if (pin) {
+        // A camera without formats to choose from: its one type gives the frame.
+        CMediaType mt;
+        if (pin->GetMediaType(0, &mt) == S_OK && mt.VideoInfo()) {
+            const VIDEOINFOHEADER* vih = mt.VideoInfo();
+            m_rcFrame = RECT{0, 0, vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight)};
+            if (vih->AvgTimePerFrame > 0)
+                m_nFrameInterval = vih->AvgTimePerFrame;
+        }
     }
 
     m_pGraph->AddFilter(m_pCaptureFilter, L"Video Capture");
