@@ -8,6 +8,7 @@
 #include "platform/base/StrConv.h"
 #include "filters/orbiscale/Orbiscale.h"
 #include "platform/camera/CameraCapture.h"
+#include "platform/camera/DeviceMonitor.h"
 #include "platform/camera/HelperApps.h"
 #include "platform/camera/PreviewFilters.h"
 #include "platform/media/CameraControls.h"
@@ -699,7 +700,7 @@ TEST_F(PreviewTest, CameraLossOffersAnotherCamera)
     wt::ClearMessageBoxLog();
     wt::SetMessageBoxResponder([](const wt::MessageBoxRecord&) { return IDNO; });
     fake_->Replace({Other("video0", "Cam A", "1-1")});
-    ::PostMessageW(camera.m_hWnd, WM_DEVICECHANGE, 7, 0);
+    platform::camera::PostDeviceChange(); // what the udev monitor does on an event
     wt::AdvanceAndPump(60);
     const auto log = wt::MessageBoxLog();
     ASSERT_EQ(log.size(), 1u);
