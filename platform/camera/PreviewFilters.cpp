@@ -419,14 +419,7 @@ HRESULT CVideoRenderer::Receive(IMediaSample* sample)
     sample->GetPointer(&data);
     if (!data || static_cast<size_t>(sample->GetActualDataLength()) < need)
         return S_OK;
-    {
-        std::lock_guard<std::mutex> guard(m_frameLock);
-        m_frame.resize(need); // sized once; later frames reuse it
-        std::memcpy(m_frame.data(), data, need);
-        m_width = w;
-        m_height = h;
-    }
-    ++m_received;
+    TakeFrame(data, w, h);
     HWND window = m_window.load();
     if (window && !m_repaintPosted.exchange(true)) {
         HWND target = ::GetParent(window);
@@ -434,6 +427,19 @@ HRESULT CVideoRenderer::Receive(IMediaSample* sample)
             m_repaintPosted = false;
     }
     return S_OK;
+}
+
+void CVideoRenderer::TakeFrame(const uint8_t* bgra, int width, int height)
+{
+    const size_t need = static_cast<size_t>(width) * height * 4;
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        m_frame.resize(need); // sized once; later frames reuse it
+        std::memcpy(m_frame.data(), bgra, need);
+        m_width = width;
+        m_height = height;
+    }
+    ++m_received;
 }
 
 HRESULT CVideoRenderer::SetVideoWindow(HWND window)

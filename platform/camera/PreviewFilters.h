@@ -84,6 +84,8 @@ class CVideoRenderer : public CBaseFilter, public IVideoDisplay {
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
     HRESULT Receive(IMediaSample* sample);
+    // Keeps one bottom-up BGRA frame as the latest (the sample path; also what a measurement feeds).
+    void TakeFrame(const uint8_t* bgra, int width, int height);
 
     HRESULT SetVideoWindow(HWND window) override;
     HRESULT SetVideoPosition(const RECT* destination) override;
