@@ -236,10 +236,13 @@ TEST_F(PreviewTest, PictureReachesTheViewAspectFitted)
     FrameCounter counter(640, 480);
     wt::AdvanceAndPump(2000); // the preview starts after 2 s
     ASSERT_EQ(camera.m_bPreviewRunning, 1);
+    EXPECT_TRUE(Enabled(camera, 403));
+    EXPECT_TRUE(Enabled(camera, 400));
     camera.m_pGrabber->SetCallback(&counter, 1);
     capture_->ReleaseFrames(1);
     ASSERT_EQ(counter.WaitFor(1).size(), 1u);
     wt::AdvanceAndPump(200);
+    EXPECT_TRUE(Enabled(camera, 403));
     platform::screen::Compose();
     ASSERT_TRUE(platform::screen::WritePng(std::filesystem::path(SLW_TEST_OUTPUT_DIR) / "camera-preview.png"));
 
