@@ -1,6 +1,6 @@
 #include "platform/camera/PreviewFilters.h"
 
-#include "platform/gdi/Gdiplus.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/media/Graph.h"
 
 #include <algorithm>
@@ -394,7 +394,6 @@ CVideoRenderer::CVideoRenderer() : CBaseFilter(L"Video Renderer", &m_lock, CLSID
     m_in = std::make_unique<InputPin>(this, &hr);
 }
 
-CVideoRenderer::~CVideoRenderer() = default;
 
 HRESULT CVideoRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
@@ -498,30 +497,69 @@ HRESULT CVideoRenderer::RepaintVideo()
     return S_OK;
 }
 
+void ScaleBilinear(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh)
+{
+    // Fixed point 16.16; the source rows run bottom-up, the target's top-down.
+    const int64_t stepX = (static_cast<int64_t>(sw) << 16) / dw;
+    const int64_t stepY = (static_cast<int64_t>(sh) << 16) / dh;
+    for (int y = 0; y < dh; ++y) {
+        const int64_t fy = std::max<int64_t>(0, y * stepY + stepY / 2 - 0x8000);
+        const int y0 = std::min(static_cast<int>(fy >> 16), sh - 1);
+        const int y1 = std::min(y0 + 1, sh - 1);
+        const uint32_t wy = static_cast<uint32_t>((fy >> 8) & 0xFF);
+        const uint8_t* r0 = src + static_cast<size_t>(sh - 1 - y0) * sw * 4;
+        const uint8_t* r1 = src + static_cast<size_t>(sh - 1 - y1) * sw * 4;
+        uint8_t* out = dst + static_cast<size_t>(y) * dw * 4;
+        for (int x = 0; x < dw; ++x, out += 4) {
+            const int64_t fx = std::max<int64_t>(0, x * stepX + stepX / 2 - 0x8000);
+            const int x0 = std::min(static_cast<int>(fx >> 16), sw - 1);
+            const int x1 = std::min(x0 + 1, sw - 1);
+            const uint32_t wx = static_cast<uint32_t>((fx >> 8) & 0xFF);
+            const uint8_t *a = r0 + x0 * 4, *b = r0 + x1 * 4, *c = r1 + x0 * 4, *d = r1 + x1 * 4;
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t top = a[k] * (256 - wx) + b[k] * wx;
+                const uint32_t bottom = c[k] * (256 - wx) + d[k] * wx;
+                out[k] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy) >> 16);
+            }
+            out[3] = 0xFF;
+        }
+    }
+}
+
+CVideoRenderer::~CVideoRenderer()
+{
+    ReleaseScaled();
+}
+
+void CVideoRenderer::ReleaseScaled()
+{
+    if (m_scaledDc) {
+        ::SelectObject(m_scaledDc, m_scaledOld);
+        ::DeleteDC(m_scaledDc);
+    }
+    if (m_scaledBitmap)
+        ::DeleteObject(m_scaledBitmap);
+    m_scaledDc = nullptr;
+    m_scaledBitmap = nullptr;
+    m_scaledOld = nullptr;
+    m_scaledBits = nullptr;
+    m_scaledWidth = m_scaledHeight = 0;
+}
+
 void CVideoRenderer::Draw(HDC dc, const RECT& destination)
 {
-    using namespace Gdiplus;
     const int dw = destination.right - destination.left, dh = destination.bottom - destination.top;
     if (dw <= 0 || dh <= 0)
         return;
-    Graphics g(dc);
-    SolidBrush black(Color(0xFF000000));
+    HBRUSH black = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
     std::lock_guard<std::mutex> guard(m_frameLock);
     if (m_frame.empty()) {
-        g.FillRectangle(&black, destination.left, destination.top, dw, dh);
+        ::FillRect(dc, &destination, black);
         return;
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = m_width;
-    info.bmiHeader.biHeight = m_height; // bottom-up, as the grabber hands it on
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    Bitmap picture(&info, m_frame.data());
     int x = destination.left, y = destination.top, w = dw, h = dh;
     if (m_aspectMode == 1) {
-        // The picture's aspect is kept: as wide as fits, centred, black bars on the other axis.
+        // The picture's aspect is kept: as large as fits, centred, black bars on the other axis.
         if (static_cast<long long>(dw) * m_height > static_cast<long long>(dh) * m_width) {
             w = static_cast<int>(static_cast<long long>(dh) * m_width / m_height);
             x += (dw - w) / 2;
@@ -530,14 +568,40 @@ void CVideoRenderer::Draw(HDC dc, const RECT& destination)
             y += (dh - h) / 2;
         }
     }
-    if (w != dw || h != dh) {
-        g.FillRectangle(&black, destination.left, destination.top, dw, y - destination.top);
-        g.FillRectangle(&black, destination.left, y + h, dw, destination.bottom - y - h);
-        g.FillRectangle(&black, destination.left, y, x - destination.left, h);
-        g.FillRectangle(&black, x + w, y, destination.right - x - w, h);
+    if (w <= 0 || h <= 0)
+        return;
+    const RECT bars[4] = {{destination.left, destination.top, destination.right, y},
+                          {destination.left, y + h, destination.right, destination.bottom},
+                          {destination.left, y, x, y + h},
+                          {x + w, y, destination.right, y + h}};
+    for (const RECT& bar : bars)
+        if (!::IsRectEmpty(&bar))
+            ::FillRect(dc, &bar, black);
+    // The picture is scaled into a section of the shown size, made once per size, then copied in one blit.
+    if (w != m_scaledWidth || h != m_scaledHeight || !m_scaledDc) {
+        ReleaseScaled();
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        m_scaledBitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!m_scaledBitmap || !bits) {
+            ReleaseScaled();
+            return;
+        }
+        m_scaledDc = ::CreateCompatibleDC(dc);
+        m_scaledOld = ::SelectObject(m_scaledDc, m_scaledBitmap);
+        m_scaledBits = static_cast<uint8_t*>(bits);
+        m_scaledWidth = w;
+        m_scaledHeight = h;
     }
-    g.SetInterpolationMode(InterpolationModeBilinear);
-    g.DrawImage(&picture, x, y, w, h);
+    ScaleBilinear(m_frame.data(), m_width, m_height, m_scaledBits, w, h);
+    ::GdiFlush();
+    ::BitBlt(dc, x, y, w, h, m_scaledDc, 0, 0, SRCCOPY);
 }
 
 } // namespace platform::camera

@@ -28,6 +28,8 @@ namespace platform::camera {
 void Yuy2ToBgra(const uint8_t* yuy2, int width, int height, uint8_t* bgra);     // YUY2 rows top-down
 void Bgr24ToBgra(const uint8_t* bgr, int width, int height, uint8_t* bgra);     // same row order
 void Yuy2ToBgr24(const uint8_t* yuy2, int width, int height, uint8_t* bgr);     // YUY2 rows top-down
+// Scales bottom-up BGRA rows into top-down rows of the target size (bilinear).
+void ScaleBilinear(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh);
 // Decodes a JPEG into bottom-up rows of 3 or 4 bytes per pixel; false on a broken or differently sized picture.
 bool DecodeJpeg(const uint8_t* data, size_t length, int width, int height, int bytesPerPixel, uint8_t* target);
 
@@ -97,10 +99,18 @@ class CVideoRenderer : public CBaseFilter, public IVideoDisplay {
     void Draw(HDC dc, const RECT& destination);
 
   private:
+    void ReleaseScaled();
     class InputPin;
     CCritSec m_lock;
     std::unique_ptr<InputPin> m_in;
     std::mutex m_frameLock;
+    // The picture at its shown size (user-interface thread only).
+    HDC m_scaledDc = nullptr;
+    HBITMAP m_scaledBitmap = nullptr;
+    HGDIOBJ m_scaledOld = nullptr;
+    uint8_t* m_scaledBits = nullptr;
+    int m_scaledWidth = 0;
+    int m_scaledHeight = 0;
     std::vector<uint8_t> m_frame;
     int m_width = 0;
     int m_height = 0;
