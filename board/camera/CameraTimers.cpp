@@ -116,6 +116,24 @@ void CDlgCamera::RestartCameraViewerApp()
     m_strViewerFolder.clear();
 }
 
+void CDlgCamera::HandOverCamera(BOOL show)
+{
+    if (show) {
+        std::string path, folder;
+        if (m_strViewerPath.empty() && FindCameraViewerApp(&path, &folder)) {
+            platform::camera::ViewerApp()->Close();
+            m_strViewerPath = path;
+            m_strViewerFolder = folder;
+        }
+        return;
+    }
+    auto helper = platform::camera::ButtonHelper();
+    if (helper->Find())
+        helper->Close();
+    RestartCameraViewerApp();
+    m_strDevicePath.clear();
+}
+
 void CDlgCamera::OnPreviewStartTimer()
 {
     KillTimer(0);

@@ -157,6 +157,8 @@ class CDlgCamera : public CDialog {
     int ReadModel6Buttons();
     BOOL FindCameraViewerApp(std::string* path, std::string* folder);
     void RestartCameraViewerApp();
+    // The maker's viewer gives up the camera while this window shows, and gets it back when it hides.
+    void HandOverCamera(BOOL show);
 
     int StopRecording() { return 0; }
     void ShowRecordingSavedMessage(int kind) { (void)kind; }

@@ -86,6 +86,27 @@ FakeControl Range(long min, long max, long step, long value, long caps = CameraC
     return c;
 }
 
+class FakeViewer : public platform::camera::IViewerApp {
+  public:
+    bool Find(std::string* path, std::string* folder) override
+    {
+        if (!m_running)
+            return false;
+        *path = "/opt/viewer/viewer";
+        *folder = "/opt/viewer/";
+        return true;
+    }
+    void Close() override
+    {
+        m_running = false;
+        ++m_closes;
+    }
+    void Restart(const std::string& path) override { m_restarts.push_back(path); }
+    bool m_running = false;
+    int m_closes = 0;
+    std::vector<std::string> m_restarts;
+};
+
 class PreviewTest : public CameraTest {
   protected:
     void SetUp() override
@@ -728,4 +749,26 @@ TEST_F(PreviewTest, SuppressedDrawingQuestionKeepsTheDrawing)
     wt::SetMessageBoxResponder([](const wt::MessageBoxRecord&) { return IDNO; });
     wt::AdvanceAndPump(2000);
     EXPECT_EQ(canvas_->m_resets, 1);
+}
+
+TEST_F(PreviewTest, ViewerGivesUpTheCameraWhileTheWindowShows)
+{
+    auto viewer = std::make_shared<FakeViewer>();
+    platform::camera::SetHelperApps(helper_, viewer);
+    // Not running: nothing closed, nothing restarted.
+    CDlgCamera& camera = MakeCamera({Other("video0", "Cam", "1-1")});
+    ShowCameraWindow(camera, nullptr);
+    wt::AdvanceAndPump(300);
+    camera.ShowWindow(SW_HIDE);
+    EXPECT_EQ(viewer->m_closes, 0);
+    EXPECT_TRUE(viewer->m_restarts.empty());
+    // Running: closed on the show, started again from its path on the hide, once.
+    viewer->m_running = true;
+    camera.ShowWindow(SW_SHOW);
+    EXPECT_EQ(viewer->m_closes, 1);
+    camera.ShowWindow(SW_HIDE);
+    EXPECT_EQ(viewer->m_restarts, (std::vector<std::string>{"/opt/viewer/viewer"}));
+    camera.ShowWindow(SW_SHOW);
+    camera.ShowWindow(SW_HIDE);
+    EXPECT_EQ(viewer->m_restarts.size(), 1u);
 }
