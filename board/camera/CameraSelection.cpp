@@ -89,6 +89,7 @@ void CDlgCamera::OnShowWindow(BOOL show, UINT status)
     if (status == kSwParentClosing)
         return;
     IMainDialogServices* main = GetMainDialog();
+    HandOverCamera(show);
     if (show) {
         InvalidateViewFrame();
         if (m_pCanvas) {

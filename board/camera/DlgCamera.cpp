@@ -11,10 +11,13 @@
 #include "board/services/MgrSettingData.h"
 #include "board/services/UiLanguage.h"
 #include "board/services/WindowLangText.h"
+#include "platform/camera/DeviceMonitor.h"
 #include "platform/camera/SleepEvents.h"
 #include "platform/gdi/AfxGdi.h"
 #include "platform/gdi/Gdiplus.h"
 #include "platform/media/FilterRegistry.h"
+#include "platform/media/FrameMapping.h"
+#include "platform/media/Graph.h"
 #include "platform/window/AfxDataExchange.h"
 #include "platform/window/AfxWindowDC.h"
 #include "platform/window/CommCtrl.h"
@@ -142,6 +145,11 @@ CDlgCamera::~CDlgCamera()
         m_pOwnCanvas = nullptr;
     }
     m_pSleepWatcher.reset();
+    m_pDeviceMonitor.reset();
+    // The streaming threads end before the frame path's members go.
+    if (m_pGraph)
+        m_pGraph->Stop();
+    m_pGraph.reset();
     m_pCaptureFilter.reset();
     ClearCameraList();
     if (m_hBackBrush)
@@ -175,6 +183,9 @@ int CDlgCamera::OnCreate(LPCREATESTRUCT cs)
 // The list's device records go with the window, however it is destroyed.
 void CDlgCamera::OnDestroy()
 {
+    m_pDeviceMonitor.reset();
+    if (m_pGraph)
+        m_pGraph->Stop();
     ClearCameraList();
     CDialog::OnDestroy();
 }
@@ -255,6 +266,7 @@ BOOL CDlgCamera::OnInitDialog()
     m_stcTime.ShowWindow(SW_HIDE);
     m_view.m_bPanDragAllowed = 1;
     m_pSleepWatcher = std::make_unique<platform::camera::SleepWatcher>(m_hWnd);
+    m_pDeviceMonitor = std::make_unique<platform::camera::DeviceMonitor>();
     return TRUE;
 }
 
@@ -621,11 +633,7 @@ void CDlgCamera::ShowCanvas(int show)
 void CDlgCamera::OnTimer(UINT_PTR idEvent)
 {
     if (idEvent == 0) {
-        // Preview start: the graph is built by the preview code; pen input on the canvas resumes after it.
-        KillTimer(0);
-        BuildPreviewGraph();
-        if (m_pCanvas)
-            m_pCanvas->SetStrokesSuspended(0);
+        OnPreviewStartTimer();
         return;
     }
     if (idEvent == 12) {
@@ -639,8 +647,11 @@ void CDlgCamera::OnTimer(UINT_PTR idEvent)
     }
     if (idEvent == 15) {
         KillTimer(15);
+        OnVideoPositionTimer();
         return;
     }
+    if (OnCameraTimer(idEvent))
+        return;
     CDialog::OnTimer(idEvent);
 }
 
@@ -658,6 +669,11 @@ LRESULT CDlgCamera::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case kWmPowerBroadcast:
         return OnPowerBroadcast(wParam, lParam);
+    case WM_DEVICECHANGE:
+        return OnDeviceChange(static_cast<UINT>(wParam), static_cast<DWORD_PTR>(lParam));
+    case WM_CAMERA_VIEW_PAINT:
+        RepaintVideo();
+        return 0;
     case WM_CUSTOM_BUTTON_COMMAND: {
         COMMAND_DATA command{static_cast<int>(wParam), kCommandValueClick, static_cast<int>(lParam)};
         OnToolCommand(&command);
@@ -675,7 +691,3 @@ void CDlgCamera::PanelCommandCallback(void* context, COMMAND_DATA* command)
         static_cast<CDlgCamera*>(context)->OnToolCommand(command);
 }
 
-void CDlgCamera::PictureValueCallback(void* context, void* value)
-{
-    (void)context, (void)value;
-}

@@ -3,20 +3,36 @@
 // closed; in whiteboard mode it can also run a second one modally with its own canvas to take one picture.
 #pragma once
 
+#include "board/camera/CameraControl.h"
 #include "board/camera/CameraPanels.h"
 #include "board/panels/CustomControls.h"
 #include "board/panels/PanelTypes.h"
 #include "platform/media/BaseFilter.h"
+#include "platform/media/SampleGrabber.h"
 #include "platform/window/AfxDialog.h"
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class ICameraCanvas;
 class CDIB;
+class CFilterGraph;
+struct ISampleGrabber;
 namespace platform::camera {
 class SleepWatcher;
+class DeviceMonitor;
+struct IVideoDisplay;
+} // namespace platform::camera
+namespace platform::media {
+class CFrameMapping;
 }
+class CDlgCamera;
+class ISLWSampleGrabberCB;
 
 inline constexpr UINT IDD_CAMERA = 141;
 inline constexpr int IDC_CAMERA_VIEW = 1091;
@@ -108,9 +124,42 @@ class CDlgCamera : public CDialog {
     int AskSaveDrawing(BOOL withCancel, int* asked, BOOL force);
     void ApplyDrawingMode();
 
-    // ---- left to the preview, commands, timers and recording ----
-    int BuildPreviewGraph() { return -1; }
-    void TearDownPreviewGraph() { m_bPreviewRunning = 0; }
+    // ---- preview graph and frame path (CameraPreview.cpp) ----
+    int BuildPreviewGraph();
+    int TearDownPreviewGraph();
+    int FindOrbiscaleFilter();
+    int GetImageSize(int* width, int* height);
+    // The frame rate the preview asks of the camera: 10 on machines marked slow, else 20.
+    int PreviewFrameRate();
+    // The frame bitmap the frame path converts into (frame size, 32 bits); made on the user-interface thread.
+    CDIB* PrepareFrameBitmap();
+    void OnVideoPositionTimer();
+    void RepaintVideo();
+
+    // ---- camera control (CameraControlDlg.cpp) ----
+    void ZoomIn();
+    void ZoomOut();
+    void ResetZoom();
+    int PanTiltByDrag(int dx, int dy);
+    void ShowAdjustmentPanel();
+    int SyncAdjustmentPanel();
+    void PictureValue(int which, int value);
+    void CheckAdjustmentPanel();
+    // 2 for the models that zoom in the camera (7-9), else 1 (the zoom filter).
+    int ZoomKind() const { return m_nModelCode >= 7 && m_nModelCode <= 9 ? 2 : 1; }
+
+    // ---- timers, buttons and the viewer (CameraTimers.cpp) ----
+    void OnPreviewStartTimer();
+    // The timers of this file; FALSE for an id it does not handle.
+    BOOL OnCameraTimer(UINT_PTR id);
+    BOOL OnDeviceChange(UINT event, DWORD_PTR data);
+    int ReadExtensionUnitButtons();
+    int ReadModel6Buttons();
+    BOOL FindCameraViewerApp(std::string* path, std::string* folder);
+    void RestartCameraViewerApp();
+    // The maker's viewer gives up the camera while this window shows, and gets it back when it hides.
+    void HandOverCamera(BOOL show);
+
     int StopRecording() { return 0; }
     void ShowRecordingSavedMessage(int kind) { (void)kind; }
     int SaveStillImage(int* result)
@@ -171,6 +220,73 @@ class CDlgCamera : public CDialog {
     HBRUSH m_hBackBrush = nullptr;
     // Suspend and resume from logind, posted to this window as WM_POWERBROADCAST.
     std::unique_ptr<platform::camera::SleepWatcher> m_pSleepWatcher;
+
+    // ---- preview graph, frame path, camera control, timers ----
+    std::unique_ptr<CFilterGraph> m_pGraph;
+    std::shared_ptr<IBaseFilter> m_pOrbiscaleFilter;
+    std::shared_ptr<IBaseFilter> m_pGrabberFilter;
+    std::shared_ptr<IBaseFilter> m_pSmartTee;
+    std::shared_ptr<IBaseFilter> m_pRenderer;
+    ISampleGrabber* m_pGrabber = nullptr;
+    platform::camera::IVideoDisplay* m_pDisplay = nullptr;
+    int m_bOrbiscaleInUse = 0;
+    int m_bGrabberRgb32 = 0;
+    RECT m_rcFrame{0, 0, 0, 0};
+    LONGLONG m_nFrameInterval = 0;
+    // The frame bitmaps; the lock keeps the streaming thread, the pump and the user-interface thread apart.
+    std::mutex m_frameLock;
+    std::unique_ptr<CDIB> m_pFrameBitmap;
+    std::vector<BYTE> m_workBitmap;
+    int m_nWorkWidth = 0;
+    int m_nWorkHeight = 0;
+    long m_nConvertedFrames = 0;
+    // The recording's view of the shared frame mapping; the frame path publishes only while it exists.
+    std::unique_ptr<platform::media::CFrameMapping> m_pFrameMapping;
+    std::unique_ptr<ISLWSampleGrabberCB> m_pGrabberCallback;
+    // The time-lapse pump: its stop flag, clock (steady_clock unless a test sets one) and first due time.
+    std::atomic<bool> m_bPumpStop{false};
+    std::function<std::chrono::nanoseconds()> m_pumpClock;
+    std::chrono::nanoseconds m_pumpDue{0};
+    // Machine facts the frame rate depends on (the program folder empty: the program's own).
+    CString m_strProgramFolder;
+    int m_nOSVersionCode = -1;
+    double m_fSystemRating = 0.0;
+
+    CCameraControl m_cameraControl;
+    CAMERA_PROPERTY_RANGE m_panRange{};
+    CAMERA_PROPERTY_RANGE m_tiltRange{};
+    long m_nPanTarget = 0;
+    long m_nTiltTarget = 0;
+    long m_nLastPan = 0;
+    long m_nLastTilt = 0;
+    int m_nButtonMask = 0;
+    int m_nLatchedMask = 0;
+    int m_bRepeat = 0;
+    // The button helper was started for this selection (it is not started again until another camera).
+    std::wstring m_strHelperStartedFor;
+    std::string m_strViewerPath;
+    std::string m_strViewerFolder;
+    std::unique_ptr<platform::camera::DeviceMonitor> m_pDeviceMonitor;
+};
+
+// The frame path (any thread): the grabber's frame into the bitmaps, and the frame bitmap into the mapping.
+void ConvertFrameToBgra(CDlgCamera* window, CDIB* target, const BYTE* data, long length);
+void PublishFrame(CDlgCamera* window);
+// The time lapse's pump: publishes one frame per frame interval until the window's stop flag is set.
+int FramePumpThread(CDlgCamera* window);
+// The process-wide count of published frames (tests start it again at 0).
+int PublishedFrameCounter();
+void ResetPublishedFrameCounter();
+// Connects upstream's first free output pin (of that name when given) to downstream's first free input pin.
+HRESULT ConnectFilters(CFilterGraph* graph, IBaseFilter* upstream, IBaseFilter* downstream, const WCHAR* name);
+
+// The grabber callback of a recording: each buffer into the frame bitmap, then published.
+class ISLWSampleGrabberCB : public ISampleGrabberCB {
+  public:
+    explicit ISLWSampleGrabberCB(CDlgCamera* window) : m_pWindow(window) {}
+    HRESULT SampleCB(double, IMediaSample*) override { return S_OK; }
+    HRESULT BufferCB(double sampleTime, BYTE* buffer, long length) override;
+    CDlgCamera* m_pWindow;
 };
 
 // The main dialog's camera command: shows its camera window by the show sequence (restores it when it is

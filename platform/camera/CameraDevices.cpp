@@ -1,5 +1,7 @@
 #include "platform/camera/CameraDevices.h"
 
+#include "platform/camera/CameraCapture.h"
+
 #include "platform/base/StrConv.h"
 #include "platform/media/FilterRegistry.h"
 
@@ -20,7 +22,6 @@ namespace fs = std::filesystem;
 namespace platform::camera {
 namespace {
 
-const CLSID CLSID_CameraCapture = {0x7b1e44c2, 0x5d0a, 0x4f63, {0x8e, 0x2a, 0x31, 0x90, 0x6c, 0x4d, 0xa5, 0x17}};
 
 struct FakeState {
     std::mutex lock;
@@ -150,22 +151,6 @@ fs::path CurrentRoot()
     return fake.active ? fake.root : fs::path("/sys");
 }
 
-class CCameraCaptureFilter : public CBaseFilter, public CCameraCaptureInfo {
-  public:
-    CCameraCaptureFilter(std::wstring name, std::string node, std::wstring path)
-        : CBaseFilter(name.c_str(), &m_lock, CLSID_CameraCapture), m_node(std::move(node)), m_path(std::move(path))
-    {
-    }
-    int GetPinCount() override { return 0; }
-    CBasePin* GetPin(int) override { return nullptr; }
-    const std::string& Node() const override { return m_node; }
-    const std::wstring& DevicePath() const override { return m_path; }
-
-  private:
-    CCritSec m_lock;
-    std::string m_node;
-    std::wstring m_path;
-};
 
 void WriteFile(const fs::path& file, const std::string& text)
 {
@@ -214,9 +199,8 @@ void RegisterCameraDeviceProvider()
                 std::move(properties), [device](std::shared_ptr<IBaseFilter>* filter) -> HRESULT {
                     if (!filter)
                         return E_POINTER;
-                    *filter =
-                        std::make_shared<CCameraCaptureFilter>(device.friendlyName, device.node, device.devicePath);
-                    return S_OK;
+                    *filter = MakeCaptureFilter(device);
+                    return *filter ? S_OK : E_FAIL;
                 }));
         }
         return entries;

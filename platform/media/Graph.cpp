@@ -3,6 +3,18 @@
 #include "platform/window/Clock.h"
 
 #include <algorithm>
+#include <mutex>
+
+namespace {
+std::mutex g_converterLock;
+GraphConverterFactory g_converter;
+} // namespace
+
+void SetGraphConverterFactory(GraphConverterFactory factory)
+{
+    std::lock_guard<std::mutex> guard(g_converterLock);
+    g_converter = std::move(factory);
+}
 
 CFilterGraph::~CFilterGraph()
 {
@@ -115,7 +127,53 @@ HRESULT CFilterGraph::Connect(IPin* out, IPin* in)
             return S_OK;
         last = hr;
     }
+    if (SUCCEEDED(ConnectThroughConverter(out, in)))
+        return S_OK;
     return last;
+}
+
+HRESULT CFilterGraph::ConnectThroughConverter(IPin* out, IPin* in)
+{
+    GraphConverterFactory factory;
+    {
+        std::lock_guard<std::mutex> guard(g_converterLock);
+        factory = g_converter;
+    }
+    if (!factory)
+        return E_FAIL;
+    std::shared_ptr<IBaseFilter> converter = factory();
+    if (!converter || converter->GetPinCount() < 2)
+        return E_FAIL;
+    if (FAILED(AddFilter(converter, L"Converter")))
+        return E_FAIL;
+    IPin* convIn = converter->GetPin(0);
+    IPin* convOut = converter->GetPin(1);
+    HRESULT hr = E_FAIL;
+    // The converter's own connections are direct: one converter at most between two pins.
+    for (int pos = 0; convIn && convOut; ++pos) {
+        CMediaType mt;
+        if (out->GetMediaType(pos, &mt) != S_OK)
+            break;
+        if (SUCCEEDED(TryConnect(out, convIn, mt))) {
+            hr = S_OK;
+            break;
+        }
+    }
+    if (SUCCEEDED(hr)) {
+        hr = VFW_E_NO_ACCEPTABLE_TYPES;
+        for (int pos = 0;; ++pos) {
+            CMediaType mt;
+            if (convOut->GetMediaType(pos, &mt) != S_OK)
+                break;
+            if (SUCCEEDED(TryConnect(convOut, in, mt))) {
+                hr = S_OK;
+                break;
+            }
+        }
+    }
+    if (FAILED(hr))
+        RemoveFilter(converter.get());
+    return hr;
 }
 
 HRESULT CFilterGraph::Disconnect(IPin* pin)

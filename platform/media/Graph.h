@@ -4,9 +4,15 @@
 
 #include "platform/media/BaseFilter.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Makes a new converter filter that Connect may place between two pins whose types do not meet (a decoder or a
+// colour converter). Installed by the program at start-up; without one Connect only joins pins directly.
+using GraphConverterFactory = std::function<std::shared_ptr<IBaseFilter>()>;
+void SetGraphConverterFactory(GraphConverterFactory factory);
 
 class CFilterGraph {
   public:
@@ -30,6 +36,7 @@ class CFilterGraph {
     FILTER_STATE GetState() const { return m_state; }
 
   private:
+    HRESULT ConnectThroughConverter(IPin* out, IPin* in);
     HRESULT TryConnect(CBasePin* out, CBasePin* in, const CMediaType& mt);
     static void Unjoin(CBasePin* out, CBasePin* in);
     std::vector<std::shared_ptr<IBaseFilter>> m_filters;

@@ -7,7 +7,10 @@
 #include "platform/camera/CameraDevices.h"
 #include "platform/gdi/Resources.h"
 #include "platform/gdi/detail/Codecs.h"
+#include "filters/orbiscale/Orbiscale.h"
+#include "platform/camera/CameraCapture.h"
 #include "platform/media/FilterRegistry.h"
+#include "platform/media/testing/FakeCapture.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -93,5 +96,56 @@ TEST(CameraX11, ShownWindowOnTheDisplay)
         main.m_pCameraCanvas = nullptr;
         camera.m_pCanvas = nullptr;
     }
+    SetDeviceProvider(CLSID_VideoInputDeviceCategory, {});
+}
+
+TEST(CameraX11, LivePreviewOnTheDisplay)
+{
+    platform::gdi::SetResourceRoot(SLW_RESOURCE_DIR);
+    RegisterPanelTemplates();
+    platform::camera::FakeCameraNode node;
+    node.node = "video0";
+    node.card = "Cam";
+    node.usbVendor = 0x046d;
+    node.usbProduct = 0x0825;
+    platform::camera::ScopedFakeCameraDevices cameras({node});
+    platform::camera::RegisterCameraDeviceProvider();
+    orbiscale::DllRegisterServer();
+    auto capture = std::make_shared<platform::media::testing::CFakeCapture>(640, 480, MEDIASUBTYPE_RGB24);
+    capture->SetManualFrames(true);
+    capture->SetNumberBlocks(true);
+    platform::camera::SetCaptureFilterFactory(
+        [capture](const platform::camera::CameraDevice&) { return std::static_pointer_cast<IBaseFilter>(capture); });
+    CMgrSettingData settings;
+    CFakeMainDialog main;
+    main.m_pSettings = &settings;
+    Display* d = TestDpy();
+    main.m_rcScreen = RECT{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+    {
+        CDlgCamera camera;
+        ASSERT_TRUE(camera.Create(IDD_CAMERA, nullptr));
+        CFakeCameraCanvas canvas(&camera);
+        main.m_pCameraCanvas = &canvas;
+        camera.m_pCanvas = &canvas;
+        ShowCameraWindow(camera, nullptr);
+        camera.m_cmbCamera.SetCurSel(0);
+        ASSERT_EQ(camera.OnCbnSelchangeCamera(), 0);
+        camera.KillTimer(0);
+        ASSERT_EQ(camera.BuildPreviewGraph(), 1);
+        capture->ReleaseFrames(1);
+        RECT view;
+        camera.m_view.GetWindowRect(&view);
+        const int vw = view.right - view.left, vh = view.bottom - view.top;
+        const int left = view.left + (vw - vh * 640 / 480) / 2;
+        // The red marker of the fake's picture, aspect-fitted into the view with black at the sides.
+        EXPECT_TRUE(PumpUntil([&] { return RootPixel(left + 10, view.top + 10) == 0xFF0000; }));
+        EXPECT_EQ(RootPixel(view.left + 3, view.top + vh / 2), 0u);
+        EXPECT_TRUE(WriteRootPng(std::filesystem::path(SLW_TEST_OUTPUT_DIR) / "camera-preview-x11.png"));
+        camera.TearDownPreviewGraph();
+        main.m_pCameraCanvas = nullptr;
+        camera.m_pCanvas = nullptr;
+    }
+    platform::camera::SetCaptureFilterFactory({});
+    orbiscale::DllUnregisterServer();
     SetDeviceProvider(CLSID_VideoInputDeviceCategory, {});
 }
