@@ -9,6 +9,8 @@ class ICameraCanvas;
 class CMouseInfo;
 class CString;
 class CWnd;
+class CDIB;
+class CDlgCanvas;
 class ICanvasServices;
 
 class IMainDialogServices {
@@ -200,6 +202,24 @@ public:
     virtual void BringToForeground() {}
     // Shows the tool box and the slide-show bar when they were visible before the camera window was minimised.
     virtual void ShowRememberedPanels() {}
+    // ---- what the canvases' document load, save, export and printing ask of it ----
+    // The wait dialog of the file command in progress (the owner of a password prompt); null when none runs.
+    virtual HWND GetRunningWaitDialog() const { return nullptr; }
+    // The canvas of a kind (0 desktop overlay, 1 whiteboard, 2 camera view); null when it has none.
+    virtual CDlgCanvas* GetDocumentCanvas(int kind) const
+    {
+        (void)kind;
+        return nullptr;
+    }
+    // Opens the on-screen keyboard; TRUE when this call started it. Closes it again.
+    virtual BOOL ShowOnScreenKeyboard(BOOL bringToFront) { (void)bringToFront; return FALSE; }
+    virtual void CloseOnScreenKeyboard() {}
+    // TRUE while the camera window is visible and not minimised.
+    virtual BOOL IsCameraWindowShown() const { return FALSE; }
+    // The desktop picture stored when the whiteboard was entered (null when there is none).
+    virtual CDIB* GetStoredDesktopPicture() { return nullptr; }
+    // `target` (already of the page size) receives the screen from the origin of the screen area in use.
+    virtual BOOL CaptureScreen(CDIB* target);
 };
 
 IMainDialogServices* GetMainDialog();
