@@ -145,9 +145,9 @@ UINT_PTR SaveAsDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam)
     }
     case CDN_FILEOK: {
         const DialogView view = Read(dialog, state);
-        wchar_t spec[kBufferChars] = {};
-        ::SendMessageW(dialog, CDM_GETSPEC, kBufferChars, reinterpret_cast<LPARAM>(spec));
-        CString path = view.folder + spec;
+        wchar_t typed[kBufferChars] = {};
+        ::SendMessageW(dialog, CDM_GETSPEC, kBufferChars, reinterpret_cast<LPARAM>(typed));
+        CString path = view.folder + typed;
         const int max = state.ofn ? static_cast<int>(state.ofn->nMaxFile) : kBufferChars;
         if (path.GetLength() >= max)
             path = path.Left(max - 1);
