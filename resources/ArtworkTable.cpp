@@ -355,6 +355,17 @@ void CameraPictures(Builder& b)
     b.Add(930, 130, 32, Glyph::CameraTool, Look::Pressed, 0, 40);
 }
 
+// The print preview's buttons (the Print button is the other-tools panel's 571 and 572).
+void PrintPreviewButtons(Builder& b)
+{
+    b.Button(781, 782, 780, 32, 32, Glyph::New);
+    b.Button(784, 785, 783, 32, 32, Glyph::Pattern, 0, 2);
+    b.Button(787, 788, 786, 32, 32, Glyph::Back, 0, 0);
+    b.Button(790, 791, 789, 32, 32, Glyph::Magnifier);
+    b.Button(793, 794, 792, 32, 32, Glyph::Back, 0, 1);
+    b.Button(796, 797, 795, 32, 32, Glyph::FullScreen);
+}
+
 void PanelButtons(Builder& b)
 {
     b.OnPlate(true);
@@ -366,6 +377,7 @@ void PanelButtons(Builder& b)
     SlideShowBar(b);
     CanvasBars(b);
     CameraPictures(b);
+    PrintPreviewButtons(b);
 }
 
 // Pictures composed into menus and notifications, or drawn by image buttons over their own window.

@@ -19,6 +19,7 @@ packages=(
     libssl-dev openssl
     libxml2-utils
     xdg-utils
+    libcups2-dev
     libx11-dev libxext-dev libxfixes-dev libxi-dev libxrandr-dev libxrender-dev libxtst-dev xvfb xcompmgr xclip x11-xserver-utils
 )
 

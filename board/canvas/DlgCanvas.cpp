@@ -105,7 +105,7 @@ CDlgCanvas::~CDlgCanvas()
         if (half.m_hWnd)
             half.DestroyWindow();
     }
-    // The file-engine client of the document work is released by that work's owner once it exists.
+    ReleaseDocumentEngine();
     for (CSLWGraphic*& stroke : m_strokes) {
         delete stroke;
         stroke = nullptr;

@@ -21,6 +21,7 @@ class CSLWGraphic;
 class CSimpleCUndoObject;
 class CToolBoxSubDlg;
 class CKEXEngineClient;
+struct _PASSWORD_REQUEST;
 namespace Gdiplus {
 class Graphics;
 }
@@ -177,6 +178,28 @@ public:
     // One pass of the stroke-end watcher: commits the strokes whose pen-up is old enough.
     void StrokeEndPass();
     BOOL HasSelection() const;
+
+    // ---- documents: load and save (CanvasDocument.cpp), export (CanvasExport.cpp), printing (CanvasPrint.cpp) ----
+    static constexpr UINT kLoadedMessage = WM_APP + 2;
+    void ResetDocument();
+    // On the wait dialog's worker. Results: 0, 4, 8 (save); 0, 1, 2, 4, 32, 64 (load).
+    int SaveDocument(const CString& path, LPCWSTR mimeType, LPCWSTR picturePath, bool dontRemember);
+    int LoadDocument(CString& path);
+    static unsigned char PasswordCallback(void* context, int kind, _PASSWORD_REQUEST* request);
+    // Around a save on the user-interface thread: strokes are refused while the worker reads the pages.
+    void BeginDocumentSave();
+    void EndDocumentSave();
+    BOOL RenderPage(CDIB* target, int page, int stamp, int notShown, int backgroundOnly, CDIB* desktopBackground,
+                    CDIB* currentPicture, int fromScreen, int hideCanvas, CDIB* withCanvasTarget);
+    int ExportPagesAsImages(const CString& path, int type, CDIB* bitmap, CDIB* currentPicture, int notShown,
+                            int useBitmap);
+    int ExportPagesAsPdf(const CString& path, CDIB* bitmap, CDIB* currentPicture, int notShown, int dontRemember,
+                         int useBitmap);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The file-engine client (made on first use; null when it cannot start) and its release with the canvas.
+    CKEXEngineClient* DocumentEngine();
+    void ReleaseDocumentEngine();
+    int m_savedInputBlocked = 0;
 
     // ---- members, in the order of the class's record ----
     int m_kind;

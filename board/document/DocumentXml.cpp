@@ -7,14 +7,20 @@
 #include "board/document/SLWPageList.h"
 
 int SaveDocumentXml(CSLWPageList& pages, const CString& documentPath, const CString& workFolder,
-                    const CString& dataFolder, int width, int height, int columns)
+                    const CString& dataFolder, int width, int height, int columns, CDIB* background,
+                    int backgroundPage, const wchar_t* mimeType)
 {
     CSLWContentXml document;
-    int result = document.Open(documentPath, workFolder, dataFolder, 1, L"image/png", width, height, columns);
+    int result = document.Open(documentPath, workFolder, dataFolder, 1, mimeType ? mimeType : L"image/png", width,
+                               height, columns);
     if (result != 0)
         return result;
-    for (CSLWPage* page : pages.m_pages) {
-        result = page->WriteXml(&document, width, height, columns, nullptr);
+    for (INT_PTR i = 0; i < pages.m_pages.GetSize(); ++i) {
+        CSLWPage* page = pages.m_pages[i];
+        if (!page)
+            continue;
+        const bool withPicture = background && (backgroundPage < 0 || backgroundPage == i);
+        result = page->WriteXml(&document, width, height, columns, withPicture ? background : nullptr);
         if (result != 0)
             return result;
     }
@@ -22,7 +28,8 @@ int SaveDocumentXml(CSLWPageList& pages, const CString& documentPath, const CStr
 }
 
 DocumentXmlLoad LoadDocumentXml(CSLWPageList& pages, const CString& documentPath, const CString& workFolder,
-                                const CString& dataFolder, int columns, GraphicRenderCallback callback, void* context)
+                                const CString& dataFolder, int columns, GraphicRenderCallback callback, void* context,
+                                int maxPages)
 {
     DocumentXmlLoad load;
     CSLWContentXml document;
@@ -35,13 +42,19 @@ DocumentXmlLoad LoadDocumentXml(CSLWPageList& pages, const CString& documentPath
     load.height = static_cast<int>(document.m_fHeight);
     pages.RemoveAll();
     try {
-        // Every child is visited, however many pages the document holds.
+        // Every child up to the limit is visited, however many pages the document holds.
         const MSXML2::XmlNodeList children = document.GetRoot()->childNodes();
         for (long i = 0; i < children.length(); ++i) {
             IXMLDOMElement child(children.item(i));
             int type = 0;
             if (GetElementType(&child, type) != XML_ELEMENT_PAGE)
                 continue;
+            if (maxPages >= 0 && load.pages >= maxPages) {
+                // Silently dropping pages would look like a complete load.
+                load.cut = true;
+                load.result = CombineResults(load.result, 2);
+                break;
+            }
             auto page = std::make_unique<CSLWPage>();
             const int r = page->ReadXml(&document, &child, load.width, load.height, columns, callback, context);
             load.result = CombineResults(load.result, r);

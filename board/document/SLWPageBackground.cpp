@@ -43,9 +43,11 @@ int CSLWPage::WriteBackground(CSLWContentXml* document, IXMLDOMElement* element,
     if (const wchar_t* name = GetBackgroundPatternName(kind))
         return document->SetAttribute(element, L"bg-type", name) ? 0 : XML_WRITE_FAILED;
     if (kind == BACKGROUND_IMAGE_COLUMNS) {
-        if (m_nBackColumns < 1 || divisor < 1)
+        // A given picture is split into the document's columns; the page's own one by the columns it was made for.
+        const int columns = backgroundOverride ? divisor : m_nBackColumns;
+        if (columns < 1 || divisor < 1)
             return 0;
-        const int pieces = std::min(divisor, m_nBackColumns);
+        const int pieces = std::min(divisor, columns);
         const int cw = width / divisor;
         for (int i = 0; i < pieces; ++i) {
             CDIB piece;

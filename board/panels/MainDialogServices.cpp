@@ -1,6 +1,11 @@
 #include "board/panels/MainDialogServices.h"
 #include "platform/base/CString.h"
 
+#include <cstdlib>
+
+#include "board/services/DIB.h"
+#include "platform/window/Screen.h"
+
 namespace {
 // Panels run on the user-interface thread only, as the main dialog does.
 IMainDialogServices* g_mainDialog = nullptr;
@@ -23,3 +28,18 @@ BOOL IMainDialogServices::CenterWindowOnToolBoxMonitor(HWND window)
 }
 
 CString IMainDialogServices::GetChosenPicturePath() const { return CString(); }
+BOOL IMainDialogServices::CaptureScreen(CDIB* target)
+{
+    if (!target || !target->m_hDC)
+        return FALSE;
+    RECT area{0, 0, 0, 0};
+    GetScreenRect(&area);
+    platform::screen::Compose();
+    HDC screen = ::GetDC(nullptr);
+    if (!screen)
+        return FALSE;
+    const BOOL ok = ::BitBlt(target->m_hDC, 0, 0, target->m_nWidth, std::abs(target->m_nHeight), screen, area.left,
+                             area.top, SRCCOPY);
+    ::ReleaseDC(nullptr, screen);
+    return ok;
+}

@@ -11,6 +11,8 @@ class ICameraCanvas;
 class CMouseInfo;
 class CString;
 class CWnd;
+class CDIB;
+class CDlgCanvas;
 class ICanvasServices;
 
 class IMainDialogServices {
@@ -241,6 +243,24 @@ public:
     virtual CString GetChosenPicturePath() const;
     // The canvas of the mode (whiteboard in whiteboard mode, else the overlay); null while there is none.
     virtual ICanvasServices* GetModeCanvas() const { return GetCurrentCanvas(); }
+    // ---- what the canvases' document load, save, export and printing ask of it ----
+    // The wait dialog of the file command in progress (the owner of a password prompt); null when none runs.
+    virtual HWND GetRunningWaitDialog() const { return nullptr; }
+    // The canvas of a kind (0 desktop overlay, 1 whiteboard, 2 camera view); null when it has none.
+    virtual CDlgCanvas* GetDocumentCanvas(int kind) const
+    {
+        (void)kind;
+        return nullptr;
+    }
+    // Opens the on-screen keyboard; TRUE when this call started it. Closes it again.
+    virtual BOOL ShowOnScreenKeyboard(BOOL bringToFront) { (void)bringToFront; return FALSE; }
+    virtual void CloseOnScreenKeyboard() {}
+    // TRUE while the camera window is visible and not minimised.
+    virtual BOOL IsCameraWindowShown() const { return FALSE; }
+    // The desktop picture stored when the whiteboard was entered (null when there is none).
+    virtual CDIB* GetStoredDesktopPicture() { return nullptr; }
+    // `target` (already of the page size) receives the screen from the origin of the screen area in use.
+    virtual BOOL CaptureScreen(CDIB* target);
 };
 
 IMainDialogServices* GetMainDialog();

@@ -670,6 +670,7 @@ BOOL DeleteDC(HDC hdc)
     DcObject* dc = ToDc(hdc);
     if (!dc)
         return FALSE;
+    platform::gdi::detail::ForgetPrinterDC(hdc);
     DestroyDc(dc);
     return TRUE;
 }
@@ -714,6 +715,8 @@ int GetDeviceCaps(HDC hdc, int index)
 {
     if (!ToDc(hdc))
         return 0;
+    if (int value = 0; platform::gdi::detail::PrinterDeviceCaps(hdc, index, value))
+        return value;
     const platform::gdi::ScreenCaps caps = platform::gdi::GetScreenCaps();
     switch (index) {
     case DRIVERVERSION:

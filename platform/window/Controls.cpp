@@ -1136,6 +1136,7 @@ void RegisterControlClassesLocked()
     AddBuiltinClassLocked(L"ComboBox", ComboBoxProc, CS_DBLCLKS | CS_PARENTDC);
     AddBuiltinClassLocked(L"msctls_trackbar32", TrackbarProc, CS_DBLCLKS);
     AddBuiltinClassLocked(L"tooltips_class32", TooltipProc, CS_DBLCLKS | CS_SAVEBITS);
+    RegisterProgressClassLocked();
 }
 
 }  // namespace platform::window::detail

@@ -196,6 +196,8 @@ void RunCreationHook(HWND h);
 
 void RegisterBuiltinClassesLocked();
 void AddBuiltinClassLocked(const wchar_t* name, WNDPROC proc, UINT style);
+// ProgressBar.cpp: the progress bar control.
+void RegisterProgressClassLocked();
 // Screen.cpp: drawing-layer hooks, window surfaces and recomposition after visible changes.
 void InstallGdiHooks();
 void DropSurface(HWND h);

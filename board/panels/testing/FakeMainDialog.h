@@ -3,6 +3,7 @@
 // and release buttons for an input device the way the main dialog does for pen and touch input.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <climits>
 #include <cstdint>
@@ -235,6 +236,29 @@ public:
     BOOL m_bToolWindowsDisabled = FALSE;
     BOOL m_bTemporarySystemCursor = FALSE;
     BOOL m_bModalCameraRunning = FALSE;
+
+    // ---- documents: the running wait dialog, the on-screen keyboard (counted, as the file worker calls it), the
+    // camera window's visibility and the stored desktop picture ----
+    HWND GetRunningWaitDialog() const override { return m_hWaitDialog; }
+    CDlgCanvas* GetDocumentCanvas(int kind) const override
+    {
+        return kind >= 0 && kind < 3 ? m_pDocumentCanvases[kind] : nullptr;
+    }
+    CDlgCanvas* m_pDocumentCanvases[3] = {};
+    BOOL ShowOnScreenKeyboard(BOOL) override
+    {
+        ++m_nKeyboardShown;
+        return m_bKeyboardStarts;
+    }
+    void CloseOnScreenKeyboard() override { ++m_nKeyboardClosed; }
+    BOOL IsCameraWindowShown() const override { return m_bCameraShown; }
+    CDIB* GetStoredDesktopPicture() override { return m_pDesktopPicture; }
+    HWND m_hWaitDialog = nullptr;
+    std::atomic<int> m_nKeyboardShown{0};
+    std::atomic<int> m_nKeyboardClosed{0};
+    BOOL m_bKeyboardStarts = TRUE;
+    BOOL m_bCameraShown = FALSE;
+    CDIB* m_pDesktopPicture = nullptr;
 
 private:
     void Log(const char* name, int a = INT32_MIN, int b = INT32_MIN, int c = INT32_MIN, int d = INT32_MIN);

@@ -187,4 +187,8 @@ void CompositeMaskGdi(DcObject* dc, cairo_surface_t* mask, int maskX, int maskY,
 // Fills a rectangle in bitmap pixels with a colour, alpha byte 0, within the DC's clip.
 void FillDeviceRectGdi(DcObject* dc, const RECT& rc, COLORREF color);
 
+// Printer.cpp: the device capabilities of a printer DC (false for other DCs) and its release with the DC.
+bool PrinterDeviceCaps(HDC hdc, int index, int& value);
+void ForgetPrinterDC(HDC hdc);
+
 } // namespace platform::gdi::detail
