@@ -263,7 +263,7 @@ void CBaseConverter::copyListedFiles(const std::wstring& sourceRoot, const std::
         if (t.has_parent_path()) {
             fs::create_directories(t.parent_path());
         }
-        fs::copy_file(s, t, fs::copy_options::overwrite_existing);
+        KEXCopyWorkingFile(s, t, true);
     }
 }
 
@@ -282,7 +282,7 @@ bool CBaseConverter::copyFile(const fs::path& source, const fs::path& target)
                     "copy_file", source, target,
                     boost::system::errc::make_error_code(boost::system::errc::no_space_on_device));
             }
-            fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+            KEXCopyWorkingFile(source, target, true);
         }
         return true;
     } catch (const std::exception& e) {

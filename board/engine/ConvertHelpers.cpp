@@ -39,13 +39,21 @@ std::wstring TextOf(const KEXAttributeMap& map, const wchar_t* key)
 
 std::wstring KEXNumberText(double value)
 {
+    std::wstring out;
+    KEXAppendNumberText(out, value);
+    return out;
+}
+
+void KEXAppendNumberText(std::wstring& out, double value)
+{
     // The "%f" form, produced without the locale switch of a printf call (this runs for every coordinate).
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
     if (result.ec != std::errc()) {
-        return FormatDoubleW(value, "%f");
+        out += FormatDoubleW(value, "%f");
+        return;
     }
-    return std::wstring(buffer, result.ptr);
+    out.append(buffer, result.ptr);
 }
 
 double KEXReadNumber(const std::wstring& text)
@@ -74,19 +82,23 @@ std::wstring toHexText(std::uint32_t value)
     return buf;
 }
 
-std::wstring normalizePoints(const std::wstring& text)
+std::wstring normalizePoints(std::wstring text)
 {
-    std::wstring out = text;
-    std::replace(out.begin(), out.end(), L' ', L',');
-    if (!out.empty() && out.back() == L',') {
-        out.pop_back();
+    std::replace(text.begin(), text.end(), L' ', L',');
+    if (!text.empty() && text.back() == L',') {
+        text.pop_back();
     }
-    return out;
+    return text;
 }
 
 std::wstring joinWithComma(const std::vector<std::wstring>& items)
 {
+    size_t length = items.size();
+    for (const std::wstring& item : items) {
+        length += item.size();
+    }
     std::wstring out;
+    out.reserve(length);
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) {
             out += L',';

@@ -23,7 +23,7 @@ KEXAttributeList KEXToolsSplitRichText(std::wstring text);
 // Lower-case hexadecimal, at least two digits: 5 -> "05", 256 -> "100".
 std::wstring toHexText(std::uint32_t value);
 // Blanks become commas, then one trailing comma is dropped: "10,20 30,40 " -> "10,20,30,40".
-std::wstring normalizePoints(const std::wstring& text);
+std::wstring normalizePoints(std::wstring text);
 std::wstring joinWithComma(const std::vector<std::wstring>& items);
 // "," splits plainly; any other separator splits into "x,y" pairs and drops pieces that are not pairs.
 std::vector<std::wstring> splitPointList(const std::wstring& text, const std::wstring& separator);
@@ -91,4 +91,6 @@ std::string toNarrowString(const std::wstring& text);
 
 // Number helpers with the conventions above: "%f" in the C locale, and strtod-style reading (0 when no number).
 std::wstring KEXNumberText(double value);
+// KEXNumberText's text appended to `out`.
+void KEXAppendNumberText(std::wstring& out, double value);
 double KEXReadNumber(const std::wstring& text);

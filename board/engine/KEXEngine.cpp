@@ -12,6 +12,8 @@
 #include <boost/thread/future.hpp>
 #include <boost/thread/thread.hpp>
 #include <cwctype>
+#include <filesystem>
+#include <system_error>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -240,6 +242,19 @@ void KEXNotifyTask(int delayMs, int status, KEXResultMap resultMap, void* userDa
 
 // ---- copying ------------------------------------------------------------------------------------------------------
 
+void KEXCopyWorkingFile(const fs::path& source, const fs::path& target, bool overwrite)
+{
+    std::error_code ec;
+    std::filesystem::copy_file(std::filesystem::path(source.native()), std::filesystem::path(target.native()),
+                               overwrite ? std::filesystem::copy_options::overwrite_existing
+                                         : std::filesystem::copy_options::none,
+                               ec);
+    if (ec) {
+        throw fs::filesystem_error("boost::filesystem::copy_file", source, target,
+                                   boost::system::error_code(ec.value(), boost::system::system_category()));
+    }
+}
+
 bool KEXRecursiveCopy(const fs::path& source, const fs::path& target)
 {
     try {
@@ -251,7 +266,7 @@ bool KEXRecursiveCopy(const fs::path& source, const fs::path& target)
             throw std::runtime_error("dst:" + target.string() + " exists");
         }
         if (fs::is_regular_file(sourceStatus)) {
-            fs::copy_file(source, target, fs::copy_options::none);
+            KEXCopyWorkingFile(source, target, false);
             return true;
         }
         if (!fs::is_directory(sourceStatus)) {

@@ -59,3 +59,7 @@ std::wstring KEXToolsGetDocumentHeight();
 // (missing source, existing target, something that is neither file nor folder, file-system errors); symbolic
 // links are not followed.
 bool KEXRecursiveCopy(const boost::filesystem::path& source, const boost::filesystem::path& target);
+// Copies one file between working folders, overwriting an existing target only when asked. The copy is a step of
+// a load or save, never the user's file, so it is not flushed to the disk (Boost's copy_file syncs every file).
+// Failures throw boost::filesystem::filesystem_error, as Boost's copy_file does.
+void KEXCopyWorkingFile(const boost::filesystem::path& source, const boost::filesystem::path& target, bool overwrite);

@@ -84,7 +84,7 @@ bool CNativeDocumentReader::parse(const KEXTree& source)
 bool CNativePageReader::parse(CXMLDocument*, const KEXTree& source)
 {
     for (const auto& child : source) {
-        if (!Factory().parsePageItem(static_cast<CXMLPage*>(this), KEXElement(child.first, child.second))) {
+        if (!Factory().parsePageItem(static_cast<CXMLPage*>(this), child)) {
             throw std::runtime_error("parsePageItem error");
         }
     }
@@ -108,7 +108,7 @@ bool CNativeGroupReader::parse(CXMLPage*, const KEXElement& element)
 {
     try {
         for (const auto& child : element.second) {
-            if (!Factory().parsePageItem(static_cast<CXMLGroup*>(this), KEXElement(child.first, child.second))) {
+            if (!Factory().parsePageItem(static_cast<CXMLGroup*>(this), child)) {
                 throw std::runtime_error("parsePageItem error");
             }
         }

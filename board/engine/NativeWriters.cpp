@@ -31,7 +31,8 @@ void PutAttributes(KEXTree& node, const std::vector<std::wstring>& names, const 
         if (!list) {
             list = &node.push_back(KEXTree::value_type(kAttr, KEXTree()))->second;
         }
-        list->push_back(KEXTree::value_type(name, KEXTree(it->second)));
+        // The value goes straight into its node: pushing a filled child would copy it (point lists are long).
+        list->push_back(KEXTree::value_type(name, KEXTree()))->second.data() = it->second;
     }
 }
 

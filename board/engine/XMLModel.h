@@ -14,8 +14,9 @@
 class CXMLPage;
 class CXMLPageItem;
 
-// One child element of a tree: (element name, element subtree).
-using KEXElement = std::pair<std::wstring, KEXTree>;
+// One child element of a tree: (element name, element subtree). The tree's own child type, so that passing a
+// child on never copies its subtree.
+using KEXElement = KEXTree::value_type;
 
 class CXMLDocument {
   public:

@@ -5,6 +5,8 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/xml_parser.hpp>
+
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -223,10 +225,23 @@ void ReadXmlText(std::string bytes, KEXTree& tree)
     if (NestsDeeperThan(bytes, kMaxXmlFileNesting)) {
         throw std::runtime_error("xml file error");
     }
-    std::wistringstream text(Utf8ToWide(bytes));
-    KEXTree parsed;
-    boost::property_tree::read_xml(text, parsed);
-    tree.swap(parsed);
+    // read_xml's own steps on the text in place: its stream form would copy the whole document twice more, once
+    // into the stream and once again character by character.
+    std::wstring text = Utf8ToWide(bytes);
+    std::string().swap(bytes);
+    namespace rx = boost::property_tree::detail::rapidxml;
+    try {
+        rx::xml_document<wchar_t> document;
+        document.parse<rx::parse_comment_nodes>(text.data());
+        KEXTree parsed;
+        for (rx::xml_node<wchar_t>* child = document.first_node(); child; child = child->next_sibling()) {
+            boost::property_tree::xml_parser::read_xml_node(child, parsed, 0);
+        }
+        tree.swap(parsed);
+    } catch (rx::parse_error& e) {
+        const long line = static_cast<long>(std::count(text.data(), e.where<wchar_t>(), L'\n') + 1);
+        throw boost::property_tree::xml_parser::xml_parser_error(e.what(), std::string(), line);
+    }
 }
 
 void WriteXmlFile(const boost::filesystem::path& path, const KEXTree& tree)

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -59,18 +60,23 @@ std::wstring FormatDoubleW(double value, const char* printfFormat)
     return std::wstring(s.begin(), s.end());
 }
 
-bool ParseDouble(std::string_view text, double& out, size_t* consumed)
+namespace {
+
+// Numbers are short: they are copied to a buffer on the stack rather than the heap (this runs for every
+// coordinate of a document).
+constexpr size_t kShortNumber = 128;
+
+bool ParseTerminated(const char* s, size_t size, double& out, size_t* consumed)
 {
-    const std::string s(text);
-    if (s.empty())
+    if (size == 0)
         return false;
     char* end = nullptr;
     errno = 0;
-    const double v = strtod_l(s.c_str(), &end, CLocale());
-    if (end == s.c_str())
+    const double v = strtod_l(s, &end, CLocale());
+    if (end == s)
         return false;
-    const size_t used = static_cast<size_t>(end - s.c_str());
-    if (!consumed && used != s.size())
+    const size_t used = static_cast<size_t>(end - s);
+    if (!consumed && used != size)
         return false;
     if (consumed)
         *consumed = used;
@@ -78,9 +84,32 @@ bool ParseDouble(std::string_view text, double& out, size_t* consumed)
     return true;
 }
 
+}  // namespace
+
+bool ParseDouble(std::string_view text, double& out, size_t* consumed)
+{
+    if (text.size() < kShortNumber) {
+        char buffer[kShortNumber];
+        std::memcpy(buffer, text.data(), text.size());
+        buffer[text.size()] = '\0';
+        return ParseTerminated(buffer, text.size(), out, consumed);
+    }
+    const std::string s(text);
+    return ParseTerminated(s.c_str(), s.size(), out, consumed);
+}
+
 bool ParseDouble(std::wstring_view text, double& out, size_t* consumed)
 {
-    return ParseDouble(std::string_view(Narrow(text)), out, consumed);
+    if (text.size() < kShortNumber) {
+        char buffer[kShortNumber];
+        size_t n = 0;
+        for (wchar_t c : text)
+            buffer[n++] = (c > 0 && c < 0x80) ? static_cast<char>(c) : '\x01';  // as Narrow
+        buffer[n] = '\0';
+        return ParseTerminated(buffer, n, out, consumed);
+    }
+    const std::string s = Narrow(text);
+    return ParseTerminated(s.c_str(), s.size(), out, consumed);
 }
 
 bool ParseInt(std::string_view text, long long& out)

@@ -42,7 +42,7 @@ bool CCFFPolyLineReader::convertToNative()
         KEXAttributeMap out;
         PutStrokeAttributes(*this, out);
         out[L"points"] = normalizePoints(applyTransformToPoints(svgAttribute(L"transform"), svgAttribute(L"points")));
-        m_attributes = out;
+        m_attributes.swap(out);
         m_elementName = L"slw:polyline";
         KEX_TRACE_ENDED(Method("CCFFPolyLineReader", "convertToNative"), true);
         return true;
@@ -71,7 +71,7 @@ bool CCFFLineReader::convertToNative()
         out[L"y1"] = start.at(1);
         out[L"x2"] = end.at(0);
         out[L"y2"] = end.at(1);
-        m_attributes = out;
+        m_attributes.swap(out);
         m_elementName = L"slw:line";
         KEX_TRACE_ENDED(Method("CCFFLineReader", "convertToNative"), true);
         return true;

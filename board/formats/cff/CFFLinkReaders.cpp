@@ -143,7 +143,7 @@ bool CCFFLinkReader::convertToNative()
         out[L"link"] = target;
         out[L"transform"] = toNativeRotate(transform);
         out[L"infinity"] = infinity;
-        m_attributes = out;
+        m_attributes.swap(out);
         m_elementName = L"slw:link";
         result = true;
     } catch (const std::exception& e) {

@@ -68,7 +68,7 @@ bool CCFFImageReader::convertToNative()
             CopyFromPackage(reference);
             KEXAttributeMap out = Placed(*this);
             out[L"image"] = reference;
-            m_attributes = out;
+            m_attributes.swap(out);
             m_elementName = L"slw:image";
         } else {
             const std::wstring posture = iwbAttribute(L"background-posture");
@@ -146,7 +146,7 @@ bool CCFFVideoReader::convertToNative()
         CopyFromPackage(reference);
         KEXAttributeMap out = Placed(*this);
         out[L"link"] = reference;
-        m_attributes = out;
+        m_attributes.swap(out);
         m_elementName = L"slw:video";
         result = true;
     } catch (const std::exception& e) {

@@ -74,7 +74,7 @@ bool CCFFRectReader::convertToNative()
             out[L"transform"] = toNativeRotate(transform);
             out[L"infinity"] = OrDefault(svgAttribute(L"infinity"), L"0");
             out[L"isNative"] = L"1";
-            m_attributes = out;
+            m_attributes.swap(out);
             m_elementName = L"slw:rectangle";
             result = true;
         }
@@ -178,7 +178,7 @@ bool CCFFCircleImageReader::convertToNative()
                                                        KEXNumberText(cffNumber(Y) - s), width, height);
             out[L"transform"] = toNativeRotate(transform);
             out[L"infinity"] = OrDefault(svgAttribute(L"infinity"), L"0");
-            m_attributes = out;
+            m_attributes.swap(out);
             m_elementName = L"slw:image";
             result = true;
         }

@@ -282,7 +282,7 @@ bool CCFFTextAreaReader::convertToNative()
         out[L"bg-color"] = fill == L"none" ? fill : colorWithOpacity(fill, L"1.00");
         out[L"transform"] = toNativeRotate(transform);
         out[L"infinity"] = svgAttribute(L"infinity").empty() ? std::wstring(L"0") : svgAttribute(L"infinity");
-        m_attributes = out;
+        m_attributes.swap(out);
         m_elementName = L"slw:text";
         result = true;
     } catch (const std::exception& e) {

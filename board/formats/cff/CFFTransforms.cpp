@@ -69,7 +69,7 @@ std::wstring_view DecimalPrefix(std::wstring_view text)
 }
 
 // Reads the prefix; false when there is none, `finite` false when it does not fit a double.
-bool ReadPrefix(const std::wstring& text, double& value, bool& finite)
+bool ReadPrefix(std::wstring_view text, double& value, bool& finite)
 {
     const std::wstring_view prefix = DecimalPrefix(text);
     if (prefix.empty() || !ParseDouble(prefix, value)) {
@@ -405,19 +405,31 @@ std::wstring applyTransformToPoints(const std::wstring& transform, const std::ws
     double dx = 0, dy = 0;
     CentreShift(translate, rotate, mx, my, dx, dy);
 
+    // One pass over the list, pieces between single blanks, without a string per piece or number (a stroke has
+    // hundreds of points).
     std::wstring out;
-    for (const std::wstring& piece : splitString(list, L" ")) {
-        const std::vector<std::wstring> xy = splitString(piece, L",");
-        if (xy.size() != 2) {
-            continue;
+    out.reserve(list.size() * 2 + 16);
+    const std::wstring_view all(list);
+    for (size_t pos = 0;;) {
+        const size_t blank = all.find(L' ', pos);
+        const std::wstring_view piece = all.substr(pos, blank == std::wstring_view::npos ? blank : blank - pos);
+        // Exactly two numbers: a piece that is no pair, or a pair without a readable number, is dropped.
+        const size_t comma = piece.find(L',');
+        if (comma != std::wstring_view::npos && piece.find(L',', comma + 1) == std::wstring_view::npos) {
+            double x = 0, y = 0;
+            bool xFinite = true, yFinite = true;
+            if (ReadPrefix(piece.substr(0, comma), x, xFinite) && xFinite &&
+                ReadPrefix(piece.substr(comma + 1), y, yFinite) && yFinite) {
+                KEXAppendNumberText(out, x + dx);
+                out += L',';
+                KEXAppendNumberText(out, y + dy);
+                out += L' ';
+            }
         }
-        try {
-            const double x = cffStrictNumber(xy[0]);
-            const double y = cffStrictNumber(xy[1]);
-            out += KEXNumberText(x + dx) + L"," + KEXNumberText(y + dy) + L" ";
-        } catch (const std::logic_error&) {
-            // a pair without a readable number is dropped like any other piece that is no pair
+        if (blank == std::wstring_view::npos) {
+            break;
         }
+        pos = blank + 1;
     }
     return out;
 }

@@ -236,7 +236,7 @@ void CKWFGroupReader::clear()
 bool CKWFGroupReader::parse(CXMLPage* owner, const KEXElement& element)
 {
     m_owner = owner;
-    const KEXTree tree = element.second;
+    const KEXTree& tree = element.second;
     svgAttributes = attributesToMap(tree);
     CKWFReaderFactory* factory = kwfReaderFactory();
     if (!factory) {

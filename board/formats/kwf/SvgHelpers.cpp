@@ -101,24 +101,26 @@ std::wstring matrixToRotate(const std::wstring& matrix)
     return L"rotate(" + KEXNumberText(DegreesOf(m[0], m[1])) + L")";
 }
 
+// Each text is rewritten in its own storage: a stroke has hundreds of coordinates, and every step of a
+// transform would otherwise allocate a new text for each.
 void translatePoints(double dx, double dy, KWFTextList& coordinates)
 {
-    KWFTextList out;
-    out.reserve(coordinates.size());
     for (size_t i = 0; i < coordinates.size(); ++i) {
-        out.push_back(KEXNumberText(KEXReadLenient(coordinates[i]) + (i % 2 == 0 ? dx : dy)));
+        std::wstring& text = coordinates[i];
+        const double value = KEXReadLenient(text) + (i % 2 == 0 ? dx : dy);
+        text.clear();
+        KEXAppendNumberText(text, value);
     }
-    coordinates.swap(out);
 }
 
 void scalePoints(double sx, double sy, KWFTextList& coordinates)
 {
-    KWFTextList out;
-    out.reserve(coordinates.size());
     for (size_t i = 0; i < coordinates.size(); ++i) {
-        out.push_back(KEXNumberText(KEXReadLenient(coordinates[i]) * (i % 2 == 0 ? sx : sy)));
+        std::wstring& text = coordinates[i];
+        const double value = KEXReadLenient(text) * (i % 2 == 0 ? sx : sy);
+        text.clear();
+        KEXAppendNumberText(text, value);
     }
-    coordinates.swap(out);
 }
 
 void rotatePoints(double s, double c, KWFTextList& coordinates)
