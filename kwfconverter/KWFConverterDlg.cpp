@@ -7,6 +7,7 @@
 #include "kwfconverter/ConverterSettings.h"
 #include "platform/window/AfxDataExchange.h"
 #include "platform/window/DialogTemplate.h"
+#include "platform/window/FileDialogs.h"
 #include "platform/window/SingleInstance.h"
 
 #include <algorithm>
@@ -62,11 +63,38 @@ std::pair<int, std::wstring> RunPasswordDialog(HWND owner, const std::wstring& i
     return {prompt.m_outcome, prompt.m_password};
 }
 
+// The open-file dialog for .kwf files: the filter from text 582 ("KWF(*.kwf)": the whole text, then the pattern in
+// its parentheses), title 245, a result of at most 1,024 characters.
+std::wstring RunOpenFileDialog(HWND owner)
+{
+    const std::wstring description = GetLangText(582).Str();
+    std::wstring pattern = L"*.kwf";
+    const auto open = description.find(L'(');
+    if (open != std::wstring::npos && description.size() > open + 2)
+        pattern = description.substr(open + 1, description.size() - open - 2);
+    std::wstring filter = description + L'\0' + pattern + L'\0' + L'\0';
+    const CString title = GetLangText(245);
+    std::wstring result(1024, L'\0');
+    OPENFILENAMEW ofn;
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = result.data();
+    ofn.nMaxFile = static_cast<DWORD>(result.size());
+    ofn.lpstrTitle = title.IsEmpty() ? nullptr : title.GetString();
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    if (!::GetOpenFileNameW(&ofn))
+        return {};
+    result.resize(result.find(L'\0'));
+    return result;
+}
+
 } // namespace
 
 CKWFConverterDlg::CKWFConverterDlg(CMgrConverterSettingData& settings, CConvToolUsage* usage,
                                    std::filesystem::path converter, bool startedFromMenu, CWnd* parent)
-    : CConverterDialog(IDD_KWFCONVERTER, parent), m_passwordPrompt(RunPasswordDialog), m_settings(settings),
+    : CConverterDialog(IDD_KWFCONVERTER, parent), m_openFiles(RunOpenFileDialog), m_passwordPrompt(RunPasswordDialog), m_settings(settings),
       m_usage(usage), m_startedFromMenu(startedFromMenu),
       m_worker({std::move(converter), [&settings] { return settings.SaveFolder.Str(); }}, usage,
                [this](WPARAM w, LPARAM l) { ::PostMessageW(m_hWnd, WM_APP_CONVERT_NOTIFY, w, l); })

@@ -8,6 +8,7 @@
 #include "kwfconverter/ConvToolUsage.h"
 #include "kwfconverter/ConverterSettings.h"
 #include "platform/window/Display.h"
+#include "platform/window/FileDialogs.h"
 #include "platform/window/Screen.h"
 #include "platform/window/SingleInstance.h"
 #include "platform/window/Testing.h"
@@ -97,6 +98,15 @@ TEST_F(BatchDialogTest, ASelectionAddsTenWholePathsAtMostOnceEach)
     ASSERT_EQ(listed.size(), 10u);
     EXPECT_EQ(listed.front(), L"/e/f1.kwf");
     EXPECT_EQ(listed.back(), L"/e/f10.kwf");
+
+    // Select File through the open-file dialog, as a person would pick a file there.
+    ::SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(kwfconverter::IDC_CLEAR_LIST, BN_CLICKED), 0);
+    kwftest::WriteFile(m_dir.path() / "lesson.kwf", "x");
+    using Step = platform::window::testing::FileDialogStep;
+    platform::window::testing::PushFileDialogScript(
+        {{Step::Folder, m_dir.path().wstring()}, {Step::Name, L"lesson.kwf"}, {Step::Ok, L""}});
+    ::SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(kwfconverter::IDC_SELECT_FILE, BN_CLICKED), 0);
+    EXPECT_EQ(dialog.ListedFiles(), (std::vector<std::wstring>{(m_dir.path() / "lesson.kwf").wstring()}));
     dialog.DestroyWindow();
 }
 
