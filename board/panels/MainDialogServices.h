@@ -200,6 +200,19 @@ public:
     virtual void BringToForeground() {}
     // Shows the tool box and the slide-show bar when they were visible before the camera window was minimised.
     virtual void ShowRememberedPanels() {}
+    // ---- what the options sheet and the version dialog ask of the main dialog ----
+    // The display use that can be honoured for a display setting with the monitors present (0 spread over two
+    // displays, 1 primary, 2 secondary).
+    virtual int ResolveDisplaySelection(int setting) const { return setting; }
+    // Runs one of the main dialog's dialog commands, the command record {id, value, device}.
+    virtual void RunDialogCommand(int id, int value, int device)
+    {
+        (void)id;
+        (void)value;
+        (void)device;
+    }
+    // The version dialog while one runs (null afterwards); the exit path closes it.
+    virtual void SetOpenVersionDialog(CWnd* dialog) { (void)dialog; }
 };
 
 IMainDialogServices* GetMainDialog();
