@@ -168,6 +168,13 @@ void CDlgOptMainSheet::OnRestoreDefaults()
     m_bResetMessages = true;
 }
 
+void CDlgOptMainSheet::PreSubclassWindow()
+{
+    CMFCPropertySheet::PreSubclassWindow();
+    if (UiLanguageIsRightToLeft())
+        ModifyStyleEx(0, WS_EX_LAYOUTRTL);
+}
+
 int CDlgOptMainSheet::OnCreate(LPCREATESTRUCT cs)
 {
     const int result = CMFCPropertySheet::OnCreate(cs);
@@ -216,16 +223,22 @@ LRESULT CDlgOptMainSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CMFCPropertySheet::WindowProc(message, wParam, lParam);
 }
 
+int OptionsStartPage(int command)
+{
+    switch (command) {
+    case 127: return 0;
+    case 128: return 3;
+    case 129: return 4;
+    default: return -1;
+    }
+}
+
 OptionsSheetResult RunOptionsSheet(int command, CMgrSettingData* settings, CWnd* parent, CGAUsageSituation* usage)
 {
     OptionsSheetResult result;
-    int start = -1;
-    switch (command) {
-    case 127: start = 0; break;
-    case 128: start = 3; break;
-    case 129: start = 4; break;
-    default: return result;
-    }
+    const int start = OptionsStartPage(command);
+    if (start < 0)
+        return result;
     CDlgOptMainSheet sheet(settings, parent, usage);
     sheet.ShowAndApply(start);
     result.toolBoxSizeChanged = sheet.m_bToolBarSizeChanged;

@@ -43,6 +43,7 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
+    void PreSubclassWindow() override;
     BOOL OnHelpInfo(HELPINFO* info) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -52,6 +53,9 @@ private:
     CMgrSettingData* m_pSettings;
     CGAUsageSituation* m_pUsage;
 };
+
+// The start page of a settings command: 0 for 127, 3 for 128, 4 for 129; -1 for any other command.
+int OptionsStartPage(int command);
 
 // The main dialog's settings commands 127 (general page), 128 (save page) and 129 (camera page): builds the
 // sheet, runs it and reports what to rebuild. Any other command runs nothing.

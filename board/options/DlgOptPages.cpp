@@ -19,6 +19,7 @@
 #include "platform/gdi/Gdiplus.h"
 #include "platform/system/LanguageId.h"
 #include "platform/window/AfxDataExchange.h"
+#include "platform/window/DialogTemplate.h"
 
 #ifndef EM_SCROLLCARET
 #define EM_SCROLLCARET 0x00B7
@@ -117,6 +118,15 @@ int COptPageBase::OnCreate(LPCREATESTRUCT cs)
     return result;
 }
 
+// A dialog object is attached once its window and controls exist; the mirroring of a right-to-left language is
+// set there as well.
+void COptPageBase::PreSubclassWindow()
+{
+    CMFCPropertyPage::PreSubclassWindow();
+    if (!m_bPlainPage && UiLanguageIsRightToLeft())
+        ModifyStyleEx(0, WS_EX_LAYOUTRTL);
+}
+
 BOOL COptPageBase::OnHelpInfo(HELPINFO* info)
 {
     if (m_bPlainPage)
@@ -146,8 +156,118 @@ void COptPageBase::ScaleChildren()
     std::vector<HWND> children;
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         children.push_back(child);
-    for (HWND child : children)
+    RECT field{0, 0, 0, 12};
+    ::MapDialogRect(m_hWnd, &field);
+    for (HWND child : children) {
         ScaleChildWindowToDpi(child);
+        wchar_t cls[16] = {};
+        ::GetClassNameW(child, cls, 16);
+        // A drop-down list's template height is that of its open list; its window is the closed field.
+        if (std::wstring(cls) == L"ComboBox") {
+            RECT cr;
+            ::GetWindowRect(child, &cr);
+            ::SetWindowPos(child, nullptr, 0, 0, cr.right - cr.left, field.bottom + 4,
+                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        // A group box lies under the controls it frames.
+        if ((::GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) {
+            if (std::wstring(cls) == L"Button")
+                ::SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+    }
+}
+
+// The choice buttons draw on the DC they are given; each paint hands them the paint DC of their own window, so
+// that a page moved into the sheet, or a sheet resized after the buttons were set up, still draws in place.
+LRESULT COptPageBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DRAWITEM && lParam) {
+        auto* dis = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
+        auto drawWith = [&](auto* button) {
+            // Drawn off screen on the page's ground, then copied onto the button.
+            const int w = dis->rcItem.right - dis->rcItem.left, h = dis->rcItem.bottom - dis->rcItem.top;
+            HDC memory = ::CreateCompatibleDC(dis->hDC);
+            HBITMAP bitmap = ::CreateCompatibleBitmap(dis->hDC, std::max(w, 1), std::max(h, 1));
+            HGDIOBJ oldBitmap = ::SelectObject(memory, bitmap);
+            RECT local{0, 0, w, h};
+            ::FillRect(memory, &local, PageBrush());
+            if (HFONT font = UiFont())
+                ::SelectObject(memory, font);
+            CDC dc;
+            dc.Attach(memory);
+            DRAWITEMSTRUCT copy = *dis;
+            copy.hDC = memory;
+            copy.rcItem = local;
+            CDC* kept = button->m_pDC;
+            button->m_pDC = &dc;
+            button->DrawItem(&copy);
+            button->m_pDC = kept;
+            dc.Detach();
+            ::BitBlt(dis->hDC, dis->rcItem.left, dis->rcItem.top, w, h, memory, 0, 0, SRCCOPY);
+            ::SelectObject(memory, oldBitmap);
+            ::DeleteObject(bitmap);
+            ::DeleteDC(memory);
+        };
+        for (auto& group : m_groups)
+            for (CMyRadioButton* button : group)
+                if (button->m_hWnd == dis->hwndItem) {
+                    drawWith(button);
+                    return TRUE;
+                }
+        for (CMyCheckButton* check : m_checks)
+            if (check->m_hWnd == dis->hwndItem) {
+                drawWith(check);
+                return TRUE;
+            }
+    }
+    return CMFCPropertyPage::WindowProc(message, wParam, lParam);
+}
+
+void FillAroundChildren(HWND parent, HDC dc, HBRUSH brush)
+{
+    RECT rc;
+    ::GetClientRect(parent, &rc);
+    HRGN ground = ::CreateRectRgnIndirect(&rc);
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[16] = {};
+        ::GetClassNameW(child, cls, 16);
+        if (!::IsWindowVisible(child) ||
+            (std::wstring(cls) == L"Button" && (::GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX))
+            continue;
+        RECT cr;
+        ::GetWindowRect(child, &cr);
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&cr), 2);
+        HRGN hole = ::CreateRectRgn(std::min(cr.left, cr.right), cr.top, std::max(cr.left, cr.right), cr.bottom);
+        ::CombineRgn(ground, ground, hole, RGN_DIFF);
+        ::DeleteObject(hole);
+    }
+    ::FillRgn(dc, ground, brush);
+    ::DeleteObject(ground);
+}
+
+// The ground is filled around the controls, so a late erase leaves controls that painted first alone; group
+// boxes draw only their frame and caption and are filled through.
+BOOL COptPageBase::OnEraseBkgnd(CDC* dc)
+{
+    if (dc)
+        FillAroundChildren(m_hWnd, dc->GetSafeHdc(), PageBrush());
+    return TRUE;
+}
+
+HBRUSH COptPageBase::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
+{
+    if (ctlColor == CTLCOLOR_STATIC || ctlColor == CTLCOLOR_BTN || ctlColor == CTLCOLOR_DLG) {
+        if (dc)
+            ::SetBkMode(dc->GetSafeHdc(), TRANSPARENT);
+        return PageBrush();
+    }
+    return CMFCPropertyPage::OnCtlColor(dc, wnd, ctlColor);
+}
+
+HBRUSH COptPageBase::PageBrush()
+{
+    static HBRUSH brush = ::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
+    return brush;
 }
 
 namespace {
@@ -737,6 +857,9 @@ BOOL COptSaveFieldsPage::CheckFolderFields()
             continue;
         field->SetFocus();
         MessageBoxOwnedBy(m_hWnd, 226, MB_ICONWARNING);
+        // The box hands the focus back to its owner; the user continues in the empty field.
+        if (field->m_hWnd)
+            field->SetFocus();
         return FALSE;
     }
     return TRUE;

@@ -24,6 +24,9 @@ extern const wchar_t kInvalidFileNameChars[];
 // Removes the characters of `set` that lie before the caret of the edit control `id` of `page`; when any went,
 // the text is replaced and the caret stays after the characters kept. Characters after the caret are left alone.
 void RemoveInvalidChars(CWnd* page, int id, const wchar_t* set);
+// Fills a dialog's ground around its visible controls (group boxes are filled through), so a late paint of the
+// dialog leaves controls that painted first alone.
+void FillAroundChildren(HWND parent, HDC dc, HBRUSH brush);
 
 class COptPageBase : public CMFCPropertyPage {
 public:
@@ -39,9 +42,14 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
+    void PreSubclassWindow() override;
     BOOL OnHelpInfo(HELPINFO* info) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+    static HBRUSH PageBrush();
     // A page whose layout is never mirrored and which leaves F1 to the sheet (the screen page).
     bool m_bPlainPage = false;
 

@@ -55,6 +55,13 @@ void CDlgUserConsentConfirmation::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, ids.link, m_lnkPrivacy);
 }
 
+void CDlgUserConsentConfirmation::PreSubclassWindow()
+{
+    CDialog::PreSubclassWindow();
+    if (UiLanguageIsRightToLeft())
+        ModifyStyleEx(0, WS_EX_LAYOUTRTL);
+}
+
 int CDlgUserConsentConfirmation::OnCreate(LPCREATESTRUCT cs)
 {
     const int result = CDialog::OnCreate(cs);

@@ -38,6 +38,7 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
+    void PreSubclassWindow() override;
 
 private:
     CMgrSettingData* m_pSettings;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "board/options/DlgOptPages.h"
 #include "board/options/DlgUserConsentConfirmation.h"
 #include "board/options/OptionTemplates.h"
 #include "board/panels/MainDialogServices.h"
@@ -73,6 +74,13 @@ void CVersionInfoDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, 2485, m_lnkLicence);
     DDX_Control(dx, 2484, m_lnkOpenSource);
     DDX_Control(dx, 2483, m_lnkPrivacy);
+}
+
+void CVersionInfoDlg::PreSubclassWindow()
+{
+    CDialogEx::PreSubclassWindow();
+    if (UiLanguageIsRightToLeft())
+        ModifyStyleEx(0, WS_EX_LAYOUTRTL);
 }
 
 int CVersionInfoDlg::OnCreate(LPCREATESTRUCT cs)
@@ -159,7 +167,7 @@ void CVersionInfoDlg::OnPaint()
         return;
     }
     if (m_brWhite.GetSafeHandle())
-        ::FillRect(dc.GetSafeHdc(), &client, m_brWhite);
+        FillAroundChildren(m_hWnd, dc.GetSafeHdc(), m_brWhite);
     if (m_pImage) {
         if (UiLanguageIsRightToLeft()) {
             // The mirrored window would flip the picture into place at the far side; draw it flipped into the

@@ -46,6 +46,7 @@ protected:
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
     HCURSOR OnQueryDragIcon() override;
     int OnCreate(LPCREATESTRUCT cs) override;
+    void PreSubclassWindow() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:

@@ -68,9 +68,10 @@ void PaintTabs(HWND h, TabData* d)
     HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     HBRUSH edge = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FillRect(dc, &client, face);
+    // The body belongs to the page that lies on it; only the tab row and the frame are drawn.
+    RECT row{client.left, client.top, client.right, kTabHeight - 1};
+    FillRect(dc, &row, face);
     RECT body{client.left, kTabHeight - 1, client.right, client.bottom};
-    FillRect(dc, &body, white);
     FrameRect(dc, &body, edge);
     HGDIOBJ old = d->font ? SelectObject(dc, d->font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
@@ -326,7 +327,8 @@ BOOL CMFCPropertySheet::SetActivePage(int index)
             return FALSE;
     }
     const RECT area = PageArea();
-    page->SetWindowPos(nullptr, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The page lies over the tab control's body.
+    page->SetWindowPos(&CWnd::wndTop, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     m_nActive = index;
     m_tab.SetCurSel(index);
     page->ShowWindow(SW_SHOW);
