@@ -18,6 +18,7 @@ packages=(
     systemd util-linux
     libssl-dev openssl
     libxml2-utils
+    xdg-utils
     libx11-dev libxext-dev libxfixes-dev libxi-dev libxrandr-dev libxrender-dev libxtst-dev xvfb xcompmgr xclip x11-xserver-utils
 )
 

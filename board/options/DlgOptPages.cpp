@@ -19,6 +19,7 @@
 #include "platform/gdi/Gdiplus.h"
 #include "platform/system/LanguageId.h"
 #include "platform/window/AfxDataExchange.h"
+#include "platform/window/AfxWindowDC.h"
 #include "platform/window/DialogTemplate.h"
 
 #ifndef EM_SCROLLCARET
@@ -228,6 +229,12 @@ void FillAroundChildren(HWND parent, HDC dc, HBRUSH brush)
     RECT rc;
     ::GetClientRect(parent, &rc);
     HRGN ground = ::CreateRectRgnIndirect(&rc);
+    // The DC draws unmirrored: holes are measured from the client area's left edge on the screen, whatever the
+    // window's layout.
+    RECT screenClient = rc;
+    ::MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&screenClient), 2);
+    const LONG originX = std::min(screenClient.left, screenClient.right);
+    const LONG originY = screenClient.top;
     for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         wchar_t cls[16] = {};
         ::GetClassNameW(child, cls, 16);
@@ -236,8 +243,7 @@ void FillAroundChildren(HWND parent, HDC dc, HBRUSH brush)
             continue;
         RECT cr;
         ::GetWindowRect(child, &cr);
-        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&cr), 2);
-        HRGN hole = ::CreateRectRgn(std::min(cr.left, cr.right), cr.top, std::max(cr.left, cr.right), cr.bottom);
+        HRGN hole = ::CreateRectRgn(cr.left - originX, cr.top - originY, cr.right - originX, cr.bottom - originY);
         ::CombineRgn(ground, ground, hole, RGN_DIFF);
         ::DeleteObject(hole);
     }
@@ -252,6 +258,21 @@ BOOL COptPageBase::OnEraseBkgnd(CDC* dc)
     if (dc)
         FillAroundChildren(m_hWnd, dc->GetSafeHdc(), PageBrush());
     return TRUE;
+}
+
+void COptPageBase::OnPaint()
+{
+    {
+        CPaintDC dc(this);
+        FillAroundChildren(m_hWnd, dc.GetSafeHdc(), PageBrush());
+    }
+    // Group boxes are filled through: their frames come again over the new ground.
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[16] = {};
+        ::GetClassNameW(child, cls, 16);
+        if (std::wstring(cls) == L"Button" && (::GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX)
+            ::InvalidateRect(child, nullptr, FALSE);
+    }
 }
 
 HBRUSH COptPageBase::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)

@@ -327,11 +327,16 @@ BOOL CMFCPropertySheet::SetActivePage(int index)
             return FALSE;
     }
     const RECT area = PageArea();
-    // The page lies over the tab control's body.
-    page->SetWindowPos(&CWnd::wndTop, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    // The page covers the tab control's body.
+    page->SetWindowPos(&CWnd::wndTop, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                       SWP_NOACTIVATE);
     m_nActive = index;
     m_tab.SetCurSel(index);
     page->ShowWindow(SW_SHOW);
+    // The page and its controls paint over what the page before it left on the sheet.
+    ::InvalidateRect(page->m_hWnd, nullptr, TRUE);
+    for (HWND child = ::GetWindow(page->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        ::InvalidateRect(child, nullptr, TRUE);
     page->OnSetActive();
     return TRUE;
 }
