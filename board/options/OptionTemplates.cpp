@@ -35,11 +35,11 @@ DialogItemDesc Make(const Item& i)
         break;
     case Kind::Radio:
         d.className = L"Button";
-        d.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
+        d.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | BS_NOTIFY;
         break;
     case Kind::Check:
         d.className = L"Button";
-        d.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+        d.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY;
         break;
     case Kind::BitmapRadio:
         d.className = L"Button";

@@ -260,13 +260,13 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_SETFOCUS:
         Ctl<ButtonData>(h)->focus = true;
-        // Owner-drawn buttons and those with BS_NOTIFY tell their parent about the focus.
-        if ((StyleOf(h) & BS_TYPEMASK) == BS_OWNERDRAW || (StyleOf(h) & BS_NOTIFY))
+        // Buttons with BS_NOTIFY tell their parent about the focus.
+        if (StyleOf(h) & BS_NOTIFY)
             Notify(h, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         Ctl<ButtonData>(h)->focus = false;
-        if ((StyleOf(h) & BS_TYPEMASK) == BS_OWNERDRAW || (StyleOf(h) & BS_NOTIFY))
+        if (StyleOf(h) & BS_NOTIFY)
             Notify(h, BN_KILLFOCUS);
         return 0;
     case WM_GETDLGCODE: {
