@@ -77,6 +77,9 @@ enum class Glyph {
     Back,           // param: 0 back, 1 next
     // The camera window, its floating toolbar and its adjustment panel: param picks the picture (see ArtworkDraw).
     CameraTool,
+    // The options sheet and version box: param 0 circle outline, 1 square outline, 2 the application's picture
+    // (a board with a pen at its right, so a mirrored drawing shows), 3 the application icon.
+    OptionMark,
 };
 
 enum class Look { Normal, Pressed, Disabled };

@@ -416,6 +416,19 @@ void DrawGlyph(const Entry& e, const Pad& p)
     case Glyph::CameraTool:
         DrawCameraTool(p, e.param, p.ink);
         break;
+    case Glyph::OptionMark:
+        if (e.param == 0) {
+            p.Ellipse(0.12f, 0.12f, 0.76f, 0.76f, 0.1f);
+        } else if (e.param == 1) {
+            p.Rect(0.12f, 0.12f, 0.76f, 0.76f, 0.1f);
+        } else {
+            // A board on the left, a pen leaning on its right edge.
+            p.FillRect(0.06f, 0.16f, 0.6f, 0.66f, 0xFF2E6DB4);
+            p.FillRect(0.12f, 0.22f, 0.48f, 0.54f, 0xFFFFFFFF);
+            p.Line(0.18f, 0.62f, 0.5f, 0.34f, 0.06f, 0xFF2E6DB4);
+            p.Line(0.74f, 0.88f, 0.92f, 0.12f, 0.12f, 0xFFE07020);
+        }
+        break;
     case Glyph::Capture:
         p.Lines({{0.14f, 0.34f}, {0.14f, 0.14f}, {0.34f, 0.14f}}, 0.07f);
         p.Lines({{0.66f, 0.14f}, {0.86f, 0.14f}, {0.86f, 0.34f}}, 0.07f);

@@ -400,6 +400,12 @@ const std::vector<Entry>& Table()
         Builder b;
         PanelButtons(b);
         FreePictures(b);
+        // Spotlight shapes of the general options page, the version box's picture and the application icon.
+        b.OnPlate(false);
+        b.Add(964, 16, 16, Glyph::OptionMark, Look::Normal, 0, 0);
+        b.Add(965, 16, 16, Glyph::OptionMark, Look::Normal, 0, 1);
+        b.Add(974, 48, 48, Glyph::OptionMark, Look::Normal, 0, 2);
+        b.Add(128, 32, 32, Glyph::OptionMark, Look::Normal, 0, 3);
         return b.Done();
     }();
     return table;

@@ -4,6 +4,7 @@
 #include "board/panels/PanelTypes.h"
 #include "board/services/UiLanguage.h"
 #include "platform/gdi/Gdiplus.h"
+#include "platform/system/ShellOpen.h"
 
 using namespace Gdiplus;
 
@@ -222,6 +223,14 @@ CCustomMFCLinkCtrl::CCustomMFCLinkCtrl() { m_brBack.CreateSolidBrush(RGB(255, 25
 CCustomMFCLinkCtrl::~CCustomMFCLinkCtrl() { m_brBack.DeleteObject(); }
 
 void CCustomMFCLinkCtrl::SetTextFont(CFont* font) { m_pTextFont = font; }
+
+BOOL CCustomMFCLinkCtrl::FollowLink()
+{
+    CString address = m_strURL;
+    if (address.IsEmpty())
+        GetWindowText(address);
+    return platform::shell::OpenWithDefaultApplication(m_strPrefix + address);
+}
 
 void CCustomMFCLinkCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
 {

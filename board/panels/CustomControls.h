@@ -78,6 +78,9 @@ public:
 
     void DrawItem(LPDRAWITEMSTRUCT dis) override;
     virtual void SetTextFont(CFont* font);
+    // Prefix and URL go to the desktop's default opener as they are: local files ("file:" or a path) as well as
+    // web addresses.
+    BOOL FollowLink() override;
 
     CBrush m_brBack;
     CFont* m_pTextFont = nullptr;  // not owned

@@ -261,6 +261,19 @@ public:
     virtual CDIB* GetStoredDesktopPicture() { return nullptr; }
     // `target` (already of the page size) receives the screen from the origin of the screen area in use.
     virtual BOOL CaptureScreen(CDIB* target);
+    // ---- what the options sheet and the version dialog ask of the main dialog ----
+    // The display use that can be honoured for a display setting with the monitors present (0 spread over two
+    // displays, 1 primary, 2 secondary).
+    virtual int ResolveDisplaySelection(int setting) const { return setting; }
+    // Runs one of the main dialog's dialog commands, the command record {id, value, device}.
+    virtual void RunDialogCommand(int id, int value, int device)
+    {
+        (void)id;
+        (void)value;
+        (void)device;
+    }
+    // The version dialog while one runs (null afterwards); the exit path closes it.
+    virtual void SetOpenVersionDialog(CWnd* dialog) { (void)dialog; }
 };
 
 IMainDialogServices* GetMainDialog();

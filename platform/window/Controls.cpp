@@ -87,6 +87,48 @@ void PaintTextControl(HWND h, UINT ctlColorMsg, int defaultColor, UINT format, b
     EndPaint(h, &ps);
 }
 
+// A group box: a frame whose top edge runs through the middle of its caption, which sits near the left. Only the
+// frame and the caption are drawn: the inside is the parent's, and the controls of the group lie in it.
+void PaintGroupBox(HWND h)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    if (!dc)
+        return;
+    RECT rc;
+    GetClientRect(h, &rc);
+    HWND parent = GetParent(h);
+    auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                                reinterpret_cast<LPARAM>(h)))
+                        : nullptr;
+    HBRUSH own = brush ? nullptr : CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    auto font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    const int n = GetWindowTextLengthW(h);
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    GetWindowTextW(h, text.data(), n + 1);
+    text.resize(static_cast<size_t>(n));
+    SIZE extent{0, 0};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    RECT frame{rc.left, rc.top + extent.cy / 2, rc.right, rc.bottom};
+    HBRUSH edge = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+    FrameRect(dc, &frame, edge);
+    DeleteObject(edge);
+    if (!text.empty()) {
+        RECT tr{rc.left + 6, rc.top, std::min<LONG>(rc.left + 10 + extent.cx, rc.right), rc.top + extent.cy};
+        FillRect(dc, &tr, brush ? brush : own);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        tr.left += 2;
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    }
+    if (oldFont)
+        SelectObject(dc, oldFont);
+    if (own)
+        DeleteObject(own);
+    EndPaint(h, &ps);
+}
+
 bool PrefixNoCase(const std::wstring& text, const std::wstring& prefix)
 {
     return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
@@ -223,9 +265,14 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_SETFOCUS:
         Ctl<ButtonData>(h)->focus = true;
+        // Buttons with BS_NOTIFY tell their parent about the focus.
+        if (StyleOf(h) & BS_NOTIFY)
+            Notify(h, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         Ctl<ButtonData>(h)->focus = false;
+        if (StyleOf(h) & BS_NOTIFY)
+            Notify(h, BN_KILLFOCUS);
         return 0;
     case WM_GETDLGCODE: {
         const DWORD type = StyleOf(h) & BS_TYPEMASK;
@@ -254,6 +301,9 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             if (HWND parent = GetParent(h))
                 SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
             EndPaint(h, &ps);
+            return 0;
+        } else if ((StyleOf(h) & BS_TYPEMASK) == BS_GROUPBOX) {
+            PaintGroupBox(h);
             return 0;
         } else {
             const DWORD type = StyleOf(h) & BS_TYPEMASK;
@@ -862,6 +912,22 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_PAINT: {
+        // The closed field: the current text in a framed box with the drop-down arrow at the right.
+        PaintTextControl(h, WM_CTLCOLOREDIT, COLOR_WINDOW, DT_LEFT | DT_VCENTER | DT_SINGLELINE, true, nullptr);
+        RECT rc;
+        GetClientRect(h, &rc);
+        HDC dc = GetDC(h);
+        HBRUSH ink = CreateSolidBrush(GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        const int cx = rc.right - 10, cy = (rc.top + rc.bottom) / 2 - 2;
+        for (int i = 0; i < 4; ++i) {
+            RECT row{cx - 4 + i, cy + i, cx + 4 - i, cy + i + 1};
+            FillRect(dc, &row, ink);
+        }
+        DeleteObject(ink);
+        ReleaseDC(h, dc);
+        return 0;
+    }
     default:
         return DefWindowProcW(h, msg, wp, lp);
     }

@@ -26,6 +26,9 @@ struct DialogTemplateDesc {
     DWORD exStyle = 0;
     short x = 0, y = 0, cx = 0, cy = 0;
     std::wstring caption;
+    // A class of its own lets other code find the dialog by class; it must be registered with DefDlgProcW as its
+    // procedure.
+    std::wstring className = L"#32770";
     std::wstring fontName = L"MS Shell Dlg";
     WORD fontSize = 8;
     std::vector<DialogItemDesc> items;

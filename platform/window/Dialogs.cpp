@@ -79,7 +79,7 @@ HWND CreateDialogFromTemplate(const DialogTemplateDesc& desc, HWND parent, DLGPR
         pos.x += origin.x;
         pos.y += origin.y;
     }
-    HWND dlg = CreateWindowExW(exStyle, L"#32770", desc.caption.c_str(), style, pos.x, pos.y, w, h, parent, nullptr,
+    HWND dlg = CreateWindowExW(exStyle, desc.className.c_str(), desc.caption.c_str(), style, pos.x, pos.y, w, h, parent, nullptr,
                                nullptr, nullptr);
     if (!dlg)
         return nullptr;

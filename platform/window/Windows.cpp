@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <sys/syscall.h>
 
+#include "platform/window/DialogTemplate.h"
 #include "platform/window/Display.h"
 #include "platform/window/Backend.h"
 #include "platform/window/MenuBar.h"
@@ -592,7 +593,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         w->tid = CurrentTid();
         w->pid = s.processId;
         w->extra.assign(static_cast<size_t>((cls->cbWndExtra + 7) / 8), 0);
-        w->isDialog = Upper(cls->name) == L"#32770";
+        w->isDialog = Upper(cls->name) == L"#32770" || cls->proc == &DefDlgProcW;
         if (style & WS_CHILD) {
             w->parent = parent;
             w->id = reinterpret_cast<LONG_PTR>(menu);

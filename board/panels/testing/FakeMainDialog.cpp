@@ -4,6 +4,9 @@
 #include "board/panels/DlgToolBoxBase.h"
 #include "board/panels/ToolBoxButton.h"
 #include "platform/base/CString.h"
+#include "platform/window/Display.h"
+
+#include <utility>
 
 class CFakeMainDialog::Window : public CWnd {
 public:
@@ -308,3 +311,38 @@ void CFakeMainDialog::UpdateDevicePointerShape(int device)
 }
 
 CString CFakeMainDialog::GetChosenPicturePath() const { return CString(m_strChosenPicture.c_str()); }
+// ---- the options sheet's calls --------------------------------------------------------------------------------
+
+namespace {
+
+BOOL CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    MONITORINFO info;
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(monitor, &info))
+        reinterpret_cast<std::vector<MONITORINFO>*>(data)->push_back(info);
+    return TRUE;
+}
+
+}  // namespace
+
+int CFakeMainDialog::ResolveDisplaySelection(int setting) const
+{
+    std::vector<MONITORINFO> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
+    const MONITORINFO* primary = nullptr;
+    for (const auto& m : monitors)
+        if (m.dwFlags & MONITORINFOF_PRIMARY)
+            primary = &m;
+    const MONITORINFO* right = nullptr;
+    if (primary)
+        for (const auto& m : monitors)
+            if (&m != primary && m.rcMonitor.left == primary->rcMonitor.right)
+                right = &m;
+    auto sizeOf = [](const RECT& r) { return std::make_pair(r.right - r.left, r.bottom - r.top); };
+    if (setting == 0 && right && sizeOf(right->rcMonitor) == sizeOf(primary->rcMonitor))
+        return 0;
+    if (setting == 2 && right)
+        return 2;
+    return 1;
+}

@@ -259,6 +259,21 @@ public:
     BOOL m_bKeyboardStarts = TRUE;
     BOOL m_bCameraShown = FALSE;
     CDIB* m_pDesktopPicture = nullptr;
+    // ---- the options sheet's and the version dialog's calls ----
+    // The main dialog's rule over the monitors present: 0 only when the primary monitor and the one right of it
+    // have the same size, 2 only when that second monitor exists, else 1.
+    int ResolveDisplaySelection(int setting) const override;
+    void RunDialogCommand(int id, int value, int device) override
+    {
+        m_calls.push_back("RunDialogCommand " + std::to_string(id) + " " + std::to_string(value) + " " +
+                          std::to_string(device));
+    }
+    void SetOpenVersionDialog(CWnd* dialog) override
+    {
+        m_pOpenVersionDialog = dialog;
+        m_calls.emplace_back(dialog ? "SetOpenVersionDialog set" : "SetOpenVersionDialog none");
+    }
+    CWnd* m_pOpenVersionDialog = nullptr;
 
 private:
     void Log(const char* name, int a = INT32_MIN, int b = INT32_MIN, int c = INT32_MIN, int d = INT32_MIN);
