@@ -3,6 +3,8 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "board/options/DlgUserConsentConfirmation.h"
+#include "board/options/VersionInfoDlg.h"
 #include "platform/window/SingleInstance.h"
 #include "board/app/StartModeSelectDlg.h"
 
@@ -1529,10 +1531,23 @@ int CSLW300Dlg::MessageBox(LPCWSTR text, UINT flags)
     return m_ctx.messageBox ? m_ctx.messageBox->ShowMessageBox(m_hWnd, text, flags, 0) : IDOK;
 }
 
-BOOL CSLW300Dlg::ShowConsentDialog(int)
+BOOL CSLW300Dlg::ShowConsentDialog(int mode)
 {
-    // The consent dialog comes with the options; until then nothing is collected, and the program runs.
-    return TRUE;
+    if (!m_ctx.settings)
+        return TRUE;
+    CDlgUserConsentConfirmation dialog(m_ctx.settings, IDD_USER_CONSENT);
+    dialog.m_nMode = mode;
+    // Only the privacy statement is required; the survey's answer just changes the settings.
+    return dialog.DoModal() == IDOK || mode != 0;
+}
+
+void CSLW300Dlg::ShowVersionDialog()
+{
+    CVersionInfoDlg dialog(this, m_ctx.settings);
+    dialog.m_nCenter = 1;
+    SetOpenVersionDialog(&dialog);
+    dialog.DoModal();
+    SetOpenVersionDialog(nullptr);
 }
 
 INT_PTR CSLW300Dlg::RunStartModeChooser(int* choice)

@@ -187,7 +187,7 @@ public:
     void FallBackToMouseMode() override;
     virtual void EnterMouseMode(int device, int notify);
     virtual int MessageBox(LPCWSTR text, UINT flags);
-    virtual void ShowVersionDialog() {}
+    virtual void ShowVersionDialog();
     virtual void ShowOptionsDialog() {}
     virtual BOOL ShowConsentDialog(int mode);
     virtual INT_PTR RunStartModeChooser(int* choice);
