@@ -1,4 +1,5 @@
 #include "board/app/SLW300App.h"
+#include "platform/system/ShellOpen.h"
 
 #include <cctype>
 #include <cerrno>
@@ -117,28 +118,11 @@ void CSLW300App::ReadTouchHoldSettings(BOOL* enabled, int* holdTime)
 
 BOOL CSLW300App::OpenWithShell(const CString& path)
 {
-    // The desktop's opener, given the path as one argument (never through a shell); exit 0 is success.
+    // The desktop's opener, given the path as one argument (never through a shell) in the file's folder.
     const std::string file = WideToUtf8(path.Str());
-    std::string folder;
     const size_t slash = file.rfind('/');
-    if (slash != std::string::npos && slash > 0)
-        folder = file.substr(0, slash);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    char prog[] = "xdg-open";
-    std::string arg = file;
-    char* argv[] = {prog, arg.data(), nullptr};
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return FALSE;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const std::wstring folder = slash != std::string::npos && slash > 0 ? Utf8ToWide(file.substr(0, slash)) : L"";
+    if (!platform::shell::OpenWithDefaultApplication(path, folder.empty() ? nullptr : folder.c_str()))
         return FALSE;
     std::string ext = file.size() >= 4 ? file.substr(file.size() - 4) : std::string();
     for (char& c : ext)

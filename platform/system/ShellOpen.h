@@ -8,6 +8,7 @@ namespace platform::shell {
 // "file:" addresses and local paths are handed over as they are; the opener is started without a shell and
 // waited for (it hands the target on and returns). FALSE for an empty target, a control character in it, or an
 // opener that cannot be started or fails.
-BOOL OpenWithDefaultApplication(LPCWSTR target);
+// `workingFolder`, when given, is the opener's current folder.
+BOOL OpenWithDefaultApplication(LPCWSTR target, LPCWSTR workingFolder = nullptr);
 
 }  // namespace platform::shell
