@@ -251,14 +251,13 @@ unsigned char CDlgCanvas::PasswordCallback(void* context, int kind, _PASSWORD_RE
     return TRUE;
 }
 
-LRESULT CDlgCanvas::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+BOOL CDlgCanvas::OnDocumentMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == kLoadedMessage) {
-        if (wParam == 1 && lParam)
-            TakeLoadedDocument(*this, *reinterpret_cast<LoadedDocument*>(lParam));
-        else
-            RefreshAll(*this);
-        return 0;
-    }
-    return CDlgToolBoxBase::WindowProc(message, wParam, lParam);
+    if (message != kLoadedMessage)
+        return FALSE;
+    if (wParam == 1 && lParam)
+        TakeLoadedDocument(*this, *reinterpret_cast<LoadedDocument*>(lParam));
+    else
+        RefreshAll(*this);
+    return TRUE;
 }

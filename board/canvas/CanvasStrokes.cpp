@@ -684,6 +684,8 @@ void CDlgCanvas::CommitDueStrokes()
 
 LRESULT CDlgCanvas::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (OnDocumentMessage(message, wParam, lParam))
+        return 0;
     if (message == kMsgCommitDue) {
         CommitDueStrokes();
         return 0;

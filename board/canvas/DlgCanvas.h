@@ -195,7 +195,8 @@ public:
                             int useBitmap);
     int ExportPagesAsPdf(const CString& path, CDIB* bitmap, CDIB* currentPicture, int notShown, int dontRemember,
                          int useBitmap);
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A load's pages handed over from its worker (WM_APP+2); TRUE when the message was that.
+    BOOL OnDocumentMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // The file-engine client (made on first use; null when it cannot start) and its release with the canvas.
     CKEXEngineClient* DocumentEngine();
     void ReleaseDocumentEngine();
