@@ -1,6 +1,9 @@
 #include "kwfconverter/KWFConverterApp.h"
 
+#include "board/options/DlgUserConsentConfirmation.h"
+#include "board/options/OptionTemplates.h"
 #include "board/services/AppMessageBox.h"
+#include "board/services/MgrSettingData.h"
 #include "board/services/UiLanguage.h"
 #include "kwfconverter/KWFConverterDlg.h"
 #include "platform/base/StrConv.h"
@@ -37,6 +40,27 @@ void CKWFConverterApp::LoadLanguage()
     SetUiLanguage(&m_language);
 }
 
+bool CKWFConverterApp::AskConsent(HWND owner, bool privacyStatement)
+{
+    // slwboard's consent dialog in the converter's layout; it records the answers in slwboard's settings record
+    // of the same registry key, whose three values are copied in and back.
+    CMgrSettingData shared;
+    shared.Language = m_settings.Language;
+    shared.LastCheckedPrivacyStatementVersion = m_settings.PrivacyVersion;
+    shared.LastReserachUsageSituationVersion = m_settings.SurveyVersion;
+    shared.ReserachUsageSituation = m_settings.SurveyConsent;
+    CDlgUserConsentConfirmation consent(&shared, IDD_USER_CONSENT_CONVERTER);
+    consent.m_strProgramFolder = GetProgramBaseFolder();
+    consent.m_nMode = privacyStatement ? 0 : 1;
+    (void)owner;
+    const bool accepted = consent.DoModal() == IDOK;
+    m_settings.PrivacyVersion = shared.LastCheckedPrivacyStatementVersion;
+    m_settings.SurveyVersion = shared.LastReserachUsageSituationVersion;
+    m_settings.SurveyConsent = shared.ReserachUsageSituation;
+    m_usage.ConsentChanged();
+    return accepted;
+}
+
 BOOL CKWFConverterApp::InitInstance()
 {
     std::setlocale(LC_ALL, "");
@@ -70,6 +94,7 @@ BOOL CKWFConverterApp::InitInstance()
 
     kwfconverter::CKWFConverterDlg dialog(m_settings, &m_usage, ConverterPath(), !m_startedFromStartMenu);
     dialog.m_onInit = [this](HWND window) { m_instance.SetTarget(window); };
+    dialog.m_consent = [this](HWND owner, bool privacyStatement) { return AskConsent(owner, privacyStatement); };
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;

@@ -30,4 +30,6 @@ class CKWFConverterApp : public CWinApp {
     static std::filesystem::path ConverterPath();
     // Loads languages/language<code>.ini of slwboard's program folder, else the built-in English texts.
     void LoadLanguage();
+    // The privacy statement (true: accepted) or usage-survey question of the first start.
+    bool AskConsent(HWND owner, bool privacyStatement);
 };

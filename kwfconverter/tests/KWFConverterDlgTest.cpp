@@ -7,6 +7,7 @@
 #include "board/services/UiLanguage.h"
 #include "kwfconverter/ConvToolUsage.h"
 #include "kwfconverter/ConverterSettings.h"
+#include "platform/window/DialogTemplate.h"
 #include "platform/window/Display.h"
 #include "platform/window/FileDialogs.h"
 #include "platform/window/Screen.h"
@@ -221,6 +222,46 @@ TEST_F(BatchDialogTest, ASecondStartBringsTheFirstDialogForwardAndEnds)
     EXPECT_TRUE(::IsWindowVisible(dialog.m_hWnd));
     first.Release();
     dialog.DestroyWindow();
+}
+
+} // namespace
+} // namespace usagetest
+
+namespace usagetest {
+namespace {
+
+TEST_F(BatchDialogTest, ThePrivacyStatementIsAskedFirstAndARefusalEndsTheDialog)
+{
+    struct Case {
+        int privacyVersion;
+        int surveyVersion;
+        bool accept;
+        std::vector<bool> asked; // true: the privacy statement, false: the survey
+        bool ended;
+    } cases[] = {
+        {0, 0, false, {true}, true},
+        {0, 0, true, {true, false}, false},
+        {1, 0, true, {false}, false},
+        {1, 1, true, {}, false},
+    };
+    for (const Case& c : cases) {
+        m_settings.PrivacyVersion = c.privacyVersion;
+        m_settings.SurveyVersion = c.surveyVersion;
+        CKWFConverterDlg dialog(m_settings, nullptr, KWFCONV_PROGRAM, false);
+        std::vector<bool> asked;
+        dialog.m_consent = [&](HWND, bool privacy) {
+            asked.push_back(privacy);
+            return c.accept;
+        };
+        ASSERT_TRUE(dialog.Create(kwfconverter::IDD_KWFCONVERTER, nullptr));
+        INT_PTR result = 0;
+        EXPECT_EQ(platform::window::IsDialogEnded(dialog.m_hWnd, &result), c.ended) << c.privacyVersion;
+        if (c.ended) {
+            EXPECT_EQ(result, IDCANCEL);
+        }
+        EXPECT_EQ(asked, c.asked) << c.privacyVersion << c.surveyVersion;
+        dialog.DestroyWindow();
+    }
 }
 
 } // namespace

@@ -926,9 +926,10 @@ TEST_F(ShellAppTest, ARunEndsThroughTheTrayExit)
         CMgrSettingData s;
         s.Load();
         s.LaunchMode = 0;
-        s.LastCheckedPrivacyStatementVersion = 1;
-        s.LastReserachUsageSituationVersion = 1;
         ASSERT_TRUE(s.Save());
+        // Both questions answered before: the consent dialog does not open.
+        ASSERT_TRUE(s.Registry->WriteDWord(L"LastCheckedPrivacyStatementVersion", 1));
+        ASSERT_TRUE(s.Registry->WriteDWord(L"LastReserachUsageSituationVersion", 1));
     }
     static bool reached;
     static HWND window;
