@@ -48,7 +48,7 @@ void RegisterTemplates()
         output.items = {
             Item(L"Static", IDC_SAVE_LABEL, 0, 7, 7, 295, 8, L"Save to..."),
             Item(L"Edit", IDC_SAVE_FOLDER, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 25, 295, 14),
-            Item(L"Button", IDC_RESTORE_DEFAULTS, WS_TABSTOP | BS_PUSHBUTTON, 7, 48, 160, 16, L"Restore Defaults"),
+            Item(L"Button", IDC_OUTPUT_RESTORE_DEFAULTS, WS_TABSTOP | BS_PUSHBUTTON, 7, 48, 160, 16, L"Restore Defaults"),
             Item(L"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 195, 48, 50, 16, L"OK"),
             Item(L"Button", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 252, 48, 50, 16, L"Cancel"),
         };
@@ -134,7 +134,7 @@ void CDlgOutputSetting::DoDataExchange(CDataExchange* dx)
     CConverterDialog::DoDataExchange(dx);
     DDX_Control(dx, IDC_SAVE_LABEL, m_label);
     DDX_Control(dx, IDC_SAVE_FOLDER, m_folder);
-    DDX_Control(dx, IDC_RESTORE_DEFAULTS, m_restore);
+    DDX_Control(dx, IDC_OUTPUT_RESTORE_DEFAULTS, m_restore);
     DDX_Control(dx, IDOK, m_ok);
     DDX_Control(dx, IDCANCEL, m_cancel);
 }
@@ -160,7 +160,7 @@ BOOL CDlgOutputSetting::OnCommand(WPARAM wParam, LPARAM lParam)
         m_ok.EnableWindow(m_folder.GetWindowTextLength() > 0);
         return TRUE;
     }
-    if (LOWORD(wParam) == IDC_RESTORE_DEFAULTS && HIWORD(wParam) == BN_CLICKED) {
+    if (LOWORD(wParam) == IDC_OUTPUT_RESTORE_DEFAULTS && HIWORD(wParam) == BN_CLICKED) {
         m_folder.SetWindowText(DefaultFolderText());
         return TRUE;
     }

@@ -70,12 +70,12 @@ TEST_F(ConverterDialogsTest, TheFolderBoxStoresOnlyWhatOkConfirms)
         ASSERT_TRUE(dialog.Create(kwfconverter::IDD_OUTPUT_SETTING, nullptr));
         const HWND h = dialog.m_hWnd;
         EXPECT_EQ(Text(h, kwfconverter::IDC_SAVE_FOLDER), CString(PathToWide(chosen)));
-        EXPECT_EQ(Text(h, kwfconverter::IDC_RESTORE_DEFAULTS), CString(L"Restore Defaults"));
+        EXPECT_EQ(Text(h, kwfconverter::IDC_OUTPUT_RESTORE_DEFAULTS), CString(L"Restore Defaults"));
         SetText(h, kwfconverter::IDC_SAVE_FOLDER, L"");
         EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(h, IDOK)));
         SetText(h, kwfconverter::IDC_SAVE_FOLDER, L"x");
         EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(h, IDOK)));
-        Command(h, kwfconverter::IDC_RESTORE_DEFAULTS);
+        Command(h, kwfconverter::IDC_OUTPUT_RESTORE_DEFAULTS);
         EXPECT_EQ(Text(h, kwfconverter::IDC_SAVE_FOLDER), kwf2);
         ::ShowWindow(h, SW_SHOW);
         PumpMessages();
