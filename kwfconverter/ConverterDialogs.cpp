@@ -14,23 +14,9 @@
 namespace kwfconverter {
 namespace {
 
-using platform::window::DialogItemDesc;
 using platform::window::DialogTemplateDesc;
 
-DialogItemDesc Item(const wchar_t* className, int id, DWORD style, short x, short y, short cx, short cy,
-                    const wchar_t* text = L"")
-{
-    DialogItemDesc item;
-    item.className = className;
-    item.id = id;
-    item.style = WS_CHILD | WS_VISIBLE | style;
-    item.x = x;
-    item.y = y;
-    item.cx = cx;
-    item.cy = cy;
-    item.text = text;
-    return item;
-}
+using platform::window::ChildItem;
 
 DialogTemplateDesc Box(short cx, short cy)
 {
@@ -46,32 +32,32 @@ void RegisterTemplates()
     static const bool registered = [] {
         DialogTemplateDesc output = Box(309, 71);
         output.items = {
-            Item(L"Static", IDC_SAVE_LABEL, 0, 7, 7, 295, 8, L"Save to..."),
-            Item(L"Edit", IDC_SAVE_FOLDER, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 25, 295, 14),
-            Item(L"Button", IDC_OUTPUT_RESTORE_DEFAULTS, WS_TABSTOP | BS_PUSHBUTTON, 7, 48, 160, 16, L"Restore Defaults"),
-            Item(L"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 195, 48, 50, 16, L"OK"),
-            Item(L"Button", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 252, 48, 50, 16, L"Cancel"),
+            ChildItem(L"Static", IDC_SAVE_LABEL, 0, 7, 7, 295, 8, L"Save to..."),
+            ChildItem(L"Edit", IDC_SAVE_FOLDER, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 25, 295, 14),
+            ChildItem(L"Button", IDC_OUTPUT_RESTORE_DEFAULTS, WS_TABSTOP | BS_PUSHBUTTON, 7, 48, 160, 16, L"Restore Defaults"),
+            ChildItem(L"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 195, 48, 50, 16, L"OK"),
+            ChildItem(L"Button", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 252, 48, 50, 16, L"Cancel"),
         };
         platform::window::RegisterDialogTemplate(IDD_OUTPUT_SETTING, output);
 
         DialogTemplateDesc password = Box(295, 144);
         password.items = {
-            Item(L"Static", IDC_PASSWORD_FILE, 0, 7, 7, 281, 24),
-            Item(L"Static", IDC_PASSWORD_TEXT, 0, 7, 32, 281, 46),
-            Item(L"Static", IDC_PASSWORD_LABEL, 0, 7, 86, 281, 8, L"Password"),
-            Item(L"Edit", IDC_PASSWORD, WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 7, 98, 281, 14),
-            Item(L"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 124, 121, 50, 16, L"OK"),
-            Item(L"Button", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 181, 121, 50, 16, L"Cancel"),
-            Item(L"Button", IDC_PASSWORD_EXIT, WS_TABSTOP | BS_PUSHBUTTON, 238, 121, 50, 16, L"Exit"),
+            ChildItem(L"Static", IDC_PASSWORD_FILE, 0, 7, 7, 281, 24),
+            ChildItem(L"Static", IDC_PASSWORD_TEXT, 0, 7, 32, 281, 46),
+            ChildItem(L"Static", IDC_PASSWORD_LABEL, 0, 7, 86, 281, 8, L"Password"),
+            ChildItem(L"Edit", IDC_PASSWORD, WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 7, 98, 281, 14),
+            ChildItem(L"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 124, 121, 50, 16, L"OK"),
+            ChildItem(L"Button", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 181, 121, 50, 16, L"Cancel"),
+            ChildItem(L"Button", IDC_PASSWORD_EXIT, WS_TABSTOP | BS_PUSHBUTTON, 238, 121, 50, 16, L"Exit"),
         };
         platform::window::RegisterDialogTemplate(IDD_PASSWORD, password);
 
         DialogTemplateDesc version = Box(264, 49);
         version.caption = L"Version information";
         version.items = {
-            Item(L"Static", IDC_VERSION_TEXT, 0, 32, 7, 184, 20,
+            ChildItem(L"Static", IDC_VERSION_TEXT, 0, 32, 7, 184, 20,
                  L"Varno KWF Converter Ver.1.03\nConverts legacy .kwf files for Slatewise."),
-            Item(L"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 207, 26, 50, 16, L"OK"),
+            ChildItem(L"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 207, 26, 50, 16, L"OK"),
         };
         platform::window::RegisterDialogTemplate(IDD_VERSION, version);
         return true;

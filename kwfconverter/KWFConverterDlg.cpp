@@ -15,7 +15,6 @@
 namespace kwfconverter {
 namespace {
 
-using platform::window::DialogItemDesc;
 using platform::window::DialogTemplateDesc;
 
 void RegisterBatchTemplate()
@@ -28,16 +27,7 @@ void RegisterBatchTemplate()
         box.caption = L"Varno KWF Converter";
         const auto item = [&box](const wchar_t* cls, int id, DWORD style, short x, short y, short cx, short cy,
                                  const wchar_t* text) {
-            DialogItemDesc d;
-            d.className = cls;
-            d.id = id;
-            d.style = WS_CHILD | WS_VISIBLE | style;
-            d.x = x;
-            d.y = y;
-            d.cx = cx;
-            d.cy = cy;
-            d.text = text;
-            box.items.push_back(d);
+            box.items.push_back(platform::window::ChildItem(cls, id, style, x, y, cx, cy, text));
         };
         item(L"Static", IDC_TITLE, 0, 20, 7, 293, 18, L"Convert kwf format files to kwf2 format");
         item(L"Static", IDC_HINT, 0, 20, 33, 293, 26, L"");

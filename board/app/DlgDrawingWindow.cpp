@@ -142,22 +142,13 @@ void RegisterDrawingTemplates()
 // The check-message dialog's template lives with the other whiteboard resources.
 void RegisterCheckMessageTemplate()
 {
-    using platform::window::DialogItemDesc;
     using platform::window::DialogTemplateDesc;
     DialogTemplateDesc box;
     box.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS;
     box.cx = 357;
     box.cy = 100;
     auto add = [&box](const wchar_t* cls, int id, DWORD style, short x, short y, short cx, short cy) {
-        DialogItemDesc item;
-        item.className = cls;
-        item.id = id;
-        item.style = WS_CHILD | WS_VISIBLE | style;
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        box.items.push_back(item);
+        box.items.push_back(platform::window::ChildItem(cls, id, style, x, y, cx, cy));
     };
     add(L"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 146, 76, 64, 16);
     add(L"Button", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 286, 76, 64, 16);

@@ -9,21 +9,12 @@
 void RegisterStartModeTemplate()
 {
     static const bool done = [] {
-        using platform::window::DialogItemDesc;
         platform::window::DialogTemplateDesc d;
         d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
         d.cx = 366;
         d.cy = 150;
         auto item = [&](LPCWSTR cls, int id, DWORD style, short x, short y, short cx, short cy) {
-            DialogItemDesc i;
-            i.className = cls;
-            i.id = id;
-            i.style = WS_CHILD | WS_VISIBLE | style;
-            i.x = x;
-            i.y = y;
-            i.cx = cx;
-            i.cy = cy;
-            d.items.push_back(i);
+            d.items.push_back(platform::window::ChildItem(cls, id, style, x, y, cx, cy));
         };
         item(L"Static", CStartModeSelectDlg::kTitleText, SS_CENTER, 10, 14, 346, 20);
         item(L"Button", CStartModeSelectDlg::kDesktopButton, BS_PUSHBUTTON | WS_TABSTOP, 30, 50, 145, 50);

@@ -11,23 +11,9 @@
 
 namespace {
 
-using platform::window::DialogItemDesc;
 using platform::window::DialogTemplateDesc;
 
-DialogItemDesc Item(const wchar_t* cls, int id, DWORD style, short x, short y, short cx, short cy,
-                    const wchar_t* text = L"")
-{
-    DialogItemDesc item;
-    item.className = cls;
-    item.id = id;
-    item.style = WS_CHILD | WS_VISIBLE | style;
-    item.x = x;
-    item.y = y;
-    item.cx = cx;
-    item.cy = cy;
-    item.text = text;
-    return item;
-}
+using platform::window::ChildItem;
 
 void RegisterFileAccessTemplates()
 {
@@ -36,18 +22,18 @@ void RegisterFileAccessTemplates()
         password.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS;
         password.cx = 250;
         password.cy = 76;
-        password.items.push_back(Item(L"Static", CDlgPassword::kPromptId, 0, 7, 7, 236, 12));
+        password.items.push_back(ChildItem(L"Static", CDlgPassword::kPromptId, 0, 7, 7, 236, 12));
         password.items.push_back(
-            Item(L"Edit", CDlgPassword::kEditId, WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 7, 23, 236, 14));
-        password.items.push_back(Item(L"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 139, 55, 50, 14, L"OK"));
-        password.items.push_back(Item(L"Button", IDCANCEL, WS_TABSTOP, 193, 55, 50, 14, L"Cancel"));
+            ChildItem(L"Edit", CDlgPassword::kEditId, WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 7, 23, 236, 14));
+        password.items.push_back(ChildItem(L"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 139, 55, 50, 14, L"OK"));
+        password.items.push_back(ChildItem(L"Button", IDCANCEL, WS_TABSTOP, 193, 55, 50, 14, L"Cancel"));
         platform::window::RegisterDialogTemplate(CDlgPassword::kTemplateId, password);
 
         DialogTemplateDesc wait;
         wait.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS;
         wait.cx = 160;
         wait.cy = 29;
-        wait.items.push_back(Item(PROGRESS_CLASSW, CDlgWaitFileAccess::kProgressId, 0, 7, 7, 146, 15));
+        wait.items.push_back(ChildItem(PROGRESS_CLASSW, CDlgWaitFileAccess::kProgressId, 0, 7, 7, 146, 15));
         platform::window::RegisterDialogTemplate(CDlgWaitFileAccess::kTemplateId, wait);
         return true;
     }();

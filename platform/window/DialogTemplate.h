@@ -34,6 +34,23 @@ struct DialogTemplateDesc {
     std::vector<DialogItemDesc> items;
 };
 
+// A visible child control of a template: its class, id, style (WS_CHILD | WS_VISIBLE added), position and size in
+// dialog units, and text.
+inline DialogItemDesc ChildItem(const wchar_t* className, int id, DWORD style, short x, short y, short cx, short cy,
+                                const wchar_t* text = L"")
+{
+    DialogItemDesc item;
+    item.className = className;
+    item.id = id;
+    item.style = WS_CHILD | WS_VISIBLE | style;
+    item.x = x;
+    item.y = y;
+    item.cx = cx;
+    item.cy = cy;
+    item.text = text;
+    return item;
+}
+
 // The program's dialog resources, by id. Registering an id again replaces it.
 void RegisterDialogTemplate(UINT id, const DialogTemplateDesc& desc);
 bool FindDialogTemplate(UINT id, DialogTemplateDesc& out);

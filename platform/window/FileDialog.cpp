@@ -361,21 +361,8 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
 void RegisterTemplates()
 {
     static const bool registered = [] {
-        using platform::window::DialogItemDesc;
         using platform::window::DialogTemplateDesc;
-        auto item = [](const wchar_t* cls, int id, DWORD style, short x, short y, short cx, short cy,
-                       const wchar_t* text) {
-            DialogItemDesc d;
-            d.className = cls;
-            d.id = id;
-            d.style = WS_CHILD | WS_VISIBLE | style;
-            d.x = x;
-            d.y = y;
-            d.cx = cx;
-            d.cy = cy;
-            d.text = text;
-            return d;
-        };
+        const auto item = &platform::window::ChildItem;
         DialogTemplateDesc dialog;
         dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
         dialog.cx = 320;
