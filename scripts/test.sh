@@ -23,6 +23,6 @@ if command -v clang++ >/dev/null 2>&1; then
     if [ -n "$targets" ]; then
         # shellcheck disable=SC2086
         cmake --build "$fuzz" -j "$jobs" --target $targets
-        ctest --test-dir "$fuzz" -L fuzz --output-on-failure
+        ctest --test-dir "$fuzz" -L fuzz -j "$jobs" --output-on-failure
     fi
 fi

@@ -207,7 +207,8 @@ TEST_F(DocumentTest, PathsOf259CharactersAreRefusedBeforeTheEngine)
 TEST_F(DocumentTest, MoreThan999PagesLoadTheFirst999AndReportSkippedParts)
 {
     CDlgCanvas& canvas = Whiteboard();
-    Fill(canvas, 1200);
+    // One page over the limit shows the cut as well as many would.
+    Fill(canvas, 1000);
     const fs::path file = m_folder.path() / "long.slw";
     ASSERT_EQ(canvas.SaveDocument(PathText(file), L"image/png", nullptr, true), 0);
     canvas.ResetDocument();

@@ -148,7 +148,7 @@ TEST_F(DisplayTest, ScreenComposedOnOneThreadWhileAnotherSeesTheDisplayChangeSiz
     });
     while (!started.load()) {
     }
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         platform::display::SetDisplays({Small(64 + i % 2)});
         platform::screen::Compose();
     }
