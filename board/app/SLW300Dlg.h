@@ -194,6 +194,35 @@ public:
     virtual void BeginWhiteboardTime() {}
     virtual void CountOpenedDocument() {}
 
+    // ---- documents, command dialogs and screen pictures (bodies in SLW300DlgDocuments.cpp) ----
+    // What HideToolWindows hid, each 1 when that window was visible and is now hidden.
+    struct ToolWindowState {
+        int toolBox = 0;
+        int spotShade = 0;
+        int magnifier = 0;
+        int titleBar = 0;
+        int pageList = 0;
+    };
+    virtual BOOL SaveToFile(int mode, int command);
+    virtual BOOL SaveDocumentFile(int mode, const CString& path, CDIB* background, BOOL exportOnly);
+    virtual void OnOpenCommand();
+    virtual void OnPrintCommand(CWnd* owner);
+    virtual void HideToolWindows(CDlgCanvas* canvas, int hideMagnifier, int hideSpotShade, ToolWindowState* state,
+                                 int skipOnFramed);
+    virtual void RestoreToolWindows(CDlgCanvas* canvas, const ToolWindowState* state, int skipOnFramed);
+    virtual void TakePageSnapshot(int mode, CDIB* background, CDIB* currentPage, int backgroundOnly,
+                                  int hideSpotlightAfter, int stamp, int hideCanvas, CDIB* withCanvas);
+    virtual void Undo();
+    virtual void Redo();
+    virtual void AskClearScreen();
+    virtual void AskAutoClearScreen();
+    virtual INT_PTR ShowCheckMessage(CWnd* owner, int kind, const CString& text);
+    using IMainDialogServices::RunDialogCommand;
+    virtual int RunDialogCommand(COMMAND_DATA* command);
+    virtual CWnd* GetDialogOwner();
+    virtual void PartialCapture(COMMAND_DATA* command);
+    virtual void AddCapturedPage(CDIB image);
+
     // ---- IMainDialogServices ----
     int GetMode() const override { return m_nMode; }
     int GetScreenKind() const override { return m_nScreen; }
