@@ -8,9 +8,11 @@
 #include "platform/window/AfxDataExchange.h"
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/FileDialogs.h"
+#include "platform/window/MenuBar.h"
 #include "platform/window/SingleInstance.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace kwfconverter {
 namespace {
@@ -40,6 +42,13 @@ void RegisterBatchTemplate()
         item(L"Button", IDC_CLEAR_LIST, WS_TABSTOP | BS_PUSHBUTTON, 159, 187, 65, 16, L"Clear List");
         item(L"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 206, 213, 50, 16, L"Convert");
         item(L"Button", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 263, 213, 50, 16, L"Exit");
+        using platform::window::MenuItemDesc;
+        platform::window::RegisterMenuResource(
+            IDR_KWFCONVERTER_MENU,
+            {MenuItemDesc{L"File", 0, MF_POPUP,
+                          {MenuItemDesc{L"Select File...", ID_FILE_SELECT}, MenuItemDesc{L"Version information...", ID_FILE_VERSION},
+                           MenuItemDesc{L"Exit", ID_FILE_EXIT}}}});
+        box.menu = IDR_KWFCONVERTER_MENU;
         platform::window::RegisterDialogTemplate(IDD_KWFCONVERTER, box);
         return true;
     }();
@@ -54,7 +63,7 @@ std::pair<int, std::wstring> RunPasswordDialog(HWND owner, const std::wstring& i
 }
 
 // The open-file dialog for .kwf files: the filter from text 582 ("KWF(*.kwf)": the whole text, then the pattern in
-// its parentheses), title 245, a result of at most 1,024 characters.
+// its parentheses), title 245, several files at once, a result of at most 1,024 characters.
 std::wstring RunOpenFileDialog(HWND owner)
 {
     const std::wstring description = GetLangText(582).Str();
@@ -73,10 +82,12 @@ std::wstring RunOpenFileDialog(HWND owner)
     ofn.lpstrFile = result.data();
     ofn.nMaxFile = static_cast<DWORD>(result.size());
     ofn.lpstrTitle = title.IsEmpty() ? nullptr : title.GetString();
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY;
     if (!::GetOpenFileNameW(&ofn))
         return {};
-    result.resize(result.find(L'\0'));
+    // One path, or the folder and the names, each NUL-ended, up to the empty entry that closes the list.
+    const size_t end = result.find(std::wstring_view(L"\0\0", 2));
+    result.resize(end == std::wstring::npos ? result.find(L'\0') : end + 1);
     return result;
 }
 
@@ -130,6 +141,15 @@ BOOL CKWFConverterDlg::OnInitDialog()
     SetWindowLangText(m_clearList, 550);
     SetWindowLangText(m_convert, 551);
     SetWindowLangText(m_exit, 133);
+    // The menu: the pop-up keeps its items and takes its caption; the items take theirs by command.
+    if (HMENU bar = ::GetMenu(m_hWnd)) {
+        if (HMENU file = ::GetSubMenu(bar, 0))
+            ::ModifyMenuW(bar, 0, MF_BYPOSITION | MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(file),
+                          GetLangText(580).GetString());
+        for (const auto [command, text] : {std::pair{ID_FILE_SELECT, 546}, {ID_FILE_VERSION, 423}, {ID_FILE_EXIT, 302}})
+            ::ModifyMenuW(bar, command, MF_BYCOMMAND | MF_STRING, command, GetLangText(text).GetString());
+        ::DrawMenuBar(m_hWnd);
+    }
 
     // The privacy statement is required, the usage survey is not; nothing is recorded before them.
     if (m_consent) {
@@ -298,6 +318,11 @@ void CKWFConverterDlg::UpdateControls()
     m_clearList.EnableWindow(!m_busy);
     m_convert.EnableWindow(!m_busy && m_fileList.GetCount() > 0);
     m_exit.EnableWindow(TRUE);
+    // Select File... and Version information..., by position in the File pop-up.
+    if (HMENU bar = ::GetMenu(m_hWnd))
+        if (HMENU file = ::GetSubMenu(bar, 0))
+            for (UINT position : {0u, 1u})
+                ::EnableMenuItem(file, position, MF_BYPOSITION | (m_busy ? MF_GRAYED : MF_ENABLED));
 
     int widest = 0;
     if (HDC dc = ::GetDC(m_fileList.m_hWnd)) {

@@ -19,6 +19,7 @@ namespace kwfconverter {
 
 enum : UINT {
     IDD_KWFCONVERTER = 102,
+    IDR_KWFCONVERTER_MENU = 130,
     IDC_TITLE = 1001,
     IDC_HINT = 1002,
     IDC_SELECT_FILE = 1003,

@@ -10,6 +10,7 @@
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/Display.h"
 #include "platform/window/FileDialogs.h"
+#include "platform/window/MenuBar.h"
 #include "platform/window/Screen.h"
 #include "platform/window/SingleInstance.h"
 #include "platform/window/Testing.h"
@@ -108,6 +109,62 @@ TEST_F(BatchDialogTest, ASelectionAddsTenWholePathsAtMostOnceEach)
         {{Step::Folder, m_dir.path().wstring()}, {Step::Name, L"lesson.kwf"}, {Step::Ok, L""}});
     ::SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(kwfconverter::IDC_SELECT_FILE, BN_CLICKED), 0);
     EXPECT_EQ(dialog.ListedFiles(), (std::vector<std::wstring>{(m_dir.path() / "lesson.kwf").wstring()}));
+
+    // Several files picked at once join the list in the dialog's order.
+    kwftest::WriteFile(m_dir.path() / "plan.kwf", "x");
+    platform::window::testing::PushFileDialogScript(
+        {{Step::Folder, m_dir.path().wstring()}, {Step::Name, L"\"plan.kwf\" \"lesson.kwf\""}, {Step::Ok, L""}});
+    ::SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(kwfconverter::IDC_SELECT_FILE, BN_CLICKED), 0);
+    EXPECT_EQ(dialog.ListedFiles(), (std::vector<std::wstring>{(m_dir.path() / "lesson.kwf").wstring(),
+                                                               (m_dir.path() / "plan.kwf").wstring()}));
+
+    // A choice too long for the 1,024-character result adds nothing.
+    std::wstring many;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "a-rather-long-lesson-name-for-the-buffer-" + std::to_string(i) + ".kwf";
+        kwftest::WriteFile(m_dir.path() / name, "x");
+        many += L"\"" + fs::path(name).wstring() + L"\" ";
+    }
+    ::SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(kwfconverter::IDC_CLEAR_LIST, BN_CLICKED), 0);
+    platform::window::testing::PushFileDialogScript(
+        {{Step::Folder, m_dir.path().wstring()}, {Step::Name, many}, {Step::Ok, L""}});
+    ::SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(kwfconverter::IDC_SELECT_FILE, BN_CLICKED), 0);
+    EXPECT_TRUE(dialog.ListedFiles().empty());
+    dialog.DestroyWindow();
+}
+
+TEST_F(BatchDialogTest, TheFileMenuSitsAboveTheWholeTemplateAndRunsItsCommands)
+{
+    CKWFConverterDlg dialog(m_settings, nullptr, KWFCONV_PROGRAM, false);
+    ASSERT_TRUE(dialog.Create(kwfconverter::IDD_KWFCONVERTER, nullptr));
+    HMENU bar = ::GetMenu(dialog.m_hWnd);
+    ASSERT_NE(bar, nullptr);
+    wchar_t text[64] = {};
+    ::GetMenuStringW(bar, 0, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"File");
+    HMENU file = ::GetSubMenu(bar, 0);
+    ASSERT_NE(file, nullptr);
+    const std::pair<UINT, const wchar_t*> items[] = {{kwfconverter::ID_FILE_SELECT, L"Select File..."},
+                                                      {kwfconverter::ID_FILE_VERSION, L"Version information..."},
+                                                      {kwfconverter::ID_FILE_EXIT, L"Exit"}};
+    for (UINT i = 0; i < 3; ++i) {
+        EXPECT_EQ(::GetMenuItemID(file, static_cast<int>(i)), items[i].first);
+        ::GetMenuStringW(file, i, text, 64, MF_BYPOSITION);
+        EXPECT_STREQ(text, items[i].second);
+        EXPECT_EQ(::GetMenuState(file, i, MF_BYPOSITION) & MF_GRAYED, 0u);
+    }
+    // The bar takes room above the template: the lowest buttons still lie inside the client area.
+    RECT client{}, exitButton{};
+    ::GetClientRect(dialog.m_hWnd, &client);
+    ::GetWindowRect(::GetDlgItem(dialog.m_hWnd, IDCANCEL), &exitButton);
+    ::MapWindowPoints(nullptr, dialog.m_hWnd, reinterpret_cast<POINT*>(&exitButton), 2);
+    EXPECT_LE(exitButton.bottom, client.bottom);
+
+    // File > Exit ends the dialog as the Exit button does.
+    ::SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(kwfconverter::ID_FILE_EXIT, 0), 0);
+    INT_PTR result = 0;
+    EXPECT_TRUE(platform::window::IsDialogEnded(dialog.m_hWnd, &result));
+    EXPECT_EQ(result, IDCANCEL);
     dialog.DestroyWindow();
 }
 
@@ -126,6 +183,10 @@ TEST_F(BatchDialogTest, ABatchTakesConvertedFilesOffTheListAndEndsWithOneMessage
         EXPECT_EQ(path, locked.wstring());
         EXPECT_TRUE(dialog.Busy());
         EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, kwfconverter::IDC_CLEAR_LIST)));
+        HMENU file = ::GetSubMenu(::GetMenu(dialog.m_hWnd), 0);
+        EXPECT_EQ(::GetMenuState(file, 0, MF_BYPOSITION) & MF_GRAYED, UINT(MF_GRAYED)) << "Select File...";
+        EXPECT_EQ(::GetMenuState(file, 1, MF_BYPOSITION) & MF_GRAYED, UINT(MF_GRAYED)) << "Version information...";
+        EXPECT_EQ(::GetMenuState(file, 2, MF_BYPOSITION) & MF_GRAYED, 0u) << "Exit";
         asked.push_back(wrong);
         const std::wstring answer = answers.front();
         answers.erase(answers.begin());
@@ -141,6 +202,8 @@ TEST_F(BatchDialogTest, ABatchTakesConvertedFilesOffTheListAndEndsWithOneMessage
     selection += L'\0';
     dialog.AddSelection(selection);
     dialog.UpdateControls();
+    // Away from the screen's corner, so that the frame's menu bar is in the picture too.
+    ::SetWindowPos(dialog.m_hWnd, nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     PumpMessages();
     if (const char* keep = std::getenv("SLW_KEEP_CONVERTER_PNG"))
         platform::screen::WritePng(std::string(keep) + "-batch.png");

@@ -553,11 +553,13 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 struct ListItem {
     std::wstring text;
     LPARAM data = 0;
+    bool selected = false;  // lists with LBS_EXTENDEDSEL or LBS_MULTIPLESEL only
 };
 
 struct ListData : ControlData {
     std::vector<ListItem> items;
     int cur = -1;
+    int anchor = -1;  // where a shift-click range starts in an extended-selection list
     int horizontalExtent = 0; // scrollable width in pixels, as the owner set it
     int top = 0;
     int itemHeight = 16;
@@ -622,6 +624,7 @@ bool ListCommon(HWND h, ListData* d, UINT op, WPARAM wp, LPARAM lp, bool sorted,
     case LB_RESETCONTENT:
         d->items.clear();
         d->cur = -1;
+        d->anchor = -1;
         d->top = 0;
         r = 0;
         return true;
@@ -686,6 +689,41 @@ bool ListCommon(HWND h, ListData* d, UINT op, WPARAM wp, LPARAM lp, bool sorted,
     }
 }
 
+bool IsMultiSelectList(HWND h)
+{
+    return (StyleOf(h) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) != 0;
+}
+
+bool IsListItemSelected(HWND h, const ListData* d, int i)
+{
+    return IsMultiSelectList(h) ? d->items[static_cast<size_t>(i)].selected : i == d->cur;
+}
+
+// A click on entry i of a multiple-selection list: LBS_MULTIPLESEL toggles it; LBS_EXTENDEDSEL selects it alone,
+// toggles it with Ctrl and selects the range from the anchor with Shift.
+void ClickMultiSelect(HWND h, ListData* d, int i, WPARAM keys)
+{
+    auto& items = d->items;
+    if (StyleOf(h) & LBS_MULTIPLESEL) {
+        items[static_cast<size_t>(i)].selected = !items[static_cast<size_t>(i)].selected;
+    } else if ((keys & MK_SHIFT) && d->anchor >= 0 && d->anchor < static_cast<int>(items.size())) {
+        if (!(keys & MK_CONTROL))
+            for (ListItem& item : items)
+                item.selected = false;
+        for (int k = std::min(d->anchor, i); k <= std::max(d->anchor, i); ++k)
+            items[static_cast<size_t>(k)].selected = true;
+    } else if (keys & MK_CONTROL) {
+        items[static_cast<size_t>(i)].selected = !items[static_cast<size_t>(i)].selected;
+        d->anchor = i;
+    } else {
+        for (ListItem& item : items)
+            item.selected = false;
+        items[static_cast<size_t>(i)].selected = true;
+        d->anchor = i;
+    }
+    d->cur = i;
+}
+
 void ListPaint(HWND h, ListData* d)
 {
     PAINTSTRUCT ps;
@@ -703,7 +741,7 @@ void ListPaint(HWND h, ListData* d)
             dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
             dis.itemID = static_cast<UINT>(i);
             dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = (i == d->cur ? ODS_SELECTED : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+            dis.itemState = (IsListItemSelected(h, d, i) ? ODS_SELECTED : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
             dis.hwndItem = h;
             dis.hDC = ps.hdc;
             dis.rcItem = RECT{0, y, rc.right, y + d->itemHeight};
@@ -726,7 +764,7 @@ void ListPaint(HWND h, ListData* d)
             if (y >= rc.bottom)
                 break;
             RECT item{0, y, rc.right, y + d->itemHeight};
-            const bool current = i == d->cur;
+            const bool current = IsListItemSelected(h, d, i);
             if (current) {
                 HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
                 FillRect(ps.hdc, &item, highlight);
@@ -766,6 +804,38 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     const int n = static_cast<int>(d->items.size());
     switch (msg) {
+    case LB_SETSEL: {
+        const int i = static_cast<int>(static_cast<INT_PTR>(lp));
+        if (!IsMultiSelectList(h) || i < -1 || i >= n)
+            return LB_ERR;
+        for (int k = 0; k < n; ++k)
+            if (i == -1 || k == i)
+                d->items[static_cast<size_t>(k)].selected = wp != 0;
+        if (i >= 0)
+            d->anchor = d->cur = i;
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case LB_GETSEL: {
+        const int i = static_cast<int>(wp);
+        if (i < 0 || i >= n)
+            return LB_ERR;
+        return IsListItemSelected(h, d, i) ? 1 : 0;
+    }
+    case LB_GETSELCOUNT:
+        if (!IsMultiSelectList(h))
+            return LB_ERR;
+        return std::count_if(d->items.begin(), d->items.end(), [](const ListItem& item) { return item.selected; });
+    case LB_GETSELITEMS: {
+        if (!IsMultiSelectList(h) || (!lp && wp > 0))
+            return LB_ERR;
+        auto* out = reinterpret_cast<int*>(lp);
+        int written = 0;
+        for (int k = 0; k < n && written < static_cast<int>(wp); ++k)
+            if (d->items[static_cast<size_t>(k)].selected)
+                out[written++] = k;
+        return written;
+    }
     case LB_GETTOPINDEX:
         return d->top;
     case LB_SETTOPINDEX:
@@ -796,7 +866,11 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             SetFocus(h);
         const int i = d->top + GET_Y_LPARAM(lp) / d->itemHeight;
         if (i >= 0 && i < n) {
-            const bool changed = i != d->cur;
+            bool changed = i != d->cur;
+            if (IsMultiSelectList(h) && msg == WM_LBUTTONDOWN) {
+                ClickMultiSelect(h, d, i, wp);
+                changed = true;
+            }
             d->cur = i;
             InvalidateRect(h, nullptr, TRUE);
             if (StyleOf(h) & LBS_NOTIFY) {
@@ -821,6 +895,8 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         else
             return 0;
         if (i != d->cur && i >= 0) {
+            if (IsMultiSelectList(h))
+                ClickMultiSelect(h, d, i, 0);
             d->cur = i;
             InvalidateRect(h, nullptr, TRUE);
             if (StyleOf(h) & LBS_NOTIFY)

@@ -31,6 +31,8 @@ struct DialogTemplateDesc {
     std::wstring className = L"#32770";
     std::wstring fontName = L"MS Shell Dlg";
     WORD fontSize = 8;
+    // A registered menu resource (LoadMenuW) shown as the dialog's menu bar above its client area; 0 for none.
+    UINT menu = 0;
     std::vector<DialogItemDesc> items;
 };
 

@@ -1,6 +1,8 @@
 // The dialog manager: templates, creation, the default dialog procedure, keyboard handling and modal loops.
 #include "platform/window/DialogTemplate.h"
 
+#include "platform/window/MenuBar.h"
+
 #include <map>
 #include <mutex>
 
@@ -59,8 +61,9 @@ HWND CreateDialogFromTemplate(const DialogTemplateDesc& desc, HWND parent, DLGPR
         exStyle |= WS_EX_DLGMODALFRAME;
     if (desc.style & DS_CONTROL)
         exStyle |= WS_EX_CONTROLPARENT;
+    const bool withMenu = desc.menu != 0 && !(style & WS_CHILD);
     RECT r = DluToPixels(desc.x, desc.y, desc.cx, desc.cy);
-    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    AdjustWindowRectEx(&r, style, withMenu ? TRUE : FALSE, exStyle);
     const int w = r.right - r.left, h = r.bottom - r.top;
     POINT pos{r.left, r.top};
     if ((style & WS_CHILD) && parent) {
@@ -83,6 +86,8 @@ HWND CreateDialogFromTemplate(const DialogTemplateDesc& desc, HWND parent, DLGPR
                                nullptr, nullptr);
     if (!dlg)
         return nullptr;
+    if (withMenu)
+        SetMenu(dlg, LoadMenuW(nullptr, MAKEINTRESOURCEW(desc.menu)));
     HWND firstTab = nullptr;
     for (const auto& item : desc.items) {
         const RECT ir = DluToPixels(item.x, item.y, item.cx, item.cy);

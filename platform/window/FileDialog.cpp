@@ -137,14 +137,104 @@ void ChangeFolder(HWND dialog, DialogState& state, const std::wstring& folder)
 
 std::wstring NameBox(HWND dialog)
 {
-    wchar_t text[1024] = {};
-    ::GetDlgItemTextW(dialog, FILEDLG_NAME_BOX, text, 1024);
+    // Whole: a choice of several quoted names can be longer than any one path.
+    HWND box = ::GetDlgItem(dialog, FILEDLG_NAME_BOX);
+    std::wstring text(static_cast<size_t>(std::max(::GetWindowTextLengthW(box), 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(std::max(::GetWindowTextW(box, text.data(), static_cast<int>(text.size())), 0)));
     return text;
+}
+
+// The selected files of a multiple-selection list as the name box shows them: "a" "b" (folders left out).
+std::wstring SelectedFileNames(HWND dialog)
+{
+    const LRESULT count = ::SendDlgItemMessageW(dialog, FILEDLG_FILE_LIST, LB_GETSELCOUNT, 0, 0);
+    std::vector<int> selected(static_cast<size_t>(std::max<LRESULT>(count, 0)));
+    if (!selected.empty())
+        ::SendDlgItemMessageW(dialog, FILEDLG_FILE_LIST, LB_GETSELITEMS, selected.size(),
+                              reinterpret_cast<LPARAM>(selected.data()));
+    std::wstring text;
+    for (const int i : selected) {
+        wchar_t entry[1024] = {};
+        if (::SendDlgItemMessageW(dialog, FILEDLG_FILE_LIST, LB_GETTEXTLEN, i, 0) >= 1024)
+            continue;
+        ::SendDlgItemMessageW(dialog, FILEDLG_FILE_LIST, LB_GETTEXT, i, reinterpret_cast<LPARAM>(entry));
+        const std::wstring name(entry);
+        if (name.empty() || name.back() == L'/')
+            continue;
+        text += (text.empty() ? L"\"" : L" \"") + name + L"\"";
+    }
+    return text;
+}
+
+bool IsMultiSelect(const DialogState& state)
+{
+    return !state.save && (state.ofn->Flags & OFN_ALLOWMULTISELECT);
+}
+
+// The names typed as "a.kwf" "b.kwf"; empty when the box holds no quoted name.
+std::vector<std::wstring> QuotedNames(const std::wstring& text)
+{
+    std::vector<std::wstring> names;
+    for (size_t open = text.find(L'"'); open != std::wstring::npos;) {
+        const size_t close = text.find(L'"', open + 1);
+        if (close == std::wstring::npos)
+            break;
+        if (close > open + 1)
+            names.push_back(text.substr(open + 1, close - open - 1));
+        open = text.find(L'"', close + 1);
+    }
+    return names;
+}
+
+bool RunFileOkHook(HWND dialog, DialogState& state)
+{
+    if (!state.hook)
+        return true;
+    ::SetWindowLongPtrW(state.hook, DWLP_MSGRESULT, 0);
+    Notify(state, dialog, CDN_FILEOK);
+    // A hook refuses the choice by a non-zero message result.
+    return ::GetWindowLongPtrW(state.hook, DWLP_MSGRESULT) == 0;
+}
+
+// Several files chosen at once: every one must be a plain name of an existing file in the folder (else the dialog
+// stays); the result is the folder and the names, each NUL-ended, and one more NUL.
+void AcceptSeveral(HWND dialog, DialogState& state, const std::vector<std::wstring>& names)
+{
+    std::error_code ec;
+    const std::wstring prefix = state.folder == L"/" ? L"/" : state.folder + L"/";
+    for (const std::wstring& name : names)
+        if (name.find(L'/') != std::wstring::npos || !fs::is_regular_file(WideToPath(prefix + name), ec))
+            return;
+    std::wstring result = state.folder + L'\0';
+    for (const std::wstring& name : names)
+        result += name + L'\0';
+    result += L'\0';
+    OPENFILENAMEW& ofn = *state.ofn;
+    if (result.size() > ofn.nMaxFile || state.folder.size() + 1 > 0xFFFF) {
+        ::EndDialog(dialog, IDCANCEL);
+        return;
+    }
+    std::wmemcpy(ofn.lpstrFile, result.data(), result.size());
+    if (!RunFileOkHook(dialog, state))
+        return;
+    ofn.nFileOffset = static_cast<WORD>(state.folder.size() + 1);
+    ofn.nFileExtension = 0;
+    state.accepted = true;
+    ::EndDialog(dialog, IDOK);
 }
 
 void PressOk(HWND dialog, DialogState& state)
 {
-    const std::wstring name = NameBox(dialog);
+    std::wstring name = NameBox(dialog);
+    if (IsMultiSelect(state)) {
+        const std::vector<std::wstring> names = QuotedNames(name);
+        if (names.size() > 1) {
+            AcceptSeveral(dialog, state, names);
+            return;
+        }
+        if (names.size() == 1)
+            name = names.front();
+    }
     if (name.empty())
         return;
     const std::wstring path = name[0] == L'/' ? name : (state.folder == L"/" ? L"/" : state.folder + L"/") + name;
@@ -160,13 +250,10 @@ void PressOk(HWND dialog, DialogState& state)
     if (!ofn.lpstrFile || ofn.nMaxFile == 0 || path.size() >= ofn.nMaxFile)
         return;
     std::wmemcpy(ofn.lpstrFile, path.c_str(), path.size() + 1);
-    if (state.hook) {
-        ::SetWindowLongPtrW(state.hook, DWLP_MSGRESULT, 0);
-        Notify(state, dialog, CDN_FILEOK);
-        // A hook refuses the name by a non-zero message result.
-        if (::GetWindowLongPtrW(state.hook, DWLP_MSGRESULT) != 0)
-            return;
-    }
+    if (IsMultiSelect(state) && path.size() + 2 <= ofn.nMaxFile)
+        ofn.lpstrFile[path.size() + 1] = 0;  // the list's closing NUL, so a one-file choice reads as a list too
+    if (!RunFileOkHook(dialog, state))
+        return;
     const std::wstring chosen(ofn.lpstrFile);
     const size_t slash = chosen.rfind(L'/');
     ofn.nFileOffset = static_cast<WORD>(slash == std::wstring::npos ? 0 : slash + 1);
@@ -241,6 +328,10 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
             start = PathToWide(fs::current_path(ec));
         state->folder = WithoutSlash(start);
         ::SetDlgItemTextW(dialog, FILEDLG_NAME_BOX, name.c_str());
+        if (IsMultiSelect(*state)) {
+            HWND list = ::GetDlgItem(dialog, FILEDLG_FILE_LIST);
+            ::SetWindowLongPtrW(list, GWL_STYLE, ::GetWindowLongPtrW(list, GWL_STYLE) | LBS_EXTENDEDSEL);
+        }
         FillList(dialog, *state);
         if ((ofn.Flags & OFN_ENABLEHOOK) && (ofn.Flags & OFN_EXPLORER) && ofn.lpfnHook) {
             platform::window::DialogTemplateDesc desc;
@@ -339,6 +430,11 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
                 const std::wstring text(entry);
                 if (text.empty())
                     return TRUE;
+                if (IsMultiSelect(*state) && HIWORD(wp) == LBN_SELCHANGE &&
+                    ::SendDlgItemMessageW(dialog, FILEDLG_FILE_LIST, LB_GETSELCOUNT, 0, 0) > 1) {
+                    ::SetDlgItemTextW(dialog, FILEDLG_NAME_BOX, SelectedFileNames(dialog).c_str());
+                    return TRUE;
+                }
                 if (text.back() == L'/') {
                     if (HIWORD(wp) == LBN_DBLCLK)
                         ChangeFolder(dialog, *state,

@@ -47,6 +47,7 @@ struct OFNOTIFYW {
 #define OFN_HIDEREADONLY 0x00000004
 #define OFN_OVERWRITEPROMPT 0x00000002
 #define OFN_ENABLEHOOK 0x00000020
+#define OFN_ALLOWMULTISELECT 0x00000200
 #define OFN_PATHMUSTEXIST 0x00000800
 #define OFN_FILEMUSTEXIST 0x00001000
 #define OFN_EXPLORER 0x00080000
@@ -70,7 +71,10 @@ struct OFNOTIFYW {
 #define FILEDLG_FILE_LIST 1120
 #define FILEDLG_FOLDER 1088
 
-// TRUE with the chosen path in lpstrFile; FALSE when cancelled or when the structure is unusable.
+// TRUE with the chosen path in lpstrFile; FALSE when cancelled or when the structure is unusable. With
+// OFN_ALLOWMULTISELECT (open only) a choice of several files is written as the folder, then each name, each ended
+// by a NUL, with one more NUL at the end, and nFileOffset is the first name's offset; a choice that does not fit
+// into nMaxFile ends the dialog with FALSE. Several names are typed into the name box in double quotes.
 BOOL GetOpenFileNameW(OPENFILENAMEW* ofn);
 BOOL GetSaveFileNameW(OPENFILENAMEW* ofn);
 

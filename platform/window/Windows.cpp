@@ -1430,7 +1430,7 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
     return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
 }
 
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle)
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle)
 {
     if (!rect)
         return FALSE;
@@ -1440,6 +1440,8 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle)
     const RECT in = InsetsLocked(probe);
     rect->left -= in.left;
     rect->top -= in.top;
+    if (menu && !(style & WS_CHILD))
+        rect->top -= platform::window::detail::kMenuBarHeight;
     rect->right += in.right;
     rect->bottom += in.bottom;
     return TRUE;

@@ -138,6 +138,52 @@ TEST_F(DialogsTest, ListBoxEditAndTrackbar)
     EXPECT_EQ(SendMessageW(track, TBM_GETPOS, 0, 0), 10) << "the position stays in the range";
 }
 
+TEST_F(DialogsTest, AnExtendedSelectionListTakesCtrlAndShiftClicks)
+{
+    HWND dlg = MakeDialog();
+    HWND list = GetDlgItem(dlg, 1028);
+    EXPECT_EQ(SendMessageW(list, LB_GETSELCOUNT, 0, 0), LB_ERR) << "a single-selection list has no selection set";
+    SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) | LBS_EXTENDEDSEL);
+    for (const wchar_t* s : {L"Red", L"Green", L"Blue", L"Black"})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    RECT r;
+    GetWindowRect(list, &r);
+    const auto row = [&](int i) { return r.top + 16 * i + 3; };
+    const auto selected = [&] {
+        int items[8] = {};
+        const auto n = SendMessageW(list, LB_GETSELITEMS, 8, reinterpret_cast<LPARAM>(items));
+        return std::vector<int>(items, items + std::max<LRESULT>(n, 0));
+    };
+    namespace t = platform::window::testing;
+    struct Case {
+        UINT key;  // held during the click, 0 for none
+        int row;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {0, 0, {0}},
+        {VK_CONTROL, 2, {0, 2}},   // adds, and moves the anchor
+        {VK_SHIFT, 3, {2, 3}},     // the range from the anchor alone
+        {VK_CONTROL, 2, {3}},      // toggles off
+        {0, 1, {1}},               // a plain click starts over
+    };
+    for (const Case& c : cases) {
+        if (c.key)
+            t::KeyDown(c.key);
+        t::Click(r.left + 5, row(c.row));
+        if (c.key)
+            t::KeyUp(c.key);
+        PumpMessages();
+        EXPECT_EQ(selected(), c.expected) << "click on row " << c.row;
+    }
+    EXPECT_EQ(SendMessageW(list, LB_GETSEL, 1, 0), 1);
+    SendMessageW(list, LB_SETSEL, TRUE, -1);
+    EXPECT_EQ(SendMessageW(list, LB_GETSELCOUNT, 0, 0), 4);
+    SendMessageW(list, LB_SETSEL, FALSE, 2);
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(SendMessageW(list, LB_SETSEL, TRUE, 9), LB_ERR);
+}
+
 TEST_F(DialogsTest, EscapeAndReturnGoThroughTheDialogManager)
 {
     HWND dlg = MakeDialog();
