@@ -1,5 +1,6 @@
 #include "kwfconverter/ConverterDialogs.h"
 
+#include "board/services/AppMessageBox.h"
 #include "board/services/DefaultSaveFolder.h"
 #include "board/services/MgrLanguage.h"
 #include "board/services/UiLanguage.h"
@@ -128,6 +129,7 @@ void CDlgOutputSetting::DoDataExchange(CDataExchange* dx)
 BOOL CDlgOutputSetting::OnInitDialog()
 {
     CConverterDialog::OnInitDialog();
+    m_folder.EnableFolderBrowseButton();
     m_folder.SetLimitText(192);
     m_folder.SetWindowText(m_settings.SaveFolder.IsEmpty() ? DefaultFolderText() : m_settings.SaveFolder);
     ApplyDialogFont();
@@ -258,6 +260,16 @@ void CDlgVersion::OnPaint()
     RECT at{7, 7, 0, 0};
     ::MapDialogRect(m_hWnd, &at);
     ::DrawIcon(dc.m_hDC, at.left, at.top, ::LoadIconW(nullptr, IDI_APPLICATION));
+}
+
+int ShowMessageBox(HWND owner, LPCWSTR text, UINT type)
+{
+    static CAppMessageBox box = [] {
+        CAppMessageBox b;
+        b.PlaceBox = FALSE;
+        return b;
+    }();
+    return box.ShowMessageBox(owner, text, type, 1);
 }
 
 } // namespace kwfconverter

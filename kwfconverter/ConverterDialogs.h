@@ -3,6 +3,7 @@
 // language mirrors the window as it is created.
 #pragma once
 
+#include "platform/window/AfxEditBrowse.h"
 #include "platform/base/CString.h"
 #include "platform/window/AfxControls.h"
 #include "platform/window/AfxDialog.h"
@@ -32,6 +33,9 @@ enum : UINT {
 CString GetLangText(int id);
 // Sets the window's text when the id has one; false, the window keeping its text, otherwise.
 bool SetWindowLangText(CWnd& window, int id);
+// KWFConverter's message box: caption text 517, the language's reading direction and button words (texts 207,
+// 208, 205, 206) whatever the type, placed by the system. Returns the button pressed.
+int ShowMessageBox(HWND owner, LPCWSTR text, UINT type);
 
 // Base of the converter's dialogs: the language's font on the dialog and its controls, and the mirrored layout.
 class CConverterDialog : public CDialog {
@@ -56,7 +60,7 @@ class CDlgOutputSetting : public CConverterDialog {
   private:
     CMgrConverterSettingData& m_settings;
     CStatic m_label;
-    CEdit m_folder;
+    CMFCEditBrowseCtrl m_folder;
     CButton m_restore;
     CButton m_ok;
     CButton m_cancel;

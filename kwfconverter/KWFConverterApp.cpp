@@ -83,11 +83,8 @@ BOOL CKWFConverterApp::InitInstance()
     LoadMessageBoxButtonCaptions(m_language);
 
     if (m_commandLine.DebugTextId >= 1) {
-        UINT type = MB_ICONERROR;
-        if (m_language.RightToLeft)
-            type |= MB_RTLREADING | MB_RIGHT;
-        ::MessageBoxW(nullptr, kwfconverter::GetLangText(m_commandLine.DebugTextId).GetString(),
-                      kwfconverter::GetLangText(517).GetString(), type);
+        kwfconverter::ShowMessageBox(nullptr, kwfconverter::GetLangText(m_commandLine.DebugTextId).GetString(),
+                                     MB_ICONERROR);
         return FALSE;
     }
     GetDefaultKwf2Folder();

@@ -364,12 +364,8 @@ LRESULT CKWFConverterDlg::OnConvertNotify(WPARAM wParam, LPARAM lParam)
     }
     if (wParam == 2) {
         m_worker.Join();
-        const CMgrLanguage* language = GetUiLanguage();
-        UINT type = lParam == 1 ? MB_ICONINFORMATION : MB_ICONWARNING;
-        if (language && language->RightToLeft)
-            type |= MB_RTLREADING | MB_RIGHT;
-        ::MessageBoxW(m_hWnd, GetLangText(lParam == 1 ? 560 : 561).GetString(),
-                  GetLangText(517).GetString(), type);
+        ShowMessageBox(m_hWnd, GetLangText(lParam == 1 ? 560 : 561).GetString(),
+                       lParam == 1 ? MB_ICONINFORMATION : MB_ICONWARNING);
         m_jobs.clear();
         m_busy = false;
         UpdateControls();

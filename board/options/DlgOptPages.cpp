@@ -26,7 +26,8 @@
 #define EM_SCROLLCARET 0x00B7
 #endif
 
-const wchar_t kInvalidFolderChars[] = L"/*?\"<>|";
+// The path separator here is '/', so it stays in a folder and the other separator goes instead.
+const wchar_t kInvalidFolderChars[] = L"\\*?\"<>|";
 const wchar_t kInvalidFileNameChars[] = L"\\/:*?\"<>|";
 
 namespace {
@@ -848,8 +849,14 @@ void COptSaveFieldsPage::SetUpFields(std::vector<int> folders, std::vector<int> 
 {
     m_folderIds = std::move(folders);
     m_nameIds = std::move(names);
-    for (int id : m_folderIds)
+    for (int id : m_folderIds) {
         SendDlgItemMessage(id, EM_LIMITTEXT, 192, 0);
+        auto field = std::make_unique<CMFCEditBrowseCtrl>();
+        if (field->SubclassDlgItem(static_cast<UINT>(id), this)) {
+            field->EnableFolderBrowseButton();
+            m_folderFields.push_back(std::move(field));
+        }
+    }
     for (int id : m_nameIds)
         SendDlgItemMessage(id, EM_LIMITTEXT, 32, 0);
 }

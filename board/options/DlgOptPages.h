@@ -3,10 +3,12 @@
 // or the defaults of a page never opened, into the settings record.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "board/panels/CustomControls.h"
 #include "board/services/TextId.h"
+#include "platform/window/AfxEditBrowse.h"
 #include "platform/window/AfxPropertySheet.h"
 
 class CMgrSettingData;
@@ -170,6 +172,7 @@ protected:
     BOOL CheckFolderFields();
     std::vector<int> m_folderIds;
     std::vector<int> m_nameIds;
+    std::vector<std::unique_ptr<CMFCEditBrowseCtrl>> m_folderFields;  // the folder fields with their browse buttons
 };
 
 class CDlgOptSavePage : public COptSaveFieldsPage {

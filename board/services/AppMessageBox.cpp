@@ -60,7 +60,8 @@ LRESULT MessageBoxCbtHook(int code, WPARAM wParam, LPARAM lParam)
             SetDlgItemTextW(box, IDNO, s.no);
         }
         if (s.owner) {
-            s.owner->CenterWindow(box);
+            if (s.owner->PlaceBox)
+                s.owner->CenterWindow(box);
             s.owner->MessageBoxWindow = box;
         }
         UnhookWindowsHookEx(s.hook);

@@ -24,6 +24,8 @@ public:
     HWND MessageBoxWindow = nullptr;
     // The main dialog's placement on the tool box's monitor, used once the application's main window exists.
     std::function<BOOL(HWND)> CenterWindowOnToolBoxMonitor;
+    // FALSE leaves the box where the system puts it (KWFConverter's boxes are not moved).
+    BOOL PlaceBox = TRUE;
 
     // Shows the system message box with the caption, direction and button words of the user-interface language;
     // returns the button chosen. `force` nonzero relabels the buttons even for style 0.

@@ -1,5 +1,7 @@
 // KWFConverter's small dialogs headless: the folder box's OK follows its text, Restore Defaults and Cancel change
 // nothing, OK with a missing folder stores the default; the password prompt's wordings and its three outcomes.
+#include <algorithm>
+#include "board/services/AppMessageBox.h"
 #include "kwfconverter/ConverterDialogs.h"
 
 #include "board/options/tests/UsageTestEnv.h"
@@ -7,6 +9,7 @@
 #include "board/services/MgrSettingData.h"
 #include "board/services/UiLanguage.h"
 #include "kwfconverter/ConverterSettings.h"
+#include "platform/window/FileDialogs.h"
 #include "platform/window/Display.h"
 #include "platform/window/Screen.h"
 #include "platform/window/Testing.h"
@@ -80,6 +83,32 @@ TEST_F(ConverterDialogsTest, TheFolderBoxStoresOnlyWhatOkConfirms)
         ::ShowWindow(h, SW_SHOW);
         PumpMessages();
         KeepPng("-output.png");
+
+        // The browse button picks a folder in place of the text; a cancelled browse leaves the text alone.
+        using Step = platform::window::testing::FileDialogStep;
+        // The button is the box's next sibling.
+        const HWND browse = ::GetWindow(::GetDlgItem(h, kwfconverter::IDC_SAVE_FOLDER), GW_HWNDNEXT);
+        wchar_t caption[8] = {};
+        ::GetWindowTextW(browse, caption, 8);
+        ASSERT_STREQ(caption, L"...");
+        RECT button{}, box{};
+        ::GetWindowRect(browse, &button);
+        ::GetWindowRect(::GetDlgItem(h, kwfconverter::IDC_SAVE_FOLDER), &box);
+        EXPECT_LE(box.right, button.left) << "the box makes room for its button";
+        const auto clickBrowse = [&] {
+            platform::window::testing::Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+            PumpMessages();
+        };
+        platform::window::testing::PushFileDialogScript({{Step::Cancel, L""}});
+        clickBrowse();
+        EXPECT_EQ(Text(h, kwfconverter::IDC_SAVE_FOLDER), kwf2);
+        std::vector<Step> steps{{Step::Folder, m_dir.path().wstring()}, {Step::Name, L"chosen"}};
+        if (const char* keep = std::getenv("SLW_KEEP_CONVERTER_PNG"))
+            steps.push_back({Step::Png, PathToWide(std::string(keep) + "-browse.png")});
+        steps.push_back({Step::Ok, L""});
+        platform::window::testing::PushFileDialogScript(steps);
+        clickBrowse();
+        EXPECT_EQ(Text(h, kwfconverter::IDC_SAVE_FOLDER), CString(PathToWide(chosen)));
         Command(h, IDCANCEL);
         EXPECT_EQ(settings.SaveFolder, CString(PathToWide(chosen))) << "Cancel changes nothing";
         dialog.DestroyWindow();
@@ -93,6 +122,42 @@ TEST_F(ConverterDialogsTest, TheFolderBoxStoresOnlyWhatOkConfirms)
         EXPECT_EQ(settings.SaveFolder, kwf2) << "a missing folder gives the default, created";
         EXPECT_TRUE(fs::is_directory(Documents() / "Slatewise" / "KWF2"));
         dialog.DestroyWindow();
+    }
+}
+
+TEST_F(ConverterDialogsTest, MessagesSpeakTheLanguageOnEveryButtonWhereverTheSystemPutsThem)
+{
+    m_language.Texts[517] = L"\x05E1\x05DC\x05D9\x05D9\x05D8";
+    m_language.Texts[205] = L"\x05DB\x05DF";
+    m_language.Texts[206] = L"\x05DC\x05D0";
+    m_language.Texts[207] = L"\x05D0\x05D9\x05E9\x05D5\x05E8";
+    m_language.RightToLeft = true;
+    LoadMessageBoxButtonCaptions(m_language);
+    namespace t = platform::window::testing;
+    const struct {
+        UINT type;
+        std::vector<std::pair<int, TextId>> buttons;
+    } cases[] = {
+        {MB_OK, {{IDOK, 207}}},  // even a plain box
+        {MB_YESNO | MB_ICONQUESTION, {{IDYES, 205}, {IDNO, 206}}},
+    };
+    for (const auto& c : cases) {
+        t::ClearMessageBoxLog();
+        kwfconverter::ShowMessageBox(nullptr, L"Message", c.type);
+        // The same box straight from the system, for where it stands.
+        ::MessageBoxW(nullptr, L"Message", L"", c.type);
+        const auto log = t::MessageBoxLog();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0].caption, std::wstring(m_language.Texts[517]));
+        EXPECT_EQ(log[0].type & (MB_RTLREADING | MB_RIGHT), UINT(MB_RTLREADING | MB_RIGHT));
+        for (const auto& [id, text] : c.buttons) {
+            const auto found = std::find_if(log[0].buttons.begin(), log[0].buttons.end(),
+                                            [id = id](const auto& b) { return b.first == id; });
+            ASSERT_NE(found, log[0].buttons.end());
+            EXPECT_EQ(found->second, std::wstring(m_language.Texts[text]));
+        }
+        EXPECT_EQ(log[0].rect.left, log[1].rect.left);
+        EXPECT_EQ(log[0].rect.top, log[1].rect.top);
     }
 }
 

@@ -749,6 +749,14 @@ void ListPaint(HWND h, ListData* d)
             if (HWND parent = GetParent(h))
                 SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
         }
+        // The owner draws the entries; the list itself fills the room below them.
+        const int below = (static_cast<int>(d->items.size()) - d->top) * d->itemHeight;
+        if (ps.hdc && below < rc.bottom) {
+            RECT rest{0, std::max(below, 0), rc.right, rc.bottom};
+            HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+            FillRect(ps.hdc, &rest, back);
+            DeleteObject(back);
+        }
     } else if (ps.hdc) {
         // A plain list: its entries in the control's font on the window colour, the current one highlighted.
         RECT rc;

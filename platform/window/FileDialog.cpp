@@ -21,6 +21,8 @@ constexpr UINT kDialogTemplate = 0x7E30;
 constexpr UINT kHookTemplate = 0x7E31;
 constexpr int kUpButton = 0x7E32;
 constexpr int kTypeText = 0x7E33;
+constexpr int kNameLabel = 0x7E34;
+constexpr int kTypeLabel = 0x7E35;
 constexpr UINT kRunScript = WM_APP + 0x7E1;
 
 std::mutex g_mutex;
@@ -39,6 +41,8 @@ struct DialogState {
     std::wstring folder;  // without a final '/', except the root
     HWND hook = nullptr;
     bool accepted = false;
+    bool folders = false;        // the folder dialog: folders only, OK chooses one
+    std::wstring chosenFolder;
     std::vector<platform::window::testing::FileDialogStep> script;
 };
 
@@ -112,6 +116,8 @@ void FillList(HWND dialog, DialogState& state)
             folders.push_back(Utf8ToWide(name) + L"/");
             continue;
         }
+        if (state.folders)
+            continue;
         bool match = !filter || filter->patterns.empty();
         for (const std::string& p : filter ? filter->patterns : std::vector<std::string>{})
             match = match || ::fnmatch(p.c_str(), Lower(name).c_str(), 0) == 0;
@@ -223,8 +229,29 @@ void AcceptSeveral(HWND dialog, DialogState& state, const std::vector<std::wstri
     ::EndDialog(dialog, IDOK);
 }
 
+// The folder dialog's OK: the sub-folder named in the name box, else the folder shown.
+void ChooseFolder(HWND dialog, DialogState& state)
+{
+    std::wstring name = NameBox(dialog);
+    while (name.size() > 1 && name.back() == L'/')
+        name.pop_back();
+    const std::wstring path = name.empty()     ? state.folder
+                              : name[0] == L'/' ? name
+                                                : (state.folder == L"/" ? L"/" : state.folder + L"/") + name;
+    std::error_code ec;
+    if (!fs::is_directory(WideToPath(path), ec))
+        return;
+    state.chosenFolder = WithoutSlash(path);
+    state.accepted = true;
+    ::EndDialog(dialog, IDOK);
+}
+
 void PressOk(HWND dialog, DialogState& state)
 {
+    if (state.folders) {
+        ChooseFolder(dialog, state);
+        return;
+    }
     std::wstring name = NameBox(dialog);
     if (IsMultiSelect(state)) {
         const std::vector<std::wstring> names = QuotedNames(name);
@@ -328,6 +355,12 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
             start = PathToWide(fs::current_path(ec));
         state->folder = WithoutSlash(start);
         ::SetDlgItemTextW(dialog, FILEDLG_NAME_BOX, name.c_str());
+        if (state->folders) {
+            // Folders only: no type to choose, and the name box names a folder.
+            for (int id : {kTypeLabel, FILEDLG_TYPE_LIST, kTypeText})
+                ::ShowWindow(::GetDlgItem(dialog, id), SW_HIDE);
+            ::SetDlgItemTextW(dialog, kNameLabel, L"Folder:");
+        }
         if (IsMultiSelect(*state)) {
             HWND list = ::GetDlgItem(dialog, FILEDLG_FILE_LIST);
             ::SetWindowLongPtrW(list, GWL_STYLE, ::GetWindowLongPtrW(list, GWL_STYLE) | LBS_EXTENDEDSEL);
@@ -435,7 +468,11 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
                     ::SetDlgItemTextW(dialog, FILEDLG_NAME_BOX, SelectedFileNames(dialog).c_str());
                     return TRUE;
                 }
+                if (text.back() == L'/' && state->folders && HIWORD(wp) == LBN_SELCHANGE)
+                    ::SetDlgItemTextW(dialog, FILEDLG_NAME_BOX, text.substr(0, text.size() - 1).c_str());
                 if (text.back() == L'/') {
+                    if (HIWORD(wp) == LBN_DBLCLK && state->folders)
+                        ::SetDlgItemTextW(dialog, FILEDLG_NAME_BOX, L"");
                     if (HIWORD(wp) == LBN_DBLCLK)
                         ChangeFolder(dialog, *state,
                                      (state->folder == L"/" ? L"/" : state->folder + L"/") + text.substr(0, text.size() - 1));
@@ -469,9 +506,9 @@ void RegisterTemplates()
             item(L"ListBox", FILEDLG_FILE_LIST,
                  WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 7, 23, 306,
                  130, L""),
-            item(L"Static", -1, 0, 7, 160, 60, 10, L"File name:"),
+            item(L"Static", kNameLabel, 0, 7, 160, 60, 10, L"File name:"),
             item(L"Edit", FILEDLG_NAME_BOX, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 70, 158, 243, 13, L""),
-            item(L"Static", -1, 0, 7, 178, 60, 10, L"Type:"),
+            item(L"Static", kTypeLabel, 0, 7, 178, 60, 10, L"Type:"),
             item(L"ComboBox", FILEDLG_TYPE_LIST, WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 70, 176, 243, 80, L""),
             // The chosen type as text (the list itself opens on demand).
             item(L"Static", kTypeText, WS_BORDER | SS_LEFT, 70, 176, 243, 12, L""),
@@ -489,19 +526,20 @@ void RegisterTemplates()
     (void)registered;
 }
 
-BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save)
+BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save, DialogState* folderState = nullptr)
 {
     if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0)
         return FALSE;
     RegisterTemplates();
-    DialogState state;
+    DialogState ownState;
+    DialogState& state = folderState ? *folderState : ownState;
     state.ofn = ofn;
     state.save = save;
     state.filters = ParseFilters(ofn->lpstrFilter);
     platform::window::DialogTemplateDesc desc;
     platform::window::FindDialogTemplate(kDialogTemplate, desc);
     desc.style &= ~static_cast<DWORD>(WS_VISIBLE);
-    desc.caption = save ? L"Save As" : L"Open";
+    desc.caption = state.folders ? L"Browse For Folder" : save ? L"Save As" : L"Open";
     HWND owner = ofn->hwndOwner ? ::GetAncestor(ofn->hwndOwner, GA_ROOT) : nullptr;
     HWND dialog = platform::window::CreateDialogFromTemplate(desc, owner, &DialogProc, reinterpret_cast<LPARAM>(&state));
     if (!dialog)
@@ -517,6 +555,48 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save)
 
 BOOL GetOpenFileNameW(OPENFILENAMEW* ofn) { return RunFileDialog(ofn, false); }
 BOOL GetSaveFileNameW(OPENFILENAMEW* ofn) { return RunFileDialog(ofn, true); }
+
+struct ITEMIDLIST {
+    std::wstring path;
+};
+
+PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info)
+{
+    if (!info)
+        return nullptr;
+    const auto* start = reinterpret_cast<LPCWSTR>(info->lParam);
+    std::wstring buffer(MAX_PATH, L'\0');
+    OPENFILENAMEW ofn;
+    ofn.hwndOwner = info->hwndOwner;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = start && *start ? start : nullptr;
+    ofn.lpstrTitle = info->lpszTitle;
+    DialogState state;
+    state.folders = true;
+    if (!RunFileDialog(&ofn, false, &state))
+        return nullptr;
+    if (info->pszDisplayName) {
+        const std::wstring name = PathToWide(WideToPath(state.chosenFolder).filename());
+        const size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
+        std::wmemcpy(info->pszDisplayName, name.c_str(), n);
+        info->pszDisplayName[n] = 0;
+    }
+    return new ITEMIDLIST{state.chosenFolder};
+}
+
+BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path)
+{
+    if (!list || !path || list->path.size() >= MAX_PATH)
+        return FALSE;
+    std::wmemcpy(path, list->path.c_str(), list->path.size() + 1);
+    return TRUE;
+}
+
+void ILFree(PIDLIST_ABSOLUTE list)
+{
+    delete list;
+}
 
 namespace platform::window::testing {
 

@@ -78,6 +78,29 @@ struct OFNOTIFYW {
 BOOL GetOpenFileNameW(OPENFILENAMEW* ofn);
 BOOL GetSaveFileNameW(OPENFILENAMEW* ofn);
 
+// The folder dialog: the same window listing folders only; OK chooses the folder shown, or the sub-folder typed
+// or selected in the name box. Its result is an item list that SHGetPathFromIDListW turns into the path and
+// ILFree frees. The dialog starts in the folder lParam names (a wide string, or null for the current folder).
+// Scripts and the log of the file dialogs serve it too.
+struct ITEMIDLIST;
+typedef ITEMIDLIST* PIDLIST_ABSOLUTE;
+typedef const ITEMIDLIST* PCIDLIST_ABSOLUTE;
+typedef int (*BFFCALLBACK)(HWND, UINT, LPARAM, LPARAM);
+struct BROWSEINFOW {
+    HWND hwndOwner = nullptr;
+    PCIDLIST_ABSOLUTE pidlRoot = nullptr;
+    LPWSTR pszDisplayName = nullptr;  // at least MAX_PATH characters: the chosen folder's own name
+    LPCWSTR lpszTitle = nullptr;
+    UINT ulFlags = 0;
+    BFFCALLBACK lpfn = nullptr;
+    LPARAM lParam = 0;
+    int iImage = 0;
+};
+#define BIF_RETURNONLYFSDIRS 0x00000001
+PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info);
+BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path);  // path holds at least MAX_PATH characters
+void ILFree(PIDLIST_ABSOLUTE list);
+
 namespace platform::window::testing {
 
 // One step of a scripted file dialog, in order: go into a folder, choose a type (1-based filter index), type a

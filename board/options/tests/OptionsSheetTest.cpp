@@ -471,10 +471,10 @@ TEST_F(OptionsTest, InvalidCharactersGoAsTheyAreTypedOrPasted)
         const wchar_t* text;
         int caretAfter;
     } cases[] = {
-        {"folder", 1058, L"", 0, L"C:\\Data\\a*b", nullptr, L"C:\\Data\\ab", 10},
+        {"folder", 1058, L"", 0, L"/data/a*b\\c", nullptr, L"/data/abc", 9},
         {"colon in a name", 1060, L"ab", 2, L":", nullptr, L"ab", 2},
         {"paste in the middle", 1071, L"xy", 1, nullptr, L"a<b>c", L"xabcy", 4},
-        {"everything before the caret", 1069, L"/", 1, L"home|x", nullptr, L"homex", 5},
+        {"everything before the caret", 1069, L"\\", 1, L"/home|x", nullptr, L"/homex", 6},
         {"nothing after the caret", 1069, L"a|b", 0, L"x", nullptr, L"xa|b", 1},
         {"camera name", 1083, L"", 0, L"r?e\"c", nullptr, L"rec", 3},
     };

@@ -1,4 +1,8 @@
 // Dialog templates, the built-in controls, message boxes and popup menus.
+#include "platform/window/FileDialogs.h"
+#include <unistd.h>
+#include <fstream>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include "platform/window/CommCtrl.h"
@@ -182,6 +186,56 @@ TEST_F(DialogsTest, AnExtendedSelectionListTakesCtrlAndShiftClicks)
     SendMessageW(list, LB_SETSEL, FALSE, 2);
     EXPECT_EQ(selected(), (std::vector<int>{0, 1, 3}));
     EXPECT_EQ(SendMessageW(list, LB_SETSEL, TRUE, 9), LB_ERR);
+}
+
+TEST_F(DialogsTest, TheFolderDialogChoosesTheFolderShownOrTheOneNamed)
+{
+    namespace fs = std::filesystem;
+    namespace t = platform::window::testing;
+    using Step = t::FileDialogStep;
+    const fs::path root = fs::temp_directory_path() / ("slw-folders-" + std::to_string(::getpid()));
+    fs::create_directories(root / "lessons" / "week 1");
+    std::ofstream(root / "notes.txt") << "x";
+    const std::wstring top = root.wstring();
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const wchar_t* chosen;  // below root; null when nothing is chosen
+        const wchar_t* displayName;
+    };
+    const Case cases[] = {
+        {"the folder shown", {{Step::Folder, top + L"/lessons"}, {Step::Ok, L""}}, L"/lessons", L"lessons"},
+        {"a sub-folder named", {{Step::Folder, top}, {Step::Name, L"lessons/week 1"}, {Step::Ok, L""}},
+         L"/lessons/week 1", L"week 1"},
+        {"a file is no folder", {{Step::Folder, top}, {Step::Name, L"notes.txt"}, {Step::Ok, L""}, {Step::Cancel, L""}},
+         nullptr, nullptr},
+        {"cancelled", {{Step::Cancel, L""}}, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t::ClearFileDialogScripts();
+        t::PushFileDialogScript(c.steps);
+        wchar_t display[MAX_PATH] = {};
+        BROWSEINFOW info;
+        info.pszDisplayName = display;
+        info.ulFlags = BIF_RETURNONLYFSDIRS;
+        info.lParam = reinterpret_cast<LPARAM>(top.c_str());
+        PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+        ASSERT_EQ(t::FileDialogLog().size(), 1u);
+        EXPECT_EQ(t::FileDialogLog()[0].folder, top) << "it starts in the folder given";
+        if (!c.chosen) {
+            EXPECT_EQ(list, nullptr);
+            continue;
+        }
+        ASSERT_NE(list, nullptr);
+        wchar_t path[MAX_PATH] = {};
+        EXPECT_TRUE(SHGetPathFromIDListW(list, path));
+        EXPECT_EQ(std::wstring(path), top + c.chosen);
+        EXPECT_STREQ(display, c.displayName);
+        ILFree(list);
+    }
+    t::ClearFileDialogScripts();
+    fs::remove_all(root);
 }
 
 TEST_F(DialogsTest, EscapeAndReturnGoThroughTheDialogManager)
