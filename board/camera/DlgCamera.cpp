@@ -650,7 +650,7 @@ void CDlgCamera::OnTimer(UINT_PTR idEvent)
         OnVideoPositionTimer();
         return;
     }
-    if (OnCameraTimer(idEvent))
+    if (OnCameraTimer(idEvent) || OnRecordingTimer(idEvent))
         return;
     CDialog::OnTimer(idEvent);
 }
