@@ -306,7 +306,8 @@ BOOL CDlgCamera::BuildRecordingGraph(int lapseInterval)
     }
     m_nStartTime = static_cast<DWORD>(platform::clock::NowMs());
     m_bTimeLapse = lapse ? 1 : 0;
-    m_indicator.SetText(lapse ? L"" : L"00:00");
+    m_strClockText = lapse ? L"" : L"00:00";
+    m_indicator.SetText(m_strClockText);
     PlaceIndicator();
     SetTimer(8, 200);
     CCustomButton* quality = FindCommandButton(402);

@@ -293,6 +293,7 @@ class CDlgCamera : public CDialog {
     int m_bPictureQualityEnabled = 0;
     CString m_strSuggestedTitle;
     CString m_strLastDialogFolder;
+    CString m_strClockText; // what the indicator shows
     std::unique_ptr<CFilterGraph> m_pRecordGraph;
     std::shared_ptr<IBaseFilter> m_pRecordSource;
     std::shared_ptr<IBaseFilter> m_pRecordTee;

@@ -293,6 +293,7 @@ void CDlgCamera::OnRecordingClock()
         std::swprintf(text, 32, L"%02u:%02u", minutes % 60, seconds % 60);
     if (!m_bTimeLapse) {
         PlaceIndicator();
+        m_strClockText = text;
         m_indicator.SetText(text);
     }
     if (minutes >= (m_bTimeLapse ? 1800u : 60u)) {
