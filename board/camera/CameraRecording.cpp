@@ -202,17 +202,17 @@ BOOL CDlgCamera::BuildRecordingGraph(int lapseInterval)
     const int width = m_rcFrame.right - m_rcFrame.left, height = m_rcFrame.bottom - m_rcFrame.top;
     if (!frame)
         return fail(true);
+    bool mapped = false;
     {
         std::lock_guard<std::mutex> guard(m_frameLock);
         if (!platform::fault::ShouldFail("recording-mapping"))
             m_pFrameMapping = platform::media::CFrameMapping::OpenOrCreate(platform::media::FrameMappingName(),
                                                                             size_t(width) * height * 4 + 64);
-        // Without the mapping the source would encode black frames: no recording at all is better.
-        if (!m_pFrameMapping || m_pFrameMapping->Capacity() < size_t(width) * height * 4) {
-            m_pFrameMapping.reset();
-            return fail(true);
-        }
+        mapped = m_pFrameMapping && m_pFrameMapping->Capacity() >= size_t(width) * height * 4;
     }
+    // Without the mapping the source would encode black frames: no recording at all is better.
+    if (!mapped)
+        return fail(true);
     m_bLimitReached = 0;
 
     if (!IsClassRegistered(CLSID_SLWSource))

@@ -829,7 +829,7 @@ class CAudioCaptureFilter : public CSource {
     explicit CAudioCaptureFilter(std::unique_ptr<AudioBackend> backend)
         : CSource(L"Audio source", CLSID_AudioCapture, &m_hr), m_backend(std::move(backend))
     {
-        new CAudioStream(&m_hr, this, m_backend.get());
+        AddPin(new CAudioStream(&m_hr, this, m_backend.get()));
     }
     ~CAudioCaptureFilter() override
     {

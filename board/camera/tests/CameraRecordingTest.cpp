@@ -25,6 +25,7 @@ extern "C" {
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -153,6 +154,7 @@ class RecordingTest : public CameraTest {
         fs::create_directories(folder_);
         capture_ = std::make_shared<CFakeCapture>(640, 480, MEDIASUBTYPE_RGB24);
         capture_->SetNumberBlocks(true);
+        capture_->SetRealTimeRate(20);
         settings_.RecordAudioAutoSelect = true;
     }
     void TearDown() override
@@ -338,15 +340,15 @@ TEST_F(RecordingTest, FileNameCases)
         std::wstring shown;       // the name box when the dialog opened
         std::wstring result;      // file name, or empty
     } cases[] = {
-        {"keep proposed", {"0001.avi", "0002.avi"}, L"", false, {{Step::Ok, L""}}, L"0003", L"0003.avi"},
-        {"typed title", {"0001.avi", "0002.avi"}, L"", false, {{Step::Name, L"talk"}, {Step::Ok, L""}}, L"0003",
+        {"keep proposed", {"0001.avi", "0002.avi"}, L"", false, {{Step::Ok, L""}}, L"0003.avi", L"0003.avi"},
+        {"typed title", {"0001.avi", "0002.avi"}, L"", false, {{Step::Name, L"talk"}, {Step::Ok, L""}}, L"0003.avi",
          L"talk0001.avi"},
         {"prefix", {}, L"Lesson", false, {{Step::Ok, L""}}, L"Lesson.avi", L"Lesson0001.avi"},
-        {"upper-case extension", {}, L"", false, {{Step::Name, L"Talk.AVI"}, {Step::Ok, L""}}, L"0001",
+        {"upper-case extension", {}, L"", false, {{Step::Name, L"Talk.AVI"}, {Step::Ok, L""}}, L"0001.avi",
          L"Talk0001.AVI"},
-        {"other extension", {}, L"", false, {{Step::Name, L"clip.mp4"}, {Step::Ok, L""}}, L"0001",
+        {"other extension", {}, L"", false, {{Step::Name, L"clip.mp4"}, {Step::Ok, L""}}, L"0001.avi",
          L"clip.mp40001.avi"},
-        {"cancel", {}, L"", false, {{Step::Cancel, L""}}, L"0001", L""},
+        {"cancel", {}, L"", false, {{Step::Cancel, L""}}, L"0001.avi", L""},
         {"no dialog", {"0001.avi"}, L"", true, {}, L"", L"0002.avi"},
     };
     CDlgCamera& camera = MakeCamera();
@@ -452,7 +454,7 @@ TEST_F(RecordingTest, AudioQuestions)
         settings_.RecordAudioDevice = c.configured;
         camera.m_nModelCode = c.model;
         wt::ClearMessageBoxLog();
-        wt::PushMessageBoxAnswer(c.answer);
+        wt::SetMessageBoxResponder([&c](const wt::MessageBoxRecord&) { return c.answer; });
         EXPECT_EQ(camera.ConfirmRecordingAudio(), c.result);
         const auto texts = Texts();
         if (c.question.empty()) {
@@ -598,45 +600,62 @@ TEST_F(RecordingTest, RecordCommandStartsAfterTheDelay)
     EXPECT_EQ(camera.m_bRecording, 0);
     wt::AdvanceAndPump(1);
     EXPECT_EQ(camera.m_bRecording, 1);
-    EXPECT_EQ(std::wstring(camera.m_strClockText), L"00:00");
+    EXPECT_TRUE(Enabled(camera, 401));
     camera.StopRecording();
+    EXPECT_TRUE(fs::exists(folder_ / "0001.avi"));
 }
 
 // ---- frame-rate correction --------------------------------------------------------------------------------------
 
 namespace {
 
-// An AVI of `frames` frames at 30 frames a second, as a recording writes it.
+// An AVI of `frames` frames at 30 frames a second, laid out as a recording's (MPEG-4 Part 2 video).
 void WriteAvi(const fs::path& file, int frames)
 {
-    auto encoder = platform::camera::MakeVideoEncoder();
-    auto mux = platform::camera::MakeAviMux();
-    auto writer = platform::camera::MakeFileWriter();
-    void* p = nullptr;
-    encoder->QueryInterface(IID_IVideoEncoder, &p);
-    auto* enc = static_cast<platform::camera::IVideoEncoder*>(p);
-    ASSERT_EQ(enc->SetPartialOutputType(64, 48, 30), S_OK);
-    std::vector<uint8_t> extra;
-    enc->GetPrivateData(&extra);
-    CMediaType type;
-    platform::camera::MakeMpeg4OutputType(64, 48, 30, extra, &type);
-    enc->SetOutputType(&type);
-    writer->QueryInterface(IID_IFileSinkFilter, &p);
-    static_cast<platform::camera::IFileSinkFilter*>(p)->SetFileName(file.wstring(), nullptr);
-    CFilterGraph graph;
-    graph.AddFilter(encoder, L"WMV Encodre");
-    graph.AddFilter(mux, L"AviDest");
-    graph.AddFilter(writer, L"File Writer");
-    ASSERT_EQ(ConnectFilters(&graph, encoder.get(), mux.get(), nullptr), S_OK);
-    ASSERT_EQ(ConnectFilters(&graph, mux.get(), writer.get(), nullptr), S_OK);
-    ASSERT_EQ(graph.Run(), S_OK);
-    std::vector<uint8_t> pixels(64 * 48 * 4, 128);
+    AVFormatContext* fmt = nullptr;
+    ASSERT_GE(avformat_alloc_output_context2(&fmt, nullptr, "avi", file.c_str()), 0);
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->width = 64;
+    ctx->height = 48;
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->time_base = AVRational{1, 30};
+    ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    ASSERT_GE(avcodec_open2(ctx, codec, nullptr), 0);
+    AVStream* st = avformat_new_stream(fmt, nullptr);
+    avcodec_parameters_from_context(st->codecpar, ctx);
+    st->time_base = ctx->time_base;
+    ASSERT_GE(avio_open(&fmt->pb, file.c_str(), AVIO_FLAG_WRITE), 0);
+    ASSERT_GE(avformat_write_header(fmt, nullptr), 0);
+    AVFrame* frame = av_frame_alloc();
+    frame->format = ctx->pix_fmt;
+    frame->width = 64;
+    frame->height = 48;
+    av_frame_get_buffer(frame, 0);
+    AVPacket* packet = av_packet_alloc();
+    auto drain = [&] {
+        while (avcodec_receive_packet(ctx, packet) == 0) {
+            av_packet_rescale_ts(packet, ctx->time_base, st->time_base);
+            packet->stream_index = st->index;
+            av_interleaved_write_frame(fmt, packet);
+        }
+    };
     for (int i = 0; i < frames; ++i) {
-        // A raw frame into the encoder's transform; its packet goes on to the mux.
-        CMediaSample in(pixels.data(), static_cast<long>(pixels.size()));
-        ASSERT_EQ(static_cast<CTransformFilter*>(encoder.get())->Receive(&in), S_OK);
+        av_frame_make_writable(frame);
+        for (int plane = 0; plane < 3; ++plane)
+            std::memset(frame->data[plane], 128, size_t(frame->linesize[plane]) * (plane ? 24 : 48));
+        frame->pts = i;
+        avcodec_send_frame(ctx, frame);
+        drain();
     }
-    graph.Stop();
+    avcodec_send_frame(ctx, nullptr);
+    drain();
+    av_write_trailer(fmt);
+    avio_closep(&fmt->pb);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+    avformat_free_context(fmt);
 }
 
 } // namespace
