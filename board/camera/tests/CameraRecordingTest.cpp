@@ -47,7 +47,7 @@ std::map<std::string, std::string> Probe(const fs::path& file)
 {
     std::map<std::string, std::string> facts;
     const std::string command = "ffprobe -v error -count_frames -show_entries "
-                                "stream=codec_type,codec_name,width,height,nb_read_frames,duration,r_frame_rate:"
+                                "stream=codec_type,codec_name,width,height,nb_read_frames,nb_frames,sample_rate,duration,r_frame_rate:"
                                 "format=format_name,duration -of default=noprint_wrappers=0 '" +
                                 file.string() + "' 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -251,7 +251,9 @@ TEST_F(RecordingTest, ThreeSecondsFromTheCameraWithAndWithoutSound)
         EXPECT_NEAR(Number(facts, "format.duration"), 3.0, 0.3);
         if (c.sound) {
             EXPECT_EQ(facts.at("audio.codec_name"), "pcm_s16le");
-            EXPECT_NEAR(Number(facts, "audio.duration"), Number(facts, "video.duration"), 0.3);
+            // PCM in AVI has no stream duration of its own: its length in samples over the rate.
+            EXPECT_NEAR(Number(facts, "audio.nb_frames") / Number(facts, "audio.sample_rate"),
+                        Number(facts, "video.duration"), 0.3);
         } else {
             EXPECT_EQ(facts.count("audio.codec_name"), 0u);
         }
