@@ -378,6 +378,8 @@ class CFileWriter : public CBaseFilter, public IFileSinkFilter, public CFileWrit
     {
         if (m_fd < 0)
             return AVERROR(EBADF);
+        if (platform::fault::ShouldFail("recording-disk-write"))
+            return AVERROR(ENOSPC);
         int done = 0;
         while (done < size) {
             const ssize_t n = ::write(m_fd, data + done, static_cast<size_t>(size - done));

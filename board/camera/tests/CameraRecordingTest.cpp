@@ -297,6 +297,40 @@ TEST_F(RecordingTest, TimeLapseTakesOneFrameASecondPlayedAtThirty)
         EXPECT_NEAR(frames[i].second - frames[i - 1].second, 1.0 / 30, 1e-6);
 }
 
+TEST_F(RecordingTest, FullDiskKeepsWhatWasWritten)
+{
+    platform::clock::UseRealClock();
+    CDlgCamera& camera = Preview(3);
+    camera.m_strOutputPath = Out("0001.avi").c_str();
+    ASSERT_TRUE(camera.BuildRecordingGraph(0));
+    {
+        // The disk refuses every write from some way into the recording on.
+        platform::fault::ScopedFault full("recording-disk-write", 6);
+        WaitForEncoded(camera, 40);
+        camera.StopRecording();
+    }
+    EXPECT_EQ(FolderContents(), std::vector<std::string>{"0001.avi"});
+    const auto frames = DecodeNumbers(folder_ / "0001.avi");
+    EXPECT_GT(frames.size(), 0u);
+    EXPECT_LT(frames.size(), 40u);
+}
+
+TEST_F(RecordingTest, PreviewTeardownFinishesTheFile)
+{
+    platform::clock::UseRealClock();
+    CDlgCamera& camera = Preview(3);
+    camera.m_strOutputPath = Out("0001.avi").c_str();
+    ASSERT_TRUE(camera.BuildRecordingGraph(0));
+    WaitForEncoded(camera, 20);
+    camera.TearDownPreviewGraph();
+    EXPECT_EQ(camera.m_bRecording, 0);
+    EXPECT_EQ(camera.m_pRecordGraph, nullptr);
+    const auto facts = Probe(folder_ / "0001.avi");
+    EXPECT_EQ(facts.count("video.codec_name"), 1u);
+    // The rate in the headers is the one measured over the recording.
+    EXPECT_NEAR(Number(facts, "video.nb_read_frames") / Number(facts, "format.duration"), 20, 1.5);
+}
+
 // ---- failed starts ----------------------------------------------------------------------------------------------
 
 TEST_F(RecordingTest, FailedStartsLeaveNothingBehind)
