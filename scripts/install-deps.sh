@@ -11,6 +11,7 @@ packages=(
     zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev
     libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
     libpugixml-dev libcurl4-openssl-dev libasound2-dev
+    libavcodec-dev libavformat-dev libswscale-dev ffmpeg
     libv4l-dev libsystemd-dev libudev-dev dbus
     clang libclang-rt-14-dev
     poppler-utils unzip zip python3 libjpeg-turbo-progs

@@ -307,6 +307,14 @@ int CDlgCamera::TearDownPreviewGraph()
     m_bOrbiscaleInUse = 0;
     if (!m_pCaptureFilter)
         m_strDevicePath.clear();
+    if (m_bRecording) {
+        // A recording that outlives its picture: the file is finished first, then its frame rate is measured.
+        m_nEndTime = static_cast<DWORD>(platform::clock::NowMs());
+        if (m_pRecordGraph)
+            m_pRecordGraph->Stop();
+        FixAviFrameRate(m_strOutputPath);
+        StopRecording();
+    }
     m_bRecording = 0;
     PlaceIndicator();
     m_bPreviewRunning = 0;

@@ -257,6 +257,7 @@ BOOL CDlgCamera::OnCameraTimer(UINT_PTR id)
         }
         const std::wstring remembered = m_strDevicePath;
         EnumCameraDevices();
+        CheckRecordingAudioDevice();
         if (!m_bMessage && !IsSelectedCameraPresent()) {
             const bool hadGraph = m_pGraph != nullptr;
             if (IMainDialogServices* main = GetMainDialog())

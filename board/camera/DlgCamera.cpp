@@ -506,8 +506,10 @@ CCustomButton* CDlgCamera::FindCommandButton(int command)
 
 void CDlgCamera::EnableCommand(int command, BOOL on)
 {
-    if (CCustomButton* button = FindCommandButton(command); button && button->m_hWnd)
+    if (CCustomButton* button = FindCommandButton(command); button && button->m_hWnd) {
         button->EnableWindow(on);
+        button->InvalidateRect(nullptr, TRUE);
+    }
     if (m_pToolbar && m_pToolbar->m_hWnd) {
         if (CToolBoxButton* button = m_pToolbar->FindButton(command)) {
             button->EnableWindow(on);
@@ -650,7 +652,7 @@ void CDlgCamera::OnTimer(UINT_PTR idEvent)
         OnVideoPositionTimer();
         return;
     }
-    if (OnCameraTimer(idEvent))
+    if (OnCameraTimer(idEvent) || OnRecordingTimer(idEvent))
         return;
     CDialog::OnTimer(idEvent);
 }

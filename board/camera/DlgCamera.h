@@ -160,8 +160,6 @@ class CDlgCamera : public CDialog {
     // The maker's viewer gives up the camera while this window shows, and gets it back when it hides.
     void HandOverCamera(BOOL show);
 
-    int StopRecording() { return 0; }
-    void ShowRecordingSavedMessage(int kind) { (void)kind; }
     int SaveStillImage(int* result)
     {
         (void)result;
@@ -267,7 +265,51 @@ class CDlgCamera : public CDialog {
     std::string m_strViewerPath;
     std::string m_strViewerFolder;
     std::unique_ptr<platform::camera::DeviceMonitor> m_pDeviceMonitor;
+
+    // ---- recording: graph, file name, commands and clock (CameraRecording.cpp, DlgCameraRecording.cpp) ----
+    BOOL BuildRecordingGraph(int lapseInterval);
+    IBaseFilter* AddWmvEncoder(IBaseFilter* upstream, int width, int height, int fps);
+    int StopRecording();
+    int ConfirmRecordingAudio();
+    BOOL FindAudioCaptureFilter(const CString& name);
+    BOOL FixAviFrameRate(CString path);
+    CString& AskRecordingFileName(CString& result);
+    void OnRecord();
+    void OnTimeLapse();
+    void OnRecordingClock();
+    void FinishRecording();
+    void CheckRecordingAudioDevice();
+    int ShowRecordingSavedMessage(CString path, int kind);
+    int ShowRecordingSavedMessage(int kind) { return ShowRecordingSavedMessage(m_strOutputPath, kind); }
+    void SetIdleRecordingButtons();
+    // Timers 6, 7, 8 and 10; FALSE for another id.
+    BOOL OnRecordingTimer(UINT_PTR id);
+    BYTE m_bTimeLapse = 0;
+    BYTE m_bLimitReached = 0;
+    CString m_strOutputPath;
+    DWORD m_nStartTime = 0; // milliseconds on the layer's clock
+    DWORD m_nEndTime = 0;
+    CString m_strAudioDevice;
+    int m_bPictureQualityEnabled = 0;
+    CString m_strSuggestedTitle;
+    CString m_strLastDialogFolder;
+    CString m_strClockText; // what the indicator shows
+    std::unique_ptr<CFilterGraph> m_pRecordGraph;
+    std::shared_ptr<IBaseFilter> m_pRecordSource;
+    std::shared_ptr<IBaseFilter> m_pRecordTee;
+    std::shared_ptr<IBaseFilter> m_pNullRenderer;
+    std::shared_ptr<IBaseFilter> m_pEncoder;
+    std::shared_ptr<IBaseFilter> m_pAviMux;
+    std::shared_ptr<IBaseFilter> m_pFileWriter;
+    std::shared_ptr<IBaseFilter> m_pAudioFilter;
+    std::unique_ptr<std::thread> m_pPumpThread;
 };
+
+// The recording's audio device: the configured one when preferred and listed, else the first listed; empty when
+// there is none.
+CString ChooseRecordingAudioDevice(BOOL preferConfigured);
+// The Save As hook of the recording's file name.
+UINT_PTR RecordingSaveDialogHook(HWND hook, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The frame path (any thread): the grabber's frame into the bitmaps, and the frame bitmap into the mapping.
 void ConvertFrameToBgra(CDlgCamera* window, CDIB* target, const BYTE* data, long length);

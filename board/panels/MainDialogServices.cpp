@@ -43,3 +43,9 @@ BOOL IMainDialogServices::CaptureScreen(CDIB* target)
     ::ReleaseDC(nullptr, screen);
     return ok;
 }
+
+INT_PTR IMainDialogServices::ShowRecordingCheckMessage(HWND owner, int kind, const CString& text)
+{
+    (void)kind;
+    return ::MessageBoxW(owner, text, L"", MB_OK);
+}

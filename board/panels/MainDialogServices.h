@@ -274,6 +274,13 @@ public:
     }
     // The version dialog while one runs (null afterwards); the exit path closes it.
     virtual void SetOpenVersionDialog(CWnd* dialog) { (void)dialog; }
+    // ---- camera recording: the player version, the check message and the modal interlude ----
+    virtual int GetMediaPlayerMajorVersion() const { return 10; }
+    virtual INT_PTR ShowRecordingCheckMessage(HWND owner, int kind, const CString& text);
+    // Before a modal step: contacts released, tool windows disabled (their state returned), the system cursor.
+    virtual BOOL BeginModalInterlude() { return TRUE; }
+    virtual void EndModalInterlude(BOOL toolWindowsState) { (void)toolWindowsState; }
+    virtual void SetModalDialogFlag(int on) { (void)on; }
 };
 
 IMainDialogServices* GetMainDialog();

@@ -280,4 +280,27 @@ private:
     class Window;
     Window* m_pWindow = nullptr;
     std::map<int, HWND> m_pressed;  // device -> button it pressed
+  public:
+    // ---- camera recording ----
+    int GetMediaPlayerMajorVersion() const override { return m_nMediaPlayerVersion; }
+    INT_PTR ShowRecordingCheckMessage(HWND, int kind, const CString& text) override
+    {
+        m_calls.push_back("ShowCheckMessage " + std::to_string(kind));
+        if (m_bRecordedMessageOff)
+            return IDOK;
+        m_checkMessages.emplace_back(static_cast<LPCWSTR>(text));
+        return IDOK;
+    }
+    BOOL BeginModalInterlude() override
+    {
+        m_calls.emplace_back("BeginModalInterlude");
+        return TRUE;
+    }
+    void EndModalInterlude(BOOL) override { m_calls.emplace_back("EndModalInterlude"); }
+    void SetModalDialogFlag(int on) override { m_calls.push_back("SetModalDialogFlag " + std::to_string(on)); }
+    CDlgCamera* GetCameraWindowOfScreen() override { return m_pCameraWindowOfScreen; }
+    CDlgCamera* m_pCameraWindowOfScreen = nullptr;
+    int m_nMediaPlayerVersion = 10;
+    BOOL m_bRecordedMessageOff = FALSE; // ShowScreenRecordedCompletionMessage set: the check message stays silent
+    std::vector<std::wstring> m_checkMessages;
 };

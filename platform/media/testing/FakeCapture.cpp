@@ -164,6 +164,7 @@ HRESULT CFakeCapture::Run(REFERENCE_TIME tStart)
     // What the device answers when another program streams from it.
     if (m_busy)
         return static_cast<HRESULT>(0x800700AAL);
+    m_paced = 0;
     return CSource::Run(tStart);
 }
 
@@ -215,6 +216,19 @@ void CFakeCapture::ReleaseFrames(int count)
 
 bool CFakeCapture::WaitForFrame(CSourceStream* stream)
 {
+    if (const int fps = m_realTimeFps.load(); fps > 0 && !m_manual) {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_paced == 0)
+            m_paceStart = now;
+        const auto due = m_paceStart + std::chrono::microseconds(1000000LL * m_paced / fps);
+        while (std::chrono::steady_clock::now() < due) {
+            if (stream->CheckRequest(nullptr))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ++m_paced;
+        return true;
+    }
     if (!m_manual)
         return true;
     std::unique_lock<std::mutex> lock(m_scriptLock);

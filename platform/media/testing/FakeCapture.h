@@ -8,6 +8,7 @@
 #include "platform/media/CameraControls.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -102,6 +103,8 @@ class CFakeCapture : public CSource,
     // Frames then wait for ReleaseFrames instead of streaming freely.
     void SetManualFrames(bool on) { m_manual = on; }
     void ReleaseFrames(int count);
+    // Frames come at this rate in real time (the steady clock), as a camera delivers them; 0: freely.
+    void SetRealTimeRate(int fps) { m_realTimeFps = fps; }
     // The type of the last SetFormat (invalid when none).
     CMediaType LastSetFormat();
     // The stream waits here for a released frame; false when it should stop instead.
@@ -150,6 +153,9 @@ class CFakeCapture : public CSource,
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_numberBlocks{false};
     std::atomic<bool> m_manual{false};
+    std::atomic<int> m_realTimeFps{0};
+    std::chrono::steady_clock::time_point m_paceStart{};
+    long m_paced = 0;
 
     std::mutex m_scriptLock;
     std::condition_variable m_frameReleased;
