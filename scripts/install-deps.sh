@@ -12,7 +12,7 @@ packages=(
     libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
     libpugixml-dev libcurl4-openssl-dev libasound2-dev
     libv4l-dev libsystemd-dev libudev-dev dbus
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev lld
     poppler-utils unzip zip python3 libjpeg-turbo-progs
     locales
     systemd util-linux
