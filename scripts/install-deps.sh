@@ -13,7 +13,7 @@ packages=(
     libpugixml-dev libcurl4-openssl-dev libasound2-dev
     libavcodec-dev libavformat-dev libswscale-dev ffmpeg
     libv4l-dev libsystemd-dev libudev-dev dbus
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev lld
     poppler-utils unzip zip python3 libjpeg-turbo-progs
     locales
     systemd util-linux

@@ -7,7 +7,8 @@ bash scripts/install-deps.sh
 
 build=${SLW_TEST_BUILD_DIR:-build/test}
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSLW_SANITIZE=ON
+# The benchmarks are built and run in a Release build (see the README); a sanitizer build of them measures nothing.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSLW_SANITIZE=ON -DSLW_BENCHMARKS=OFF
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}

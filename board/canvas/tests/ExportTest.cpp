@@ -1,11 +1,11 @@
 // Pages as pictures: RenderPage, the picture-file export and the PDF export, checked with the PDF tools.
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <set>
 
 #include "board/canvas/tests/CanvasFixture.h"
+#include "board/canvas/tests/ShellOutput.h"
 #include "board/document/SLWPage.h"
 #include "board/services/ImageFiles.h"
 #include "platform/base/FaultInjection.h"
@@ -18,19 +18,6 @@ using namespace slwtest;
 namespace {
 
 CString PathText(const fs::path& p) { return CString(PathToWide(p).c_str()); }
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 

@@ -1,12 +1,12 @@
 // Printing page pictures: the fitted picture, the print sheet with its preview button, page ranges printed to
 // the file printer, the preview's buttons and painting, and a machine without printers.
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 
 #include "board/canvas/CanvasPrint.h"
 #include "board/canvas/tests/CanvasFixture.h"
+#include "board/canvas/tests/ShellOutput.h"
 #include "platform/base/StrConv.h"
 #include "platform/base/testing/TestFiles.h"
 #include "platform/window/Printing.h"
@@ -17,19 +17,6 @@ using namespace slwtest;
 namespace wt = platform::window::testing;
 
 namespace {
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 DWORD PngPixel(const fs::path& png, double fx, double fy)
 {

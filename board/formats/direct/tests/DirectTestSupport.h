@@ -6,16 +6,9 @@
 #include "board/engine/KEXTools.h"
 #include "board/engine/tests/EngineTestSupport.h"
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions.hpp>
-#include <boost/log/sinks/basic_sink_backend.hpp>
-#include <boost/log/sinks/sync_frontend.hpp>
-#include <boost/make_shared.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <mutex>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,13 +17,8 @@ namespace directtest {
 
 using Attrs = std::vector<std::pair<std::wstring, std::wstring>>;
 
-inline KEXTree Parse(const std::wstring& xml)
-{
-    std::wistringstream in(xml);
-    KEXTree tree;
-    boost::property_tree::read_xml(in, tree);
-    return tree;
-}
+// The tree of an XML text (the XML parser and the logging sinks are compiled once, in DirectTestSupport.cpp).
+KEXTree Parse(const std::wstring& xml);
 
 // The page's root "svg" element of an SVG text.
 inline KEXTree Svg(const std::wstring& xml)
@@ -69,58 +57,19 @@ inline std::vector<std::wstring> Keys(const KEXTree& tree)
     return keys;
 }
 
-// The engine keeps the logging core off; so do these tests, except while a TraceCapture listens.
-class QuietLogs : public testing::Environment {
-  public:
-    void SetUp() override { boost::log::core::get()->set_logging_enabled(false); }
-};
-inline testing::Environment* const kQuietLogs = testing::AddGlobalTestEnvironment(new QuietLogs);
-
-// Collects the trace records while it lives (the engine keeps the logging core off otherwise).
+// Collects the trace records while it lives (the engine keeps the logging core off otherwise, and so do these
+// tests).
 class TraceCapture {
   public:
-    TraceCapture()
-    {
-        m_sink = boost::make_shared<Sink>(boost::make_shared<Backend>(this));
-        boost::log::core::get()->add_sink(m_sink);
-        boost::log::core::get()->set_logging_enabled(true);
-    }
-    ~TraceCapture()
-    {
-        boost::log::core::get()->set_logging_enabled(false);
-        boost::log::core::get()->remove_sink(m_sink);
-    }
-    bool Has(const std::string& text) const
-    {
-        std::lock_guard lock(m_mutex);
-        for (const std::string& record : m_records) {
-            if (record.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
+    TraceCapture();
+    ~TraceCapture();
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+    bool Has(const std::string& text) const;
 
   private:
-    class Backend : public boost::log::sinks::basic_sink_backend<boost::log::sinks::synchronized_feeding> {
-      public:
-        explicit Backend(TraceCapture* owner) : m_owner(owner) {}
-        void consume(const boost::log::record_view& record)
-        {
-            if (auto message = boost::log::extract<std::string>("Message", record)) {
-                std::lock_guard lock(m_owner->m_mutex);
-                m_owner->m_records.push_back(*message);
-            }
-        }
-
-      private:
-        TraceCapture* m_owner;
-    };
-    using Sink = boost::log::sinks::synchronous_sink<Backend>;
-
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_records;
-    boost::shared_ptr<Sink> m_sink;
+    struct Listener;
+    std::unique_ptr<Listener> m_listener;
 };
 
 // A scratch folder whose "work" sub-folder is the working folder of the installed platform services.
