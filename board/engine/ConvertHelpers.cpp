@@ -313,6 +313,22 @@ KEXAttributeMap attributesToMap(const KEXTree& tree)
     return out;
 }
 
+KEXAttributeMap takeAttributesToMap(KEXTree& tree)
+{
+    KEXAttributeMap out;
+    const auto attrs = tree.find(L"<xmlattr>");
+    if (attrs == tree.not_found()) {
+        return out;
+    }
+    for (auto& attr : attrs->second) {
+        // A repeated name keeps its last value, as in attributesToMap.
+        std::wstring& value = out[attr.first];
+        value.clear();
+        value.swap(attr.second.data());
+    }
+    return out;
+}
+
 void mapToAttributes(KEXTree& tree, const KEXAttributeDefaults& pairs, const KEXAttributeMap& attributes,
                      bool keepEmpty)
 {
