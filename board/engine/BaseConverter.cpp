@@ -125,6 +125,37 @@ bool CBaseConverter::readTeardown()
     }
 }
 
+bool CBaseConverter::moveProcess2IntoData()
+{
+    KEX_TRACE_START("readTeardown");
+    try {
+        const fs::path dst = KEXPath(readDstPath);
+        if (fs::exists(fs::symlink_status(dst))) {
+            RemoveEntry(dst);
+        }
+        fs::create_directories(dst);
+        const fs::path process2 = KEXPath(getProcess2Path());
+        // Listed first: the folder changes while its entries move out.
+        std::vector<fs::path> entries;
+        for (fs::directory_iterator it(process2), end; it != end; ++it) {
+            entries.push_back(it->path());
+        }
+        for (const fs::path& entry : entries) {
+            const fs::path target = dst / entry.filename();
+            boost::system::error_code ec;
+            fs::rename(entry, target, ec);
+            if (ec) {
+                KEXRecursiveCopy(entry, target);
+            }
+        }
+        KEX_TRACE_ENDED("readTeardown", true);
+        return true;
+    } catch (const std::exception& e) {
+        KEX_TRACE_ERROR("readTeardown", e);
+        throw;
+    }
+}
+
 bool CBaseConverter::writeProcess()
 {
     KEX_TRACE_START("writeProcess");

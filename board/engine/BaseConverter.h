@@ -156,6 +156,9 @@ class CBaseConverter {
 
   protected:
     boost::filesystem::path workingPath() const;
+    // readTeardown for converters whose process2 is their own finished output: its entries are renamed into the
+    // emptied data folder instead of copied; an entry that cannot be renamed (another file system) is copied.
+    bool moveProcess2IntoData();
 
   private:
     std::vector<std::pair<std::wstring, std::wstring>> m_copyList;

@@ -53,7 +53,11 @@ void KEXAppendNumberText(std::wstring& out, double value)
         out += FormatDoubleW(value, "%f");
         return;
     }
-    out.append(buffer, result.ptr);
+    // Widened here: appending the narrow range directly would build a temporary wide string for each number.
+    const size_t length = static_cast<size_t>(result.ptr - buffer);
+    const size_t start = out.size();
+    out.resize(start + length);
+    std::copy(buffer, result.ptr, out.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
 double KEXReadNumber(const std::wstring& text)
@@ -305,6 +309,22 @@ KEXAttributeMap attributesToMap(const KEXTree& tree)
     }
     for (const auto& attr : attrs->second) {
         out[attr.first] = attr.second.data();
+    }
+    return out;
+}
+
+KEXAttributeMap takeAttributesToMap(KEXTree& tree)
+{
+    KEXAttributeMap out;
+    const auto attrs = tree.find(L"<xmlattr>");
+    if (attrs == tree.not_found()) {
+        return out;
+    }
+    for (auto& attr : attrs->second) {
+        // A repeated name keeps its last value, as in attributesToMap.
+        std::wstring& value = out[attr.first];
+        value.clear();
+        value.swap(attr.second.data());
     }
     return out;
 }

@@ -58,6 +58,8 @@ void mergeAttributes(KEXAttributeMap& destination, const KEXAttributeMap& source
 KEXTree getChildTree(const KEXTree& tree, const std::wstring& key);
 // The node's XML attributes in document order; a later duplicate replaces an earlier one.
 KEXAttributeMap attributesToMap(const KEXTree& tree);
+// The same map with the values moved out of the tree (left empty there): for a tree that is read once.
+KEXAttributeMap takeAttributesToMap(KEXTree& tree);
 // Writes the listed attributes in list order: the map's value when it has the key (even empty), else the
 // default; empty values are left out unless `keepEmpty`.
 void mapToAttributes(KEXTree& tree, const KEXAttributeDefaults& pairs, const KEXAttributeMap& attributes,

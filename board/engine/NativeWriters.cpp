@@ -20,7 +20,7 @@ void AppendMoved(KEXTree& node, const std::wstring& name, KEXTree& child)
 
 // The attributes of a new element in the order of `names`: each name's value from the map, empty values left
 // out. The element has no attributes yet and the names are distinct, so each is appended, as a put would.
-void PutAttributes(KEXTree& node, const std::vector<std::wstring>& names, const KEXAttributeMap& attributes)
+void PutAttributes(KEXTree& node, const std::vector<std::wstring>& names, KEXAttributeMap& attributes, bool take)
 {
     KEXTree* list = nullptr;
     for (const auto& name : names) {
@@ -32,7 +32,12 @@ void PutAttributes(KEXTree& node, const std::vector<std::wstring>& names, const 
             list = &node.push_back(KEXTree::value_type(kAttr, KEXTree()))->second;
         }
         // The value goes straight into its node: pushing a filled child would copy it (point lists are long).
-        list->push_back(KEXTree::value_type(name, KEXTree()))->second.data() = it->second;
+        std::wstring& value = list->push_back(KEXTree::value_type(name, KEXTree()))->second.data();
+        if (take) {
+            value.swap(it->second);
+        } else {
+            value = it->second;
+        }
     }
 }
 
@@ -46,7 +51,7 @@ void AppendItemTrees(KEXTree& node, const std::vector<std::shared_ptr<CXMLPageIt
     }
 }
 
-const KEXAttributeMap& AttributesOf(CXMLPageItem* item)
+KEXAttributeMap& AttributesOf(CXMLPageItem* item)
 {
     auto* shape = dynamic_cast<CXMLShape*>(item);
     if (!shape) {
@@ -118,6 +123,9 @@ bool CNativeWriterFactory::createShape(CXMLPage* pageWriter, const std::shared_p
             return true; // outside the vocabulary: dropped
         }
         writer->m_owner = pageWriter;
+        if (auto* native = dynamic_cast<CNativeShapeWriter*>(writer.get())) {
+            native->takeSourceTexts = takeSourceTexts;
+        }
         if (!writer->readerToWriter(source.get())) {
             throw std::runtime_error("shape generate error");
         }
@@ -177,10 +185,10 @@ bool CNativePageWriter::readerToWriter(CXMLPage* source)
 bool CNativeShapeWriter::readerToWriter(CXMLPageItem* source)
 {
     try {
-        const KEXAttributeMap& attributes = AttributesOf(source);
+        KEXAttributeMap& attributes = AttributesOf(source);
         m_elementName = elementName();
         KEXTree node;
-        PutAttributes(node, attributeNames(attributes.count(L"isNative") != 0), attributes);
+        PutAttributes(node, attributeNames(attributes.count(L"isNative") != 0), attributes, takeSourceTexts);
         m_tree.swap(node);
         return true;
     } catch (const std::exception& e) {

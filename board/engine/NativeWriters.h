@@ -15,6 +15,10 @@ class CNativeWriterFactory : public CXMLWriterFactory {
     CXMLPage* newPageWriter() override;
     bool createShape(CXMLPage* pageWriter, const std::shared_ptr<CXMLPageItem>& source,
                      std::shared_ptr<CXMLPageItem>& out) override;
+
+    // Set by a caller that drops the reader side once the document writer is made: item writers then move the
+    // source items' attribute texts into their trees instead of copying them (point lists are long).
+    bool takeSourceTexts = false;
 };
 
 class CNativeDocumentWriter : public CXMLDocument {
@@ -31,6 +35,8 @@ class CNativePageWriter : public CXMLPage {
 class CNativeShapeWriter : public CXMLShape {
   public:
     bool readerToWriter(CXMLPageItem* source) override;
+
+    bool takeSourceTexts = false; // readerToWriter empties the source's attribute texts it writes
 
   protected:
     virtual const wchar_t* elementName() const = 0;

@@ -7,6 +7,7 @@
 #include "board/engine/NativeWriters.h"
 #include "board/engine/XmlFile.h"
 #include "board/formats/cff/CFFPackageXml.h"
+#include "board/formats/cff/CFFReaderFactory.h"
 #include "board/formats/cff/CFFWriters.h"
 #include "platform/base/FaultInjection.h"
 #include "platform/base/PrivateDir.h"
@@ -129,9 +130,14 @@ bool CCFFConverter::convertToSLW_Refactor()
             throw std::runtime_error("createReaderFactory error");
         }
         readerFactory->m_converter = this;
+        // The package tree and then the readers are read once each: their texts move on instead of being copied.
+        if (auto* cff = dynamic_cast<CCFFReaderFactory*>(readerFactory)) {
+            cff->takeSourceTexts = true;
+        }
         KEXSetReaderFactory(readerFactory);
         auto* writerFactory = new CNativeWriterFactory();
         writerFactory->m_converter = this;
+        writerFactory->takeSourceTexts = true;
         KEXSetWriterFactory(writerFactory);
 
         const fs::path content = p1 / "content.xml";

@@ -41,7 +41,11 @@ bool CCFFPolyLineReader::convertToNative()
     try {
         KEXAttributeMap out;
         PutStrokeAttributes(*this, out);
-        out[L"points"] = normalizePoints(applyTransformToPoints(svgAttribute(L"transform"), svgAttribute(L"points")));
+        // The list is read in place: a stroke's points are the bulk of a page.
+        static const std::wstring kNone;
+        const auto points = svgAttributes.find(L"points");
+        out[L"points"] =
+            transformedPointList(svgAttribute(L"transform"), points == svgAttributes.end() ? kNone : points->second);
         m_attributes.swap(out);
         m_elementName = L"slw:polyline";
         KEX_TRACE_ENDED(Method("CCFFPolyLineReader", "convertToNative"), true);

@@ -134,6 +134,7 @@ bool CCFFReaderFactory::parsePageItem(CXMLPage* page, const KEXElement& element)
             return true;
         }
         reader->m_owner = page;
+        reader->takeSourceTexts = takeSourceTexts;
         if (!reader->parse(page, element)) {
             throw std::runtime_error("shape parse error");
         }
@@ -307,7 +308,9 @@ void CCFFShapeReader::clear()
 bool CCFFShapeReader::parse(CXMLPage*, const KEXElement& element)
 {
     try {
-        svgAttributes = attributesToMap(element.second);
+        // The tree is not const where it was made: its owner has handed it over (see takeSourceTexts).
+        svgAttributes = takeSourceTexts ? takeAttributesToMap(const_cast<KEXTree&>(element.second))
+                                        : attributesToMap(element.second);
         return true;
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR(Method("CCFFShapeReader", "parse"), e);

@@ -30,6 +30,10 @@ class CCFFReaderFactory : public CXMLReaderFactory {
     bool parseLinkItem(CCFFLinkReader* link, const KEXElement& element);
     // A span reader for svg:tspan and svg:tbreak (out stays as it was for other names); "tspan parse error".
     bool createTspan(CXMLPage* owner, const KEXElement& element, std::shared_ptr<CCFFTspanReader>& out);
+
+    // Set by a caller whose package tree is read once: item readers then move their attribute texts out of it
+    // (point lists are most of a page) instead of copying them.
+    bool takeSourceTexts = false;
 };
 
 // One iwb:element entry: whiteboard properties of the item whose "id" equals its "ref".
@@ -79,4 +83,5 @@ class CCFFShapeReader : public CXMLShape {
 
     KEXAttributeMap svgAttributes;
     std::shared_ptr<CCFFElementReader> iwbElement;
+    bool takeSourceTexts = false; // parse moves the attribute texts out of the element
 };

@@ -388,16 +388,21 @@ KEXNumberMap parseRotate(const std::wstring& transform)
     return out;
 }
 
-std::wstring applyTransformToPoints(const std::wstring& transform, const std::wstring& points)
+namespace {
+
+// The transformed pairs of `points` appended to `out`, each "%f,%f" followed by `separator`. Pieces lie between
+// blanks; the list is read where it is, without a copy or a string per piece (a stroke has hundreds of points).
+void AppendTransformedPoints(const std::wstring& transform, std::wstring_view points, wchar_t separator,
+                             std::wstring& out)
 {
-    std::wstring list = points;
-    std::replace_if(list.begin(), list.end(), IsBlank, L' ');
     const KEXNumberMap translate = parseTranslate(transform);
     const KEXNumberMap rotate = parseRotate(transform);
     double mx = 0, my = 0;
     if (HasAngle(rotate)) {
+        std::wstring list(points);
+        std::replace_if(list.begin(), list.end(), IsBlank, L' ');
         KEXNumberMap box;
-        if (pointsBoundingBox(normalizePoints(list), box)) {
+        if (pointsBoundingBox(normalizePoints(std::move(list)), box)) {
             mx = box[L"x"] + box[L"width"] * 0.5;
             my = box[L"y"] + box[L"height"] * 0.5;
         }
@@ -405,14 +410,13 @@ std::wstring applyTransformToPoints(const std::wstring& transform, const std::ws
     double dx = 0, dy = 0;
     CentreShift(translate, rotate, mx, my, dx, dy);
 
-    // One pass over the list, pieces between single blanks, without a string per piece or number (a stroke has
-    // hundreds of points).
-    std::wstring out;
-    out.reserve(list.size() * 2 + 16);
-    const std::wstring_view all(list);
+    out.reserve(out.size() + points.size() + 16);
     for (size_t pos = 0;;) {
-        const size_t blank = all.find(L' ', pos);
-        const std::wstring_view piece = all.substr(pos, blank == std::wstring_view::npos ? blank : blank - pos);
+        size_t blank = pos;
+        while (blank < points.size() && !IsBlank(points[blank])) {
+            ++blank;
+        }
+        const std::wstring_view piece = points.substr(pos, blank - pos);
         // Exactly two numbers: a piece that is no pair, or a pair without a readable number, is dropped.
         const size_t comma = piece.find(L',');
         if (comma != std::wstring_view::npos && piece.find(L',', comma + 1) == std::wstring_view::npos) {
@@ -423,13 +427,31 @@ std::wstring applyTransformToPoints(const std::wstring& transform, const std::ws
                 KEXAppendNumberText(out, x + dx);
                 out += L',';
                 KEXAppendNumberText(out, y + dy);
-                out += L' ';
+                out += separator;
             }
         }
-        if (blank == std::wstring_view::npos) {
+        if (blank >= points.size()) {
             break;
         }
         pos = blank + 1;
+    }
+}
+
+} // namespace
+
+std::wstring applyTransformToPoints(const std::wstring& transform, const std::wstring& points)
+{
+    std::wstring out;
+    AppendTransformedPoints(transform, points, L' ', out);
+    return out;
+}
+
+std::wstring transformedPointList(const std::wstring& transform, const std::wstring& points)
+{
+    std::wstring out;
+    AppendTransformedPoints(transform, points, L',', out);
+    if (!out.empty()) {
+        out.pop_back();
     }
     return out;
 }

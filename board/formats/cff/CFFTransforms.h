@@ -26,6 +26,8 @@ KEXNumberMap parseRotate(const std::wstring& transform);
 // "x,y x,y ..." moved by the transform's translation plus the shift that turning the points' box centre about the
 // rotation centre gives; every surviving pair printed "%f,%f " (pieces that are no readable pair are dropped).
 std::wstring applyTransformToPoints(const std::wstring& transform, const std::wstring& points);
+// The same pairs as one comma-separated list "x,y,x,y", as normalizePoints would make of them.
+std::wstring transformedPointList(const std::wstring& transform, const std::wstring& points);
 // "x" and "y" moved as for points (about the box centre); "width" and "height" as given.
 KEXAttributeMap applyTransformToRect(const std::wstring& transform, const std::wstring& x, const std::wstring& y,
                                      const std::wstring& width, const std::wstring& height);

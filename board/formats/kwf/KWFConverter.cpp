@@ -182,6 +182,7 @@ bool CKWFConverter::convertToSLW_Refactor()
         CXMLReaderFactory* readerFactory = newReaderFactory();
         KEXSetReaderFactory(readerFactory);
         auto* writerFactory = new CNativeWriterFactory();
+        writerFactory->takeSourceTexts = true; // the readers are dropped once the writer is made
         KEXSetWriterFactory(writerFactory);
         readerFactory->m_converter = this;
         writerFactory->m_converter = this;

@@ -24,6 +24,8 @@ class CKWFConverter : public CBaseConverter {
     // Unpacks the package into process1 with the password; "Z_DATA_ERROR" when it needs another one.
     bool unzip() override;
     bool convertToSLW() override;
+    // process2 holds only this load's output: it moves into the data folder.
+    bool readTeardown() override { return moveProcess2IntoData(); }
     bool convertFromSLW() override;
     // Packs process1/data into process2/<target's file name>: deflate level 1, no folder entries, names
     // starting with "." left out, comment "version2.0_0.0".
