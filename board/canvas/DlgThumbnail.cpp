@@ -866,6 +866,15 @@ void CDlgCanvas::UpdateThumbnail(int index)
         m_pageListDlg->MarkThumbnailStale(index + 1, 1);
         return;
     }
+    if (stale) {
+        // Another page than the one on screen: the list renders it from the page itself before showing it, so a
+        // blank picture of the right size is all the record needs (a screen blend here is thrown away).
+        const SIZE size = ThumbnailSize(w, h);
+        auto* bitmap = new CDIB();
+        bitmap->Create(size.cx, -size.cy, 32);
+        m_pageListDlg->SetRecord(index, bitmap, stale);
+        return;
+    }
     // The page as it is on screen: its background with the objects blended over it.
     CDIB image;
     image.Create(w, -h, 32);
