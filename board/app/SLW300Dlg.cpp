@@ -889,6 +889,7 @@ void CSLW300Dlg::OnTimer(UINT_PTR id)
         break;
     case kTimerRelayout2:
         KillTimer(id);
+        RelayoutWindows();
         break;
     case kTimerDisplayNotice:
         KillTimer(id);

@@ -16,6 +16,7 @@
 #include "board/canvas/DlgDrawingBars.h"
 #include "board/panels/DeviceInfo.h"
 #include "board/panels/DlgLupe.h"
+#include "board/panels/DlgMessage.h"
 #include "board/panels/DlgNotify.h"
 #include "board/panels/DlgOtherTools.h"
 #include "board/panels/DlgQuickToolBar.h"
@@ -180,7 +181,7 @@ public:
     void CancelPointerStates() override {}
     virtual void EnableToolWindows(BOOL enable, BOOL all) { (void)enable, (void)all; }
     virtual void ShowDisplayChangeNotice() {}
-    virtual void RelayoutDisplays() {}
+    virtual void RelayoutDisplays();
     virtual void ShowMagnifier(int device, RECT rect) { (void)device, (void)rect; }
     virtual void PrepareMagnifiers() {}
     virtual void PlaceWhiteboardBars(int show) { (void)show; }
@@ -296,6 +297,15 @@ public:
     // Points the camera adjustment panel's callbacks at a camera window (null: at none).
     void BindCameraAdjustment(CDlgCamera* camera);
     CDIB m_dibCameraStill;
+    void OnDisplayChange();
+    void RelayoutWindows();
+    void ShowDisplayMessage(int kind);
+    // The display messages (resolution changed, display disconnected), made on first use; the kind last shown.
+    std::unique_ptr<CDlgMessage> m_pDisplayMessages[3];
+    int m_nDisplayMessageShown = -1;
+    void OpenQuickToolBar(int device, POINT point);
+    BOOL IsQuickToolBar(CWnd* window) const;
+    void ShowSettings(COMMAND_DATA* command);
     int m_nLastCommandDevice = -1;
     _PEN_INFO m_penPickSaved{1, 0xFF3C3C3C, 0, 2};
     CDIB m_dibDesktopSnapshot;

@@ -195,12 +195,23 @@ void CSLW300Dlg::DispatchToolCommand(COMMAND_DATA* command)
     case 124:
     case 125:
     case 126:
-    case 127:
-    case 128:
-    case 129:
     case 227:
     case 443:
         guarded([&] { RunDialogCommand(command); });
+        break;
+    case 127:
+    case 128:
+    case 129:
+        // The options sheet runs once at a time, with the tool windows out of the way.
+        guarded([&] {
+            if (m_bDialogCommandRunning)
+                return;
+            m_bDialogCommandRunning = 1;
+            const int mouse = BeginModalUi(device, &screen);
+            ShowSettings(command);
+            EndModalUi(mouse != 0);
+            m_bDialogCommandRunning = 0;
+        });
         break;
     case 100:
     case 101:

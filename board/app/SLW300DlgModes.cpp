@@ -11,6 +11,8 @@
 
 #include "board/app/SLW300App.h"
 #include "board/canvas/DlgThumbnail.h"
+#include "board/options/DlgOptMainSheet.h"
+#include "board/panels/PenInfo.h"
 #include "board/panels/PanelTypes.h"
 #include "board/panels/ToolBoxButton.h"
 #include "board/services/AppMessageBox.h"
@@ -40,6 +42,11 @@ void HideCursorDeep()
 {
     while (::ShowCursor(FALSE) >= -10) {
     }
+}
+
+bool Visible(CWnd& w)
+{
+    return w.GetSafeHwnd() && w.IsWindowVisible();
 }
 
 bool IsTouchRecord(const CShellDeviceInfo* r)
@@ -1216,4 +1223,290 @@ void CSLW300Dlg::BindCameraAdjustment(CDlgCamera* camera)
         CDlgCamera::PictureValueCallback(context, value);
     } : nullptr;
     panel.m_pValueContext = camera;
+}
+
+// ---- display changes ---------------------------------------------------------------------------------------------------
+
+void CSLW300Dlg::RelayoutDisplays()
+{
+    OnDisplayChange();
+}
+
+void CSLW300Dlg::OnDisplayChange()
+{
+    // 1. Nothing half-done survives a new display arrangement.
+    HideSubPanels();
+    CloseEditMenus();
+    CommitTextInputs();
+    CloseQuickToolBars(-1);
+    if (!m_bLupeExInUse && m_dlgLupe.GetSafeHwnd() && m_dlgLupe.IsWindowVisible())
+        m_dlgLupe.OnCancel();
+    if (m_dlgCaptureRange.GetSafeHwnd() && m_dlgCaptureRange.IsWindowVisible()) {
+        COMMAND_DATA cancel{134, 0, -1};
+        PartialCapture(&cancel);
+    }
+    // 2.
+    const int oldCount = static_cast<int>(m_arrMonitors.GetSize());
+    const int oldSelection = m_nDisplaySelection;
+    const int oldWidth = m_nScreenWidth;
+    const int oldHeight = m_nScreenHeight;
+    const int oldDepth = m_nColorDepth;
+    const int setting = m_ctx.settings ? m_ctx.settings->ScreenEnhanceMode : 1;
+    CMonitorInfoArray monitors;
+    m_nDisplaySelection = ResolveDisplaySelection(setting, &monitors);
+    CopyMonitorList(&monitors, &m_arrMonitors);
+    const int selection = m_nDisplaySelection;
+    // 3.
+    const bool lost = static_cast<int>(m_arrMonitors.GetSize()) < oldCount && (oldSelection == 0 || oldSelection == 2);
+    const bool unusable = setting != selection && selection != oldSelection;
+    const bool restored = setting == selection && oldSelection != selection;
+    // 4.
+    const RECT s = GetScreenRect();
+    int depth = m_nColorDepth;
+    if (HDC screen = ::GetDC(nullptr)) {
+        depth = ::GetDeviceCaps(screen, BITSPIXEL);
+        ::ReleaseDC(nullptr, screen);
+    }
+    m_rcScreen = s;
+    const int columns = selection == 0 ? 2 : 1;
+    m_dlgDesktopCanvas.m_pageWidth = Width(s);
+    m_dlgDesktopCanvas.m_pageHeight = Height(s);
+    m_dlgDesktopCanvas.m_colorDepth = depth;
+    m_dlgDesktopCanvas.m_columns = columns;
+    m_dlgWhiteboardCanvas.m_colorDepth = depth;
+    m_dlgWhiteboardCanvas.m_columns = columns;
+    if (m_dlgWhiteboardCanvas.m_documentPath.IsEmpty() && !m_dlgWhiteboardCanvas.m_contentModified &&
+        !m_dlgWhiteboardCanvas.m_documentModified) {
+        m_dlgWhiteboardCanvas.m_pageWidth = Width(s);
+        m_dlgWhiteboardCanvas.m_pageHeight = Height(s);
+    }
+    // 5. Empty pixels keep receiving the mouse at the new depth.
+    if (oldDepth != depth && (oldDepth == 32 || oldDepth == 16) && (depth == 16 || depth == 32)) {
+        const int from = depth == 16 ? 1 : 8;
+        const int to = depth == 16 ? 8 : 1;
+        for (CDlgCanvas* c : {&m_dlgDesktopCanvas, CameraCanvasIfAny()})
+            if (c)
+                c->ReplaceOverlayAlpha(to, from);
+    }
+    // 6.
+    const bool resized = Width(s) != oldWidth || Height(s) != oldHeight || selection != oldSelection;
+    if (resized) {
+        if (m_dlgDesktopCanvas.GetSafeHwnd())
+            m_dlgDesktopCanvas.CreateLayers(Width(s), Height(s));
+        if (m_dlgWhiteboardCanvas.GetSafeHwnd())
+            m_dlgWhiteboardCanvas.CreateLayers(m_dlgWhiteboardCanvas.m_pageWidth, m_dlgWhiteboardCanvas.m_pageHeight);
+        m_nScreenWidth = Width(s);
+        m_nScreenHeight = Height(s);
+        SetScreen(m_nScreen, 0, 1, 0);
+        if (m_nScreen == 0) {
+            if (m_nMode == 0)
+                for (int i = 0; i < m_arrDevices.GetSize(); ++i)
+                    ActivateOverlayInput(i);
+            else
+                FallBackToMouseMode();
+        } else if (m_dlgWhiteboardCanvas.GetSafeHwnd()) {
+            m_dlgWhiteboardCanvas.UpdateViewScale();
+        }
+        for (CDlgCanvas* c : {&m_dlgDesktopCanvas, &m_dlgWhiteboardCanvas})
+            if (c->GetSafeHwnd()) {
+                c->LayoutPageList();
+                c->ResetHorzScroll();
+            }
+    }
+    // 7.
+    if (depth != oldDepth && m_dlgPickCursor.GetSafeHwnd())
+        m_dlgPickCursor.SetShape(4, 24, 12, 12, 0, 0, 0);
+    // 8.
+    m_nScreenWidth = Width(s);
+    m_nScreenHeight = Height(s);
+    m_nColorDepth = depth;
+    if (m_nMode != 2 && m_dlgDesktopCanvas.GetSafeHwnd()) {
+        m_dlgDesktopCanvas.Invalidate(FALSE);
+        m_dlgDesktopCanvas.UpdateLayered(-1, FALSE);
+    }
+    // 9. Pointer marks left outside the new area come back inside it.
+    for (int i = 0; i < m_arrDevices.GetSize(); ++i) {
+        CShellDeviceInfo* r = m_arrDevices[i];
+        if (!r)
+            continue;
+        POINT p{-1, -1};
+        if (r->m_hPointerWindow) {
+            RECT w;
+            ::GetWindowRect(r->m_hPointerWindow, &w);
+            p = POINT{w.left, w.top};
+        }
+        if (p.x < s.left || p.x >= s.right || p.y < s.top || p.y >= s.bottom) {
+            p.x = std::clamp(p.x, static_cast<LONG>(s.left), static_cast<LONG>(s.right));
+            p.y = std::clamp(p.y, static_cast<LONG>(s.top), static_cast<LONG>(s.bottom));
+            if (r->m_hPointerWindow && (!IsTouchRecord(r) || r->m_penCurrent.nKind == 9 || m_nScreen == 2))
+                ::SetWindowPos(r->m_hPointerWindow, HWND_TOPMOST, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+        if (r->m_hPointerWindow && ::IsWindowVisible(r->m_hPointerWindow)) {
+            ::SetForegroundWindow(r->m_hPointerWindow);
+            break;
+        }
+    }
+    // 10.-12.
+    RelayoutWindows();
+    SetTimer(22, 700);
+    // 13.
+    if (!restored) {
+        if (lost)
+            ShowDisplayMessage(2);
+        else if (unusable)
+            ShowDisplayChangeNotice();
+        else if (resized)
+            ShowDisplayMessage(0);
+    }
+    // 14.
+    SetTimer(21, 700);
+}
+
+void CSLW300Dlg::ShowDisplayMessage(int kind)
+{
+    std::unique_ptr<CDlgMessage>& message = m_pDisplayMessages[kind];
+    if (!message) {
+        CWnd* owner = Visible(m_dlgCamera) && m_dlgCameraCanvas.GetSafeHwnd() ? static_cast<CWnd*>(&m_dlgCameraCanvas)
+                                                                              : static_cast<CWnd*>(&m_dlgToolBox);
+        message = std::make_unique<CDlgMessage>(owner);
+        message->m_nKind = kind;
+        if (!message->Create(IDD_MESSAGE, owner)) {
+            message.reset();
+            return;
+        }
+    }
+    ::SetWindowPos(message->m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    message->ShowWindow(SW_SHOW);
+    CenterWindowOnToolBoxMonitor(message->m_hWnd);
+    m_nDisplayMessageShown = kind;
+}
+
+void CSLW300Dlg::RelayoutWindows()
+{
+    const RECT s = GetScreenRect();
+    // 1. Spotlight and shade are made for the old area.
+    for (CDlgSpotShade** slot : {&m_pShade, &m_pSpotlight})
+        if (CDlgSpotShade* w = *slot) {
+            *slot = nullptr;
+            if (w->GetSafeHwnd())
+                w->DestroyWindow();
+        }
+    // 2.
+    if (m_dlgToolBox.GetSafeHwnd())
+        m_dlgToolBox.ClampToWorkArea();
+    // 3.
+    if (m_nMode == 2) {
+        if (m_nScreen == 2 && m_dlgWhiteboard.GetSafeHwnd()) {
+            RECT w;
+            m_dlgWhiteboard.GetWindowRect(&w);
+            ClampRectToScreen(&w);
+            m_dlgWhiteboard.MoveWindow(&w, TRUE);
+            RECT host{0, 0, 0, 0};
+            if (m_dlgWhiteboard.m_wndDrawingHost.GetSafeHwnd())
+                m_dlgWhiteboard.m_wndDrawingHost.GetWindowRect(&host);
+            if (m_dlgToolBox.GetSafeHwnd())
+                m_dlgToolBox.RestorePosition(host);
+        } else if (m_nScreen == 1 && m_dlgWhiteboardCanvas.GetSafeHwnd()) {
+            ::SetWindowPos(m_dlgWhiteboardCanvas.m_hWnd, nullptr, 0, 0, Width(s), Height(s),
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        PlaceSubToolbar();
+        PlacePageControls();
+    }
+    // 4. Open dialogs and messages come back inside the area.
+    auto outside = [&](HWND w) {
+        RECT r;
+        ::GetWindowRect(w, &r);
+        return r.left < s.left || r.top < s.top || r.right > s.right || r.bottom > s.bottom;
+    };
+    for (auto& message : m_pDisplayMessages)
+        if (message && message->GetSafeHwnd() && message->IsWindowVisible() && outside(message->m_hWnd))
+            CenterWindowOnToolBoxMonitor(message->m_hWnd);
+    for (CWnd* w : m_pOpenModal)
+        if (w && w->GetSafeHwnd() && w->IsWindowVisible() && outside(w->m_hWnd))
+            CenterWindowOnToolBoxMonitor(w->m_hWnd);
+    // 5.
+    if (Visible(m_dlgCamera)) {
+        if (m_dlgCamera.IsIconic() || m_dlgCamera.IsZoomed())
+            m_dlgCamera.ShowWindow(SW_RESTORE);
+        m_dlgCamera.ResetToolStates(1);
+    }
+}
+
+// ---- quick tool bars ------------------------------------------------------------------------------------------------
+
+void CSLW300Dlg::OpenQuickToolBar(int device, POINT point)
+{
+    // At most three bars: a further device takes the oldest one's place.
+    while (m_arrQuickToolBars.GetSize() >= 3) {
+        CDlgQuickToolBar* oldest = m_arrQuickToolBars[0];
+        m_arrQuickToolBars.RemoveAt(0);
+        DestroyQuickToolBar(oldest);
+    }
+    auto* bar = new CDlgQuickToolBar();
+    if (!bar->Create(IDD_LAYERED_PANEL, &m_dlgToolBox)) {
+        delete bar;
+        return;
+    }
+    bar->m_pfnCommand = &CSLW300Dlg::PanelCommandCallback;
+    bar->m_pCommandContext = this;
+    bar->m_nDevice = device;
+    bar->SetUpButtons();
+    if (CMouseInfo* r = GetDeviceInfo(device)) {
+        const DEVICE_TOOLS tools{r->m_penCurrent, r->m_penPen, r->m_penHighlighter, r->m_penShape, r->m_penEraser};
+        bar->LoadDeviceTools(tools, device);
+    }
+    ::SetWindowPos(bar->m_hWnd, HWND_TOPMOST, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    bar->UpdateLayered();
+    bar->ShowWindow(SW_SHOWNOACTIVATE);
+    m_arrQuickToolBars.Add(bar);
+}
+
+BOOL CSLW300Dlg::IsQuickToolBar(CWnd* window) const
+{
+    for (int i = 0; i < m_arrQuickToolBars.GetSize(); ++i)
+        if (window && m_arrQuickToolBars[i] == window)
+            return TRUE;
+    return FALSE;
+}
+
+// ---- the options sheet ------------------------------------------------------------------------------------------------
+
+void CSLW300Dlg::ShowSettings(COMMAND_DATA* command)
+{
+    if (!command || OptionsStartPage(command->nID) < 0)
+        return;
+    m_bOptionsOpen = 1;
+    m_bDialogRunning = 1;
+    CWnd* owner = Visible(m_dlgCamera) && m_dlgCameraCanvas.GetSafeHwnd() ? static_cast<CWnd*>(&m_dlgCameraCanvas)
+                                                                          : static_cast<CWnd*>(&m_dlgToolBox);
+    const bool magnifier = !m_bLupeExInUse && Visible(m_dlgLupe);
+    if (magnifier)
+        m_dlgLupe.ShowWindow(SW_HIDE);
+    CDlgCamera* camera = GetCameraWindowOfScreen();
+    if (camera && camera->GetSafeHwnd())
+        camera->EnableWindow(FALSE);
+    const OptionsSheetResult changes = RunOptionsSheet(command->nID, m_ctx.settings, owner);
+    if (camera && camera->GetSafeHwnd())
+        camera->EnableWindow(TRUE);
+    if (magnifier)
+        m_dlgLupe.ShowWindow(SW_SHOWNOACTIVATE);
+    if (changes.toolBoxSizeChanged || changes.toolBoxOrientationChanged)
+        SetScreen(m_nScreen, 1, 0, changes.toolBoxOrientationChanged ? 1 : 0);
+    if (changes.pageListPositionChanged) {
+        m_dlgWhiteboardCanvas.LayoutPageList();
+        PlaceSubToolbar();
+        PlacePageControls();
+    }
+    if (changes.screenUseChanged && m_ctx.settings) {
+        CMonitorInfoArray monitors;
+        if (ResolveDisplaySelection(m_ctx.settings->ScreenEnhanceMode, &monitors) != m_nDisplaySelection) {
+            m_nDisplaySelection = -1;  // force the relayout to see a change
+            OnDisplayChange();
+        }
+    }
+    if (m_dlgToolBox.GetSafeHwnd())
+        m_dlgToolBox.Invalidate(FALSE);
+    m_bDialogRunning = 0;
+    m_bOptionsOpen = 0;
 }

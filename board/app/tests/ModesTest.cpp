@@ -740,4 +740,96 @@ TEST_F(ModesTest, KeyboardHelpAndCaptureArea)
     EXPECT_EQ(opened[1], (m_dir / "prog/HELP/EN/index.htm").wstring());
 }
 
+// ---- display changes and quick tool bars ------------------------------------------------------------------------------
+
+std::vector<platform::display::DisplayDesc> Displays(std::vector<RECT> rects, int bits = 32)
+{
+    std::vector<platform::display::DisplayDesc> list(rects.size());
+    for (size_t i = 0; i < rects.size(); ++i) {
+        list[i].rect = list[i].work = rects[i];
+        list[i].primary = i == 0;
+        list[i].bitsPerPixel = bits;
+    }
+    return list;
+}
+
+TEST_F(ModesTest, DisplayChangesNoticesAlphaAndMarks)
+{
+    const RECT first{0, 0, 1280, 800};
+    const RECT second{1280, 0, 2560, 800};
+    platform::display::SetDisplays(Displays({first, second}));
+    m_settings.ScreenEnhanceMode = 0;
+    ModesDialog& d = Start();
+    ASSERT_EQ(d.m_nDisplaySelection, 0);
+    AddDevices(d, {L"HID#PEN"});
+    HWND mark = wt::CreateForeignWindow(L"Mark", L"", RECT{1900, 300, 1930, 330}, true);
+    static_cast<CShellDeviceInfo*>(d.GetDeviceInfo(0))->m_hPointerWindow = mark;
+
+    struct Case {
+        const char* name;
+        std::vector<RECT> displays;
+        int bits;
+        int message;  // the display message kind shown, -1 none
+    } cases[] = {
+        {"the second display removed", {first}, 32, 2},
+        {"restored", {first, second}, 32, -1},
+        {"depth alone", {first, second}, 16, -1},
+        {"depth back", {first, second}, 32, -1},
+    };
+    for (const Case& c : cases) {
+        platform::display::SetDisplays(Displays(c.displays, c.bits));
+        d.m_nDisplayMessageShown = -1;
+        d.OnDisplayChange();
+        wt::PumpMessages();
+        EXPECT_EQ(d.m_nDisplayMessageShown, c.message) << c.name;
+        if (c.message >= 0) {
+            ASSERT_TRUE(d.m_pDisplayMessages[c.message]) << c.name;
+            EXPECT_TRUE(Visible(*d.m_pDisplayMessages[c.message])) << c.name;
+        }
+        EXPECT_EQ(d.m_nColorDepth, c.bits) << c.name;
+        const CDIB& layer = d.m_dlgDesktopCanvas.m_objectLayer;
+        if (layer.m_pBits)
+            EXPECT_EQ(layer.m_pBits[3], c.bits == 16 ? 8 : 1) << c.name << ": empty pixels keep taking the mouse";
+        if (c.message == 2) {
+            RECT r;
+            ::GetWindowRect(mark, &r);
+            EXPECT_EQ(r.left, 1280) << "the mark is pulled into the remaining display";
+            EXPECT_EQ(r.top, 300);
+            EXPECT_EQ(d.m_nScreenWidth, 1280);
+        }
+    }
+    // A new resolution on one display.
+    m_settings.ScreenEnhanceMode = 1;
+    platform::display::SetDisplays(Displays({first}));
+    d.OnDisplayChange();
+    d.m_nDisplayMessageShown = -1;
+    platform::display::SetDisplays(Displays({RECT{0, 0, 1024, 768}}));
+    d.OnDisplayChange();
+    EXPECT_EQ(d.m_nDisplayMessageShown, 0);
+    EXPECT_EQ(d.m_nScreenWidth, 1024);
+    EXPECT_TRUE(d.IsCaptureAreaLargeEnough());
+    platform::display::SetDisplays(Displays({RECT{0, 0, 329, 768}}));
+    d.OnDisplayChange();
+    EXPECT_FALSE(d.IsCaptureAreaLargeEnough()) << "329 pixels are too narrow for a partial capture";
+    ::DestroyWindow(mark);
+}
+
+TEST_F(ModesTest, AFourthDeviceTakesTheOldestQuickBar)
+{
+    ModesDialog& d = Start();
+    AddDevices(d, {L"SLW_DUMMY_DEVICE", L"HID#PEN1", L"HID#PEN2", L"HID#PEN3"});
+    for (int device = 0; device < 4; ++device)
+        d.OpenQuickToolBar(device, POINT{100 + 250 * device, 200});
+    ASSERT_EQ(d.m_arrQuickToolBars.GetSize(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(d.m_arrQuickToolBars[i]->m_nDevice, i + 1);
+        EXPECT_TRUE(d.IsQuickToolBar(d.m_arrQuickToolBars[i]));
+    }
+    // Mode commands close every bar; a tool command only its device's.
+    Command(d, 220, 1, 2);
+    EXPECT_EQ(d.m_arrQuickToolBars.GetSize(), 2);
+    Command(d, 112, 0, 1);
+    EXPECT_EQ(d.m_arrQuickToolBars.GetSize(), 0);
+}
+
 }  // namespace
