@@ -306,6 +306,10 @@ public:
     void OpenQuickToolBar(int device, POINT point);
     BOOL IsQuickToolBar(CWnd* window) const;
     void ShowSettings(COMMAND_DATA* command);
+    // The picture file dialog; as background the picture fills the page, else it is inserted as an object.
+    void InsertImage(CWnd* owner, BOOL asBackground);
+    CString GetChosenPicturePath() const override { return m_strChosenPicture; }
+    CString m_strChosenPicture;
     int m_nLastCommandDevice = -1;
     _PEN_INFO m_penPickSaved{1, 0xFF3C3C3C, 0, 2};
     CDIB m_dibDesktopSnapshot;

@@ -13,6 +13,10 @@
 #include "board/canvas/DlgThumbnail.h"
 #include "board/options/DlgOptMainSheet.h"
 #include "board/panels/PenInfo.h"
+#include "board/services/FileDialogFilter.h"
+#include "board/services/ImageFiles.h"
+#include "board/services/RegistryAccess.h"
+#include "platform/window/FileDialogs.h"
 #include "board/panels/PanelTypes.h"
 #include "board/panels/ToolBoxButton.h"
 #include "board/services/AppMessageBox.h"
@@ -1509,4 +1513,62 @@ void CSLW300Dlg::ShowSettings(COMMAND_DATA* command)
         m_dlgToolBox.Invalidate(FALSE);
     m_bDialogRunning = 0;
     m_bOptionsOpen = 0;
+}
+
+// ---- pictures from files ------------------------------------------------------------------------------------------------
+
+void CSLW300Dlg::InsertImage(CWnd* owner, BOOL asBackground)
+{
+    const CRegistryAccess registry(HKEY_CURRENT_USER, SLW_SETTINGS_KEY);
+    int useLast = 0;
+    if (!registry.ReadDWord(L"UseOpenFilePathIP", useLast))
+        useLast = 0;
+    std::wstring pictures;
+    if (const char* home = ::getenv("HOME"))
+        pictures = Utf8ToWide(std::string(home) + "/Pictures");
+    wchar_t filter[1024] = {};
+    if (m_ctx.language)
+        BuildImageFileFilter(*m_ctx.language, filter);
+    wchar_t file[260] = {};
+    const CString title = Text(m_ctx.language, 245);
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner && owner->GetSafeHwnd() ? owner->m_hWnd : m_hWnd;
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 260;
+    ofn.lpstrTitle = title.GetString();
+    // Once a picture was chosen the dialog opens where the last one was.
+    if (useLast == 0 && !pictures.empty())
+        ofn.lpstrInitialDir = pictures.c_str();
+    const bool magnifier = !m_bLupeExInUse && Visible(m_dlgLupe);
+    if (magnifier)
+        m_dlgLupe.ShowWindow(SW_HIDE);
+    const BOOL chosen = ::GetOpenFileNameW(&ofn);
+    if (magnifier)
+        m_dlgLupe.ShowWindow(SW_SHOWNOACTIVATE);
+    if (!chosen)
+        return;
+    CDlgCanvas& canvas = ModeCanvas();
+    BOOL loaded = FALSE;
+    if (asBackground) {
+        CSLWPage* page = canvas.m_pages.GetCurrentPage();
+        CDIB picture;
+        const int columns = std::max(1, canvas.m_columns);
+        if (page && LoadImageFileToDib(file, picture, TRUE, canvas.m_pageWidth / columns, canvas.m_pageHeight, nullptr)) {
+            page->SetBackgroundImage(picture, picture.m_nWidth, picture.m_nHeight, FALSE, -1);
+            loaded = page->m_nBackType == 17;
+        }
+        if (canvas.GetSafeHwnd()) {
+            canvas.RedrawBackground(FALSE);
+            canvas.UpdateThumbnail(-1);
+        }
+    } else {
+        m_strChosenPicture = CString(file);
+        loaded = canvas.GetSafeHwnd() && canvas.InsertImageFile();
+        m_strChosenPicture = CString();
+    }
+    if (!loaded)
+        MessageBox(Text(m_ctx.language, 265).Str().c_str(), MB_ICONWARNING);
+    registry.WriteDWord(L"UseOpenFilePathIP", 1);
 }

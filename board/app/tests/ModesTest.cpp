@@ -18,6 +18,9 @@
 #include "board/services/AppMessageBox.h"
 #include "board/services/MgrLanguage.h"
 #include "board/services/MgrSettingData.h"
+#include "board/services/RegistryAccess.h"
+#include "board/document/SLWPage.h"
+#include "platform/window/FileDialogs.h"
 #include "board/services/UiLanguage.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/gdi/Resources.h"
@@ -830,6 +833,49 @@ TEST_F(ModesTest, AFourthDeviceTakesTheOldestQuickBar)
     EXPECT_EQ(d.m_arrQuickToolBars.GetSize(), 2);
     Command(d, 112, 0, 1);
     EXPECT_EQ(d.m_arrQuickToolBars.GetSize(), 0);
+}
+
+TEST_F(ModesTest, InsertImageRemembersTheFolderAndReportsABadFile)
+{
+    ModesDialog& d = Start();
+    d.m_nMode = 2;
+    d.m_nScreen = 1;
+    const fs::path good = m_dir / "good.png";
+    ASSERT_TRUE(platform::screen::WritePng(good));
+    std::ofstream(m_dir / "bad.png") << "not a picture";
+    const std::wstring folder = m_dir.wstring();
+    using Step = wt::FileDialogStep;
+    CSLWPage* page = d.m_dlgWhiteboardCanvas.m_pages.GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    const int before = page->GetGraphicCount();
+
+    wt::PushFileDialogScript({{Step::Cancel, L""}});
+    Command(d, 125, 0, 0);
+    EXPECT_EQ(page->GetGraphicCount(), before);
+    int stored = 0;
+    const CRegistryAccess registry(HKEY_CURRENT_USER, SLW_SETTINGS_KEY);
+    EXPECT_FALSE(registry.ReadDWord(L"UseOpenFilePathIP", stored) && stored) << "a cancelled dialog changes nothing";
+
+    wt::PushFileDialogScript({{Step::Folder, folder}, {Step::Name, L"good.png"}, {Step::Ok, L""}});
+    Command(d, 125, 0, 0);
+    EXPECT_EQ(page->GetGraphicCount(), before + 1);
+    EXPECT_TRUE(d.boxes.empty());
+    ASSERT_TRUE(registry.ReadDWord(L"UseOpenFilePathIP", stored));
+    EXPECT_EQ(stored, 1);
+
+    for (BOOL background : {FALSE, TRUE}) {
+        d.boxes.clear();
+        wt::PushFileDialogScript({{Step::Folder, folder}, {Step::Name, L"bad.png"}, {Step::Ok, L""}});
+        d.InsertImage(nullptr, background);
+        ASSERT_EQ(d.boxes.size(), 1u) << background;
+        EXPECT_EQ(d.boxes[0], TextOf(m_language, 265)) << background;
+    }
+    EXPECT_NE(page->m_nBackType, 17) << "the page keeps its background";
+    wt::PushFileDialogScript({{Step::Folder, folder}, {Step::Name, L"good.png"}, {Step::Ok, L""}});
+    d.InsertImage(nullptr, TRUE);
+    EXPECT_EQ(page->m_nBackType, 17);
+    EXPECT_EQ(page->m_nBackColumns, -1);
+    wt::ClearFileDialogScripts();
 }
 
 }  // namespace
