@@ -177,12 +177,6 @@ void CSLW300Dlg::DispatchToolCommand(COMMAND_DATA* command)
     case 50:
         HideSubPanels();
         break;
-    case 51:
-        guarded([&] {
-            if (screen.GetSafeHwnd() && screen.HasSelection())
-                screen.SendMessage(WM_COMMAND, 0, 0);
-        });
-        break;
     case 52:
     case 53:
     case 54:
@@ -265,8 +259,9 @@ void CSLW300Dlg::DispatchToolCommand(COMMAND_DATA* command)
         break;
     case 113:
         guarded([&] {
-            if (m_dlgWhiteboardCanvas.GetSafeHwnd())
-                m_dlgWhiteboardCanvas.m_pages.DuplicateCurrentPage();
+            CDlgCanvas& c = ModeCanvas();
+            if (c.GetSafeHwnd())
+                DuplicateCanvasPage(c, camera);
         });
         break;
     case 114:
@@ -336,16 +331,6 @@ void CSLW300Dlg::DispatchToolCommand(COMMAND_DATA* command)
     case 133:
     case 134:
         guarded([&] { PartialCapture(command); });
-        break;
-    case 135:
-        guarded([&] {
-            CDlgCanvas& target = m_nActiveCanvas == 1 && camera ? *camera : screen;
-            if (target.GetSafeHwnd()) {
-                target.SendMessage(WM_COMMAND, 135, 0);
-                target.Invalidate(FALSE);
-                target.SetTimer(4, 100);
-            }
-        });
         break;
     case 136:
         guarded([&] { ArmRightClick(device); });
