@@ -889,6 +889,7 @@ void CSLW300Dlg::OnTimer(UINT_PTR id)
         break;
     case kTimerRelayout2:
         KillTimer(id);
+        RelayoutWindows();
         break;
     case kTimerDisplayNotice:
         KillTimer(id);
@@ -1413,15 +1414,6 @@ CDlgCamera* CSLW300Dlg::GetCameraWindowOfScreen()
 
 // ---- IMainDialogServices ----------------------------------------------------------------------------------
 
-void CSLW300Dlg::HideSubPanels()
-{
-    CWnd* panels[] = {&m_dlgOtherTools, &m_dlgEraser, &m_dlgFormatting, &m_dlgPenSettings, &m_dlgToolBoxMenu,
-                      &m_dlgNotify};
-    for (CWnd* p : panels)
-        if (p->GetSafeHwnd())
-            p->ShowWindow(SW_HIDE);
-}
-
 CMouseInfo* CSLW300Dlg::GetDeviceInfo(int device)
 {
     return device >= 0 && device < m_arrDevices.GetSize() ? m_arrDevices[device] : nullptr;
@@ -1459,52 +1451,6 @@ ICanvasServices* CSLW300Dlg::GetCameraCanvas() const
 }
 
 // ---- what later work fills ----------------------------------------------------------------------------------
-
-void CSLW300Dlg::PanelCommandCallback(void* context, COMMAND_DATA* command)
-{
-    if (context && command)
-        static_cast<CSLW300Dlg*>(context)->DispatchToolCommand(command);
-}
-
-void CSLW300Dlg::DispatchToolCommand(COMMAND_DATA* command)
-{
-    (void)command;
-}
-
-void CSLW300Dlg::ExitProgram()
-{
-    m_bInputBlockedExit = 1;
-    m_nEndResult = IDOK;
-    EndDialog(IDOK);
-}
-
-BOOL CSLW300Dlg::AskToSaveChanges(int)
-{
-    return TRUE;
-}
-
-void CSLW300Dlg::EnterAnnotationMode(int, int)
-{
-    m_nMode = 0;
-    m_nScreen = 0;
-}
-
-void CSLW300Dlg::EnterWhiteboardMode(int, int variant, int, int)
-{
-    m_nMode = 2;
-    m_nScreen = variant == 0 ? 1 : 2;
-}
-
-void CSLW300Dlg::EnterMouseMode(int, int)
-{
-    m_nMode = 1;
-}
-
-void CSLW300Dlg::FallBackToMouseMode()
-{
-    m_nMode = 1;
-    m_nMouseState = 1;
-}
 
 void CSLW300Dlg::CloseQuickToolBars(int device)
 {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/app/DlgDrawingWindow.h"
 #include "board/camera/CameraPanels.h"
@@ -15,6 +16,7 @@
 #include "board/canvas/DlgDrawingBars.h"
 #include "board/panels/DeviceInfo.h"
 #include "board/panels/DlgLupe.h"
+#include "board/panels/DlgMessage.h"
 #include "board/panels/DlgNotify.h"
 #include "board/panels/DlgOtherTools.h"
 #include "board/panels/DlgQuickToolBar.h"
@@ -82,6 +84,11 @@ TrayMenuState ComputeTrayMenuState(BOOL dialogCommandRunning, BOOL toolWindowsDi
 std::wstring TrayTipOf(const CString& text);
 
 void KeepOperationStatusOnTop(void* mainDialog);
+// The pen-settings panel's row (0 pen, 1 highlighter, 2 shapes, 3 eraser, 4 text, 5 select) and checked button
+// for a device's tool.
+void PenSettingsSelection(const CMouseInfo& device, int* group, int* button);
+// Starts a program without waiting for it; a bare name is looked up on PATH. FALSE when it could not start.
+BOOL SpawnDetached(const std::string& program, const std::vector<std::string>& args);
 
 class CSLW300Dlg : public CDialog, public IMainDialogServices {
 public:
@@ -174,7 +181,7 @@ public:
     void CancelPointerStates() override {}
     virtual void EnableToolWindows(BOOL enable, BOOL all) { (void)enable, (void)all; }
     virtual void ShowDisplayChangeNotice() {}
-    virtual void RelayoutDisplays() {}
+    virtual void RelayoutDisplays();
     virtual void ShowMagnifier(int device, RECT rect) { (void)device, (void)rect; }
     virtual void PrepareMagnifiers() {}
     virtual void PlaceWhiteboardBars(int show) { (void)show; }
@@ -222,6 +229,97 @@ public:
     virtual CWnd* GetDialogOwner();
     virtual void PartialCapture(COMMAND_DATA* command);
     virtual void AddCapturedPage(CDIB image);
+
+    // ---- modes, screens, tool commands, sub panels and the right click (SLW300DlgModes.cpp,
+    //      SLW300DlgCommands.cpp) ----
+    void ToggleDesktopInput(int device, int notify);
+    void HideSystemCursor(int device) override;
+    void ActivateOverlayInput(int device);
+    void SetScreen(int screen, int keepWindows, int refresh, int placeDefault);
+    void ApplyScreenLayout(int keepWindows, int refresh, int placeDefault);
+    void ShowScreenWindows(int screen);
+    void SelectDeviceTool(COMMAND_DATA* command);
+    void SetPenTool(COMMAND_DATA* command);
+    void SetHighlighterTool(COMMAND_DATA* command);
+    void SetShapeTool(COMMAND_DATA* command);
+    void SetEraserTool(COMMAND_DATA* command);
+    int GetColorButton(int group, int device);
+    BOOL GetDeviceToolButtons(int device, int* group, int* button, int* shapeButton, BOOL widthMode);
+    virtual void ShowNotification(int kind, int action);
+    void SetCaptureButtonDisabled(int disabled);
+    BOOL IsCaptureAreaLargeEnough() override;
+    void ShowOtherToolsPanel(int screen, int size, COMMAND_DATA* command, int orientation);
+    void ShowEraserPanel(int size, COMMAND_DATA* command, int orientation);
+    void ShowPenSettingsPanel(int size, COMMAND_DATA* command, int orientation);
+    void ShowFormattingPanel(int size, COMMAND_DATA* command, int orientation);
+    void PlaceSubPanel(CWnd& panel, int id, int width, int height, int orientation, POINT proposal);
+    void ResetPanelButtons() override;
+    void CloseEditMenus() override;
+    void CommitTextInputs() override;
+    void OnCaptureChanged(CWnd* window) override;
+    void OnLButtonUp(UINT flags, POINT point) override;
+    void CompleteRightClick();
+    virtual void ActivateForeignWindow();
+    // The synthesised input of page turning and the right click; tests record them.
+    virtual void SendKeyPress(WORD virtualKey);
+    virtual void SendButtonClick(BOOL leftButton);
+    virtual BOOL IsSlideShowRunningNow() { return m_bSlideShowRunning; }
+    virtual BOOL IsTabletModeNow();
+    // Normalised tool box size (0, 1) and orientation (0, 1), written back into the settings.
+    int ToolBarSize();
+    int ToolBarOrientation();
+    CDlgCanvas& ScreenCanvas() { return m_nScreen == 1 || m_nScreen == 2 ? m_dlgWhiteboardCanvas : m_dlgDesktopCanvas; }
+    CDlgCanvas& ModeCanvas() { return m_nMode == 2 ? m_dlgWhiteboardCanvas : m_dlgDesktopCanvas; }
+    CDlgCanvas* CameraCanvasIfAny() { return m_dlgCameraCanvas.GetSafeHwnd() ? &m_dlgCameraCanvas : nullptr; }
+    void RunModeCommand(COMMAND_DATA* command);
+    void RunFileSave(COMMAND_DATA* command);
+    void ShowPageList(BOOL show);
+    void TurnPage(int step);
+    void ArmRightClick(int device);
+    void SetToolBoxButtonChecked(int id, int checked);
+    void LeaveCurrentState(int oldScreen);
+    void HideMagnifierWindow();
+    void RearmMagnifier();
+    void FrontFirstPointerWindow();
+    void SetOverlayClickThrough(BOOL through);
+    void RecreateSpotShade(CDlgToolBoxBase* owner, BOOL topmost);
+    void ShowPointerOf(int device);
+    static void GreyLayer(CDIB& layer);
+    void CountModeUsage(int usageMode);
+    POINT ProposeSubPanel(int panel, int id, int width, int height, int size, int orientation);
+    void PlaceSubToolbar();
+    void PlacePageControls();
+    void OpenHelp();
+    BOOL ShowOnScreenKeyboard(BOOL bringToFront) override;
+    void CloseOnScreenKeyboard() override;
+    void StartKwfConverter();
+    virtual void OpenCamera(int purpose, BOOL modal);
+    // Points the camera adjustment panel's callbacks at a camera window (null: at none).
+    void BindCameraAdjustment(CDlgCamera* camera);
+    CDIB m_dibCameraStill;
+    void OnDisplayChange();
+    void RelayoutWindows();
+    void ShowDisplayMessage(int kind);
+    // The display messages (resolution changed, display disconnected), made on first use; the kind last shown.
+    std::unique_ptr<CDlgMessage> m_pDisplayMessages[3];
+    int m_nDisplayMessageShown = -1;
+    void OpenQuickToolBar(int device, POINT point);
+    BOOL IsQuickToolBar(CWnd* window) const;
+    void ShowSettings(COMMAND_DATA* command);
+    // The picture file dialog; as background the picture fills the page, else it is inserted as an object.
+    void InsertImage(CWnd* owner, BOOL asBackground);
+    CString GetChosenPicturePath() const override { return m_strChosenPicture; }
+    CString m_strChosenPicture;
+    int m_nLastCommandDevice = -1;
+    _PEN_INFO m_penPickSaved{1, 0xFF3C3C3C, 0, 2};
+    CDIB m_dibDesktopSnapshot;
+    int m_nDesktopSnapshotColumns = 1;
+    // The usage collector's running mode (0 whiteboard, 1 mouse, 2 annotation), its start tick and the counters.
+    int m_nUsageMode = -1;
+    DWORD m_dwUsageModeStart = 0;
+    int m_nUsageModeCounts[3] = {0, 0, 0};
+    int m_nNotificationKind = 0;
+    CString m_strHelpRoot;
 
     // ---- IMainDialogServices ----
     int GetMode() const override { return m_nMode; }

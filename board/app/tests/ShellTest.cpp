@@ -468,6 +468,8 @@ TEST_F(ShellDialogTest, PrivateMessageDestroysOnlyABarStillListed)
 TEST_F(ShellDialogTest, ToolBoxClickReachesTheDispatcherWithIdAndDevice)
 {
     TestDialog& d = Start();
+    // Annotation mode routes pointer input itself; with the system cursor shown the button takes the mouse.
+    d.m_nMouseState = 1;
     d.m_dlgToolBox.SetWindowPos(nullptr, 100, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     d.m_dlgToolBox.ShowWindow(SW_SHOWNOACTIVATE);
     wt::PumpMessages();
