@@ -10,6 +10,7 @@
 #include "board/panels/CustomControls.h"
 #include "board/panels/ToolBoxButton.h"
 #include "board/services/MgrSettingData.h"
+#include "platform/input/Sources.h"
 #include "platform/window/Clock.h"
 #include "platform/window/Display.h"
 #include "platform/window/OsVersion.h"
@@ -77,6 +78,17 @@ void CSLW300Dlg::InitDeviceInput()
         m_pfnReadPenHold = &CSLW300App::ReadPenHoldSettings;
     if (!m_pfnReadTouchHold)
         m_pfnReadTouchHold = &CSLW300App::ReadTouchHoldSettings;
+    // On a display the devices come from XInput2, once per process.
+    static struct XInputRun {
+        bool started = false;
+        ~XInputRun()
+        {
+            if (started)
+                platform::input::StopXInputSource();
+        }
+    } xinput;
+    if (!xinput.started)
+        xinput.started = platform::input::StartXInputSource();
     m_input.m_rawInput.Register(m_hWnd, m_nOsCode < 600 ? 7 : 15);
     if (CWmTouch::IsAvailable())
         m_input.m_wmTouch.Bind();

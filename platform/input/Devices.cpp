@@ -164,7 +164,8 @@ HANDLE AddDevice(const DeviceDesc& desc)
         d.vendor = desc.vendor;
         d.product = desc.product;
         if (desc.named)
-            d.name = DevicePathOf(desc.vendor, desc.product, desc.source, T().nextSynthetic++);
+            d.name = DevicePathOf(desc.vendor, desc.product, desc.source,
+                                  desc.nameId >= 0 ? desc.nameId : T().nextSynthetic++);
         if (d.type == RIM_TYPEHID) {
             d.layout = LayoutOf(desc);
             d.usagePage = d.layout.usagePage;
@@ -250,6 +251,15 @@ HTOUCHINPUT DeliverTouch(HWND target, const std::vector<TOUCHINPUT>& points)
     auto handle = reinterpret_cast<HTOUCHINPUT>(id);
     ::PostMessageW(target, WM_TOUCH, points.size(), reinterpret_cast<LPARAM>(handle));
     return handle;
+}
+
+HWND TouchWindowOf(HWND hwnd)
+{
+    std::lock_guard<std::mutex> g(T().lock);
+    for (HWND w = hwnd; w; w = ::GetParent(w))
+        if (T().touchWindows.count(w))
+            return w;
+    return nullptr;
 }
 
 void ResetDevices()

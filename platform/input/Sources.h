@@ -26,6 +26,7 @@ struct DeviceDesc {
     bool barrel = true;                // pens
     bool hasCount = false;             // reports carry a contact count
     bool named = true;                 // false: the device names nothing (the null device)
+    int nameId = -1;                   // the name's number; -1: the next of the table's own
     // For odd devices in tests: the layout as given instead of the one built from the fields above.
     bool useLayout = false;
     DigitizerLayout layout;
@@ -47,6 +48,8 @@ HTOUCHINPUT DeliverTouch(HWND target, const std::vector<TOUCHINPUT>& points);
 void PostDeviceChange();
 // Forgets every device, report, registration and touch window (tests).
 void ResetDevices();
+// The registered touch window a window belongs to (itself or an ancestor), or null.
+HWND TouchWindowOf(HWND hwnd);
 
 // ---- the synthetic source: tests declare devices and feed exact reports ----
 HANDLE AddSyntheticDevice(const DeviceDesc& desc);
@@ -58,5 +61,13 @@ HRAWINPUT FeedContacts(HANDLE device, const std::vector<ContactValues>& contacts
 // A mouse; device null for input that names no device.
 HRAWINPUT FeedMouse(HANDLE device, USHORT flags, ULONG buttons, LONG x, LONG y);
 HTOUCHINPUT FeedTouch(HWND target, const std::vector<TOUCHINPUT>& points);
+
+// ---- the system's source ----
+// XInput2 on the display the window layer uses: every slave device becomes a device of the table (a pointer with
+// pressure a pen, a direct-touch device a touch screen, any other pointer a mouse; XTest devices name nothing),
+// its raw events selected on the root become reports, touch on registered windows WM_TOUCH, and a change of the
+// device hierarchy WM_DEVICECHANGE. False without an X display or XInput 2.2. Stops with StopXInputSource.
+bool StartXInputSource();
+void StopXInputSource();
 
 }  // namespace platform::input
