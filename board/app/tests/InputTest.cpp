@@ -21,6 +21,7 @@
 #include "platform/input/UsbTree.h"
 #include "platform/window/Clock.h"
 #include "platform/window/Display.h"
+#include "platform/window/Screen.h"
 #include "platform/window/Testing.h"
 
 namespace {
@@ -615,6 +616,63 @@ TEST_F(InputTest, ButtonsStayWithTheDeviceThatPressedThemAndSurviveARelayout)
     EXPECT_FALSE(::IsWindow(d.m_arrDevices[1]->m_hPressedButton));
     d.OnPenUp(1, at);
     EXPECT_EQ(d.m_arrDevices[1]->m_hPressedButton, nullptr);
+}
+
+DWORD LayerPixel(const CDIB& dib, int x, int y)
+{
+    ::GdiFlush();
+    const bool bottomUp = dib.m_bmi.bmiHeader.biHeight > 0;
+    const int row = bottomUp ? dib.m_nHeight - 1 - y : y;
+    return reinterpret_cast<const DWORD*>(dib.m_pBits)[static_cast<size_t>(row) * dib.m_nWidth + x];
+}
+
+TEST_F(InputTest, TwoPensDrawTwoColoursAtOnceOnTheOverlay)
+{
+    InputDialog& d = Start();
+    d.route = true;
+    CDlgCanvas& canvas = d.m_dlgDesktopCanvas;
+    canvas.ModifyStyleEx(WS_EX_TRANSPARENT, 0);
+    canvas.MoveWindow(0, 0, 1280, 800, FALSE);
+    canvas.ShowWindow(SW_SHOWNOACTIVATE);
+    ::SetWindowPos(canvas.m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    wt::PumpMessages();
+    HANDLE red = Pen(0x3A9C, 0x5A21, 1280);
+    HANDLE blue = Pen(0x3A9C, 0x5A42, 1280);
+    wt::PumpMessages();
+    Feed(pi::FeedPen(red, false, false, 10, 10));
+    Feed(pi::FeedPen(blue, false, false, 10, 10));
+    ASSERT_EQ(d.m_arrDevices.GetSize(), 3);
+    d.m_arrDevices[1]->m_penCurrent = _PEN_INFO{1, 0xFFFF0000, 0, 8};
+    d.m_arrDevices[2]->m_penCurrent = _PEN_INFO{1, 0xFF0000FF, 0, 8};
+    canvas.UpdateLayered(-1, FALSE);
+    wt::PumpMessages();
+    RECT cr{};
+    canvas.GetWindowRect(&cr);
+    ASSERT_EQ(::WindowFromPoint(POINT{200, 200}), canvas.m_hWnd)
+        << cr.left << "," << cr.top << "," << cr.right << "," << cr.bottom << " visible " << canvas.IsWindowVisible()
+        << " ex " << std::hex << canvas.GetExStyle();
+    // Interleaved reports: each pen's line goes on while the other's does. The pens report 0..1280 on both axes.
+    auto y = [](int screen) { return screen * 1280 / 800; };
+    Feed(pi::FeedPen(red, true, false, 200, y(200)));
+    Feed(pi::FeedPen(blue, true, false, 200, y(500)));
+    for (int x = 220; x <= 600; x += 20) {
+        Feed(pi::FeedPen(red, true, false, x, y(200)));
+        Feed(pi::FeedPen(blue, true, false, x, y(500)));
+    }
+    Feed(pi::FeedPen(red, false, false, 600, y(200)));
+    Feed(pi::FeedPen(blue, false, false, 600, y(500)));
+    platform::clock::Advance(100);
+    canvas.StrokeEndPass();
+    wt::PumpMessages();
+    canvas.RenderObjects();
+    const fs::path png = fs::path(SLW_TEST_OUTPUT_DIR) / "input-two-pens.png";
+    canvas.UpdateLayered(-1, FALSE);
+    wt::PumpMessages();
+    EXPECT_TRUE(platform::screen::WritePng(png));
+    for (int x = 240; x <= 560; x += 40) {
+        EXPECT_EQ(LayerPixel(canvas.m_objectLayer, x, 200) & 0xFFFFFF, 0xFF0000u) << x;
+        EXPECT_EQ(LayerPixel(canvas.m_objectLayer, x, 500) & 0xFFFFFF, 0x0000FFu) << x;
+    }
 }
 
 TEST_F(InputTest, ASecondDeviceTakesTheDragOver)
