@@ -281,6 +281,51 @@ TEST_F(InputTest, WmTouchSlotsTruncationAndAnUnknownContactEndingTheMessage)
     d.m_input.CloseTouchInput(up);
 }
 
+TEST_F(InputTest, WhichTouchPathIsUsed)
+{
+    InputDialog& d = Start();
+    pi::DeviceDesc foreignDesc;
+    foreignDesc.kind = pi::DeviceKind::TouchScreen;
+    foreignDesc.vendor = 0x2222;
+    foreignDesc.product = 0x0001;
+    foreignDesc.maxX = foreignDesc.maxY = 1000;
+    HANDLE foreign = pi::AddSyntheticDevice(foreignDesc);
+    HANDLE maker = Touch();
+    wt::PumpMessages();
+    auto touchMessage = [&](HANDLE source, DWORD id, DWORD flags) {
+        TOUCHINPUT p{};
+        p.x = 30000;
+        p.y = 20000;
+        p.hSource = source;
+        p.dwID = id;
+        p.dwFlags = flags;
+        ASSERT_NE(pi::FeedTouch(d.m_hWnd, {p}), nullptr);
+        wt::PumpMessages();
+    };
+    // A foreign touch screen: its raw input is not used, its WM_TOUCH is.
+    Feed(pi::FeedContacts(foreign, {{true, false, 100, 100, 1}}));
+    EXPECT_EQ(d.Kinds(), "");
+    touchMessage(foreign, 5, TOUCHEVENTF_DOWN);
+    ASSERT_EQ(d.Kinds(), "d");
+    EXPECT_EQ(d.events[0].point.x, 300);
+    EXPECT_TRUE(d.m_bWmTouchSeen);
+    // While WM_TOUCH holds the touch input, the maker's raw touch is not used either.
+    d.events.clear();
+    Feed(pi::FeedContacts(maker, {{true, false, 100, 100, 1}}));
+    EXPECT_EQ(d.Kinds(), "");
+    // The watchdog gives the input back; then the maker's raw touch is used and its WM_TOUCH passed on.
+    platform::clock::Advance(500);
+    wt::PumpMessages();
+    EXPECT_FALSE(d.m_bWmTouchSeen);
+    d.events.clear();
+    Feed(pi::FeedContacts(maker, {{true, false, 100, 100, 2}}));
+    EXPECT_EQ(d.Kinds(), "d");
+    EXPECT_TRUE(d.m_bRawTouchSeen);
+    d.events.clear();
+    touchMessage(maker, 9, TOUCHEVENTF_DOWN);
+    EXPECT_EQ(d.Kinds(), "");
+}
+
 void Write(const fs::path& file, const std::string& text)
 {
     fs::create_directories(file.parent_path());
