@@ -392,7 +392,8 @@ BOOL CSLW300Dlg::OnInitDialog()
     }
     // 4.
     m_desktopArea.Refresh();
-    // 5.-6.: the input readers arrive with the input devices.
+    // 5.-6.
+    InitDeviceInput();
     // 7. Session lock notices (logind's, where a system bus is there).
     ::WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_THIS_SESSION);
 
@@ -718,6 +719,11 @@ LRESULT CSLW300Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_WTSSESSION_CHANGE:
         OnSessionChange(wParam);
         break;
+    case WM_INPUT:
+        OnRawInput(wParam, reinterpret_cast<HRAWINPUT>(lParam));
+        break;
+    case WM_TOUCH:
+        return OnTouch(wParam, reinterpret_cast<HTOUCHINPUT>(lParam));
     case WM_DISPLAYCHANGE:
         RelayoutDisplays();
         m_desktopArea.Refresh();
@@ -823,6 +829,7 @@ void CSLW300Dlg::OnTimer(UINT_PTR id)
     case kTimerHoldFlags:
     case kTimerHidePointers:
         KillTimer(id);
+        OnInputTimer(id);
         break;
     case kTimerHideDialog:
         KillTimer(id);
@@ -939,11 +946,6 @@ void CSLW300Dlg::FollowWhiteboardTail()
         m_dlgToolBox.InvalidateButtons();
     }
     PlaceWhiteboardBars(1);
-}
-
-void CSLW300Dlg::OnTimerTouchWatchdog(int)
-{
-    // The contact slots belong to the input readers, which come with the input devices.
 }
 
 BOOL CSLW300Dlg::OnCopyData(CWnd* wnd, COPYDATASTRUCT* data)
@@ -1364,16 +1366,18 @@ void CSLW300Dlg::ReleasePressedButtons(int device)
     const int last = one ? device : m_arrDevices.GetSize() - 1;
     for (int i = first; i <= last; ++i) {
         auto* r = m_arrDevices[i];
-        if (!r || !r->m_pPressedButton)
+        if (!r || !r->m_hPressedButton)
             continue;
-        if (auto* b = dynamic_cast<CToolBoxButton*>(r->m_pPressedButton)) {
+        // The button may have gone with a relayout since it was pressed.
+        if (auto* b = dynamic_cast<CToolBoxButton*>(PressedButtonOf(i))) {
             if (b->m_nDevice == -1 || b->m_nDevice == i) {
                 b->m_nState = 0;
+                b->m_bPressed = 0;
                 if (b->GetSafeHwnd())
                     b->Invalidate(FALSE);
             }
         }
-        r->m_pPressedButton = nullptr;
+        r->m_hPressedButton = nullptr;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/app/DlgDrawingWindow.h"
+#include "board/app/MgrDeviceInput.h"
 #include "board/camera/CameraPanels.h"
 #include "board/camera/DlgCamera.h"
 #include "board/canvas/DlgCanvas.h"
@@ -40,15 +41,76 @@ class CMgrLanguage;
 class CMgrRecentData;
 class CAppMessageBox;
 
-// The shell's record of an input device: the panels' tool record plus what the routing questions read.
+// The shell's record of an input device: the panels' tool record plus its identity, position, pointer mark and
+// the tip and gesture state the routing keeps.
 class CShellDeviceInfo : public CMouseInfo {
 public:
+    CShellDeviceInfo() = default;
+    ~CShellDeviceInfo();
+    CShellDeviceInfo(const CShellDeviceInfo&) = delete;
+    CShellDeviceInfo& operator=(const CShellDeviceInfo&) = delete;
+
+    struct HoldState {
+        int state = 0;
+        DWORD tick = 0;
+        POINT point{0, 0};
+    };
+
     CString m_strKey;
+    CString m_strPath;
+    POINT m_ptPosition{0, 0};
+    CDlgCursor* m_pCursor = nullptr;   // the pointer mark, owned
+    HWND m_hPointerWindow = nullptr;   // its window while it lives
+    int m_bRemove = 0;
+    int m_bKnownUnit = 0;
     int m_bTouch = 0;
+    int m_bNullDevice = 0;
+    int m_nRememberedVisibility = 0;
     int m_nTipState = 0;
-    CWnd* m_pPressedButton = nullptr;  // a CToolBoxButton, CToolBoxSubButton or CCustomButton; not owned
-    HWND m_hPointerWindow = nullptr;
+    int m_nTarget = 0;
+    // The panel button this device pressed. Kept as a handle: a relayout of the tool box deletes its buttons while
+    // another device may hold one, so the button is looked up again whenever it is used.
+    HWND m_hPressedButton = nullptr;
+    int m_bFirstTap = 0;
+    DWORD m_dwFirstTapTick = 0;
+    POINT m_ptFirstTap{0, 0};
+    int m_bLiftedNear = 0;
+    HoldState m_hold;
+    // The mark the pointer window shows (kind -1: none yet).
+    int m_nMarkKind = -1;
+    int m_nMarkWidth = 0;
+    DWORD m_crMark = 0;
+    int m_nMarkShape = 0;
+
+    void Init(const CString& key, const CString& path, CWnd* owner);
+    void RecreatePointerWindow(CWnd* owner);
+    void DestroyPointerWindow();
+    // The pointer window while it lives, else null.
+    CDlgCursor* Cursor() const;
+    void ResetTools();
+    void MoveCursorWindow(POINT point, BOOL keepZOrder, int screen);
+    void SetPenCursor();
+    void SetShapeCursor(int shapeKind);
+    void SetEraserCursor();
+    void SetTextCursor();
+    void SetEnlargeCursor();
+    void SetRightClickCursor();
+    void SetSelectCursor();
+    void UpdateCursorShape(BOOL arrow, BOOL useSaved, BOOL* changed, BOOL force);
+    // The mark for a tool kind (the copied tool of a new touch record).
+    void SetCursorForKind(int kind);
+
+private:
+    void SetMark(int kind, int size, int hotX, int hotY, DWORD colour, int shapeKind, int fill);
 };
+
+// The maker's units by device path (upper-cased before the test).
+BOOL IsKnownPenDevicePath(const CString& text);
+BOOL IsTouchDeviceName(const CString& text);
+void IdentifyPenUnit(const CString& key, const CString& path, int reportId, int* is5A4B);
+inline constexpr const wchar_t* kDefaultDeviceKey = L"SLW_DUMMY_DEVICE";
+inline constexpr const wchar_t* kNullDeviceKey = L"NULL_DEVICE_{CC80F8D2-3F26-4A1D-BC0B-278DFF89CD2C}";
+inline constexpr const wchar_t* kTouchDeviceKey = L"WM_TOUCH_DEVICE";
 
 // What the main dialog needs of the application around it (the application object in the program, a test's
 // own in tests).
@@ -174,11 +236,11 @@ public:
     virtual void DispatchToolCommand(COMMAND_DATA* command);
     virtual void ExitProgram();
     virtual BOOL AskToSaveChanges(int kind);
-    virtual void RefreshInputDevices() {}
-    virtual void UpdateDeviceCursors() override {}
-    virtual void ShowSystemCursor(int show) { (void)show; }
-    void ShowDeviceCursors(int show) override { (void)show; }
-    void CancelPointerStates() override {}
+    virtual void RefreshInputDevices();
+    virtual void UpdateDeviceCursors() override;
+    virtual void ShowSystemCursor(int show);
+    void ShowDeviceCursors(int show) override;
+    void CancelPointerStates() override;
     virtual void EnableToolWindows(BOOL enable, BOOL all) { (void)enable, (void)all; }
     virtual void ShowDisplayChangeNotice() {}
     virtual void RelayoutDisplays();
@@ -320,6 +382,59 @@ public:
     int m_nUsageModeCounts[3] = {0, 0, 0};
     int m_nNotificationKind = 0;
     CString m_strHelpRoot;
+    // ---- input devices, pointer routing and pen gestures (bodies in SLW300DlgInput.cpp) ----
+    void InitDeviceInput();
+    void OnRawInput(WPARAM code, HRAWINPUT input);
+    LRESULT OnTouch(WPARAM count, HTOUCHINPUT input);
+    void ProcessDeviceInput(CDeviceInputData& data);
+    void OnDeviceContact(const CString& key, const CString& path, POINT point, int flags, int absolute, int type,
+                         int reportId);
+    void EnsureMouseDevice();
+    CShellDeviceInfo* CreateDeviceRecord(const CString& key, const CString& path);
+    void RecountDevices();
+    int CheckPenUnits();
+    void RegisterTouchButtons(CWnd* panel);
+    void ReleaseAllContacts();
+    void MoveRightClickMark();
+    void OnInputTimer(UINT_PTR id);
+    virtual void OnPenDown(int device, POINT point, int doubleTap, int absolute);
+    virtual void OnPenMove(int device, POINT point);
+    virtual void OnPenUp(int device, POINT point);
+    virtual void OnPenButton(int device, POINT point);
+    BOOL IsPanelButton(HWND window);
+    BOOL IsEditMenu(HWND window);
+    BOOL IsEditMenuButton(HWND window);
+    BOOL IsCameraButton(HWND window);
+    BOOL IsSubPanel(HWND window);
+    CDlgCanvas& MainCanvas() { return m_nScreen == 0 ? m_dlgDesktopCanvas : m_dlgWhiteboardCanvas; }
+    // The pressed button of a device, looked up from its handle; null once the button is gone.
+    CWnd* PressedButtonOf(int device);
+    // The hold readers (the application's in the program); tests replace them.
+    void (*m_pfnReadPenHold)(BOOL* enabled, int* holdTime) = nullptr;
+    void (*m_pfnReadTouchHold)(BOOL* enabled, int* holdTime) = nullptr;
+    CMgrDeviceInput m_input;
+    int m_nKnownUnitCount = 0;
+    int m_nTouchCount = 0;
+    int m_nOtherCount = 0;
+    int m_bSuppressNullDevice = 0;
+    int m_bNullDeviceLifted = 0;
+    int m_bRawTouchSeen = 0;
+    int m_bWmTouchSeen = 0;
+    int m_bPenUnit = 0;
+    int m_nOsCode = 0;  // major * 100 + minor, read once
+    CShellDeviceInfo::HoldState m_framedHold;
+    int m_nDragDevice = -1;
+    HWND m_hDraggedWindow = nullptr;
+    POINT m_ptDragStart{0, 0};
+    RECT m_rcDragStart{0, 0, 0, 0};
+    int m_bDirectMove = 0;
+    int m_bOverCanvas = 0;
+    int m_bPressedOnOwnWindow = 0;
+    std::vector<int> m_arrLupeDevices;
+    int m_bLupeOnCameraCanvas = 0;
+    int m_nLupeMoveCount = 0;
+    int m_bPenButtonClear = 0;
+    POINT m_ptPenButton{-1, -1};
 
     // ---- IMainDialogServices ----
     int GetMode() const override { return m_nMode; }
