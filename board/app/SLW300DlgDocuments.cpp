@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "board/app/CaptureCrop.h"
+#include "board/app/DocumentRules.h"
 #include "board/app/DlgDrawingCheckMsg.h"
 #include "board/app/SLW300App.h"
 #include "board/app/SLW300Dlg.h"
@@ -101,6 +101,30 @@ void Copy260(wchar_t* buffer, const CString& text)
 }  // namespace
 
 // ---- file commands -------------------------------------------------------------------------------------------
+
+BOOL IsDirectSave(int command, int mode, BOOL ask, int currentType, int targetType)
+{
+    int h = command;
+    if (h == 109)
+        h = mode == 2 ? 53 : 52;
+    else if (h < 0)
+        h = 54;
+    if (h == 53) {
+        if (currentType < 0)
+            return FALSE;
+        if (ask)
+            return currentType != 6 && currentType != 7;
+        return currentType == targetType;
+    }
+    if (h == 54) {
+        if (mode != 2 || currentType < 0)
+            return FALSE;
+        if (ask)
+            return currentType == 4;
+        return targetType == 4 && currentType == 4;
+    }
+    return FALSE;
+}
 
 CWnd* CSLW300Dlg::GetFileDialogOwner()
 {
@@ -221,28 +245,8 @@ BOOL CSLW300Dlg::SaveToFile(int mode, int command)
     }
 
     // 8. Write again in place, or make a new file.
-    int h = command;
-    if (h == 109)
-        h = mode == 2 ? 53 : 52;
-    else if (h < 0)
-        h = 54;
     const int currentType = canvas.m_documentType;
-    bool direct = false;
-    if (h == 53) {
-        if (currentType < 0)
-            direct = false;
-        else if (ask)
-            direct = currentType != 6 && currentType != 7;
-        else
-            direct = currentType == type;
-    } else if (h == 54) {
-        if (mode != 2 || currentType < 0)
-            direct = false;
-        else if (ask)
-            direct = currentType == 4;
-        else
-            direct = type == 4 && currentType == 4;
-    }
+    const bool direct = IsDirectSave(command, mode, ask, currentType, type) != FALSE;
     CString path;
     if (direct) {
         path = canvas.m_documentPath;
