@@ -2,6 +2,9 @@
 // check messages, and partial captures, on a main dialog built headless with scripted file dialogs and answers.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include "board/services/MgrRecentData.h"
 #include "board/services/MgrSettingData.h"
 #include "board/services/UiLanguage.h"
+#include "platform/base/FaultInjection.h"
 #include "platform/base/PrivateDir.h"
 #include "platform/base/StrConv.h"
 #include "platform/gdi/Resources.h"
@@ -361,6 +365,40 @@ TEST_F(DocumentsTest, ExportLeavesTheDocumentModifiedAndTheTitleAlone)
     EXPECT_EQ(title.Str(), L"kept");
 }
 
+TEST_F(DocumentsTest, FullDiskSaysSoAndLeavesThePreviousFileAsItWas)
+{
+    DocDialog& d = StartWhiteboard(2);
+    struct Case {
+        const char* fault;
+        int type;
+        const char* file;
+    } cases[] = {{"pdf-write", 3, "0001.pdf"}, {"xml-save-disk-full", 4, "0001.slw"}};
+    for (const Case& c : cases) {
+        const fs::path target = m_dir / "save" / c.file;
+        m_settings.SaveFileTypeWhiteBoard = c.type;
+        // A first save writes the file; the second one, in place, meets the full disk.
+        ASSERT_TRUE(d.SaveToFile(2, 52)) << c.fault;
+        ASSERT_TRUE(fs::exists(target)) << c.fault;
+        const auto size = fs::file_size(target);
+        d.m_dlgWhiteboardCanvas.m_documentPath = PathToWide(target).c_str();
+        d.m_dlgWhiteboardCanvas.m_documentType = c.type;
+        d.m_dlgWhiteboardCanvas.m_contentModified = 1;
+        d.m_dlgWhiteboardCanvas.AddPage(0);
+        wt::ClearMessageBoxLog();
+        {
+            platform::fault::ScopedFault full(c.fault);
+            EXPECT_FALSE(d.SaveToFile(2, 53)) << c.fault;
+        }
+        const auto texts = BoxTexts();
+        ASSERT_EQ(texts.size(), 1u) << c.fault;
+        EXPECT_EQ(texts[0].rfind(L"The file cannot be saved because there is not enough available space", 0), 0u)
+            << c.fault;
+        EXPECT_EQ(fs::file_size(target), size) << c.fault;
+        EXPECT_EQ(d.m_dlgWhiteboardCanvas.m_contentModified, 1) << "the pages are still unsaved";
+        fs::remove(target);
+    }
+}
+
 TEST_F(DocumentsTest, OpenResultsGiveTheirTextsAndKeepTheRecentList)
 {
     DocDialog& d = StartWhiteboard();
@@ -433,6 +471,50 @@ TEST_F(DocumentsTest, FirstOpenDialogStartsInTheWhiteboardFolderOnly)
     EXPECT_EQ(log[0].title, L"Open");
     EXPECT_EQ(d.m_bFirstOpen, 0);
     EXPECT_FALSE(d.m_bToolWindowsDisabled);
+}
+
+extern "C" char** environ;
+
+// Runs the package tool and returns its exit status.
+int RunPackageTool(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    std::string program = SLWPKG_PROGRAM;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DocumentsTest, PackagesTravelBetweenTheBoardAndThePackageTool)
+{
+    DocDialog& d = StartWhiteboard(3);
+    CDIB picture;
+    picture.Create(64, 48, 32);
+    d.m_dlgWhiteboardCanvas.InsertImage(1, &picture);
+    m_settings.SaveFileTypeWhiteBoard = 4;
+    ASSERT_TRUE(d.SaveToFile(2, 52));
+    const fs::path saved = m_dir / "save" / "0001.slw";
+    ASSERT_TRUE(fs::exists(saved));
+    const fs::path converted = m_dir / "converted.slw";
+    ASSERT_EQ(RunPackageTool({"convert", saved.string(), converted.string()}), 0);
+    d.NewDocument();
+    d.OpenDocument(PathToWide(converted).c_str());
+    EXPECT_TRUE(BoxTexts().empty());
+    CDlgCanvas& c = d.m_dlgWhiteboardCanvas;
+    ASSERT_EQ(c.m_pages.GetPageCount(), 3);
+    EXPECT_EQ(c.m_pages.GetPage(1)->GetGraphicCount(), 1);
+    EXPECT_EQ(c.m_documentType, 4);
+    CString title;
+    d.m_dlgWhiteboard.GetWindowText(title);
+    EXPECT_EQ(title.Str(), L"converted");
 }
 
 // ---- tool windows around screen pictures ----------------------------------------------------------------------
