@@ -236,7 +236,8 @@ public:
     BOOL ShowSaveAsDialog(CWnd* owner, int command, int type, const CString& folder);
     void HideMagnifierForDialog(BOOL clearKeepOnTop);
     void RestoreMagnifierAfterDialog();
-    CWnd* GetMagnifierInUse() override;
+    // The magnifier in use (CDlgLupe or the system magnifier); null while it has no window.
+    CWnd* MagnifierWindowInUse();
     // The owner of the file commands' dialogs: the camera canvas while the camera window shows, else the tool box.
     CWnd* GetFileDialogOwner();
     // Seams: the modal check message, the camera still image of command 414, the usage statistics, the notices.

@@ -458,8 +458,10 @@ BOOL CSLW300Dlg::ShowSaveAsDialog(CWnd* owner, int command, int type, const CStr
 BOOL CSLW300Dlg::ShowOpenDialog(CWnd* owner, CString& path)
 {
     const int mouseBefore = m_nMouseState;
-    if (mouseBefore == 0)
+    if (mouseBefore == 0) {
         ShowSystemCursor(TRUE);
+        ShowDeviceCursors(SW_HIDE);
+    }
     HideMagnifierForDialog(TRUE);
     wchar_t filter[1024] = {};
     if (m_ctx.language)
@@ -715,11 +717,10 @@ void CSLW300Dlg::OnPrintCommand(CWnd* owner)
 
 // ---- magnifiers and the tool windows around screen pictures ------------------------------------------------------
 
-CWnd* CSLW300Dlg::GetMagnifierInUse()
+CWnd* CSLW300Dlg::MagnifierWindowInUse()
 {
-    if (m_bLupeExInUse)
-        return m_pLupeEx;
-    return &m_dlgLupe;
+    CWnd* magnifier = m_bLupeExInUse ? static_cast<CWnd*>(m_pLupeEx) : static_cast<CWnd*>(&m_dlgLupe);
+    return magnifier && magnifier->GetSafeHwnd() ? magnifier : nullptr;
 }
 
 void CSLW300Dlg::HideMagnifierForDialog(BOOL clearKeepOnTop)
@@ -746,8 +747,8 @@ void CSLW300Dlg::RestoreMagnifierAfterDialog()
 {
     if (m_bLupeExInUse && m_pLupeEx)
         m_pLupeEx->m_bTopmost = TRUE;
-    CWnd* magnifier = GetMagnifierInUse();
-    if (magnifier && magnifier->GetSafeHwnd() && !magnifier->IsWindowVisible() && m_bMagnifierHidden) {
+    CWnd* magnifier = MagnifierWindowInUse();
+    if (magnifier && !magnifier->IsWindowVisible() && m_bMagnifierHidden) {
         magnifier->ShowWindow(SW_SHOW);
         if (m_bLupeExInUse)
             magnifier->SetTimer(0, 33, nullptr);
@@ -1403,6 +1404,24 @@ int CSLW300Dlg::RunDialogCommand(COMMAND_DATA* command)
         m_bFileOperation = 0;
         EnableToolWindows(TRUE, TRUE);
         break;
+    case 127:
+    case 128:
+    case 129:
+        if (m_bDialogCommandRunning)
+            break;
+        disableCamera();
+        beginBracket();
+        m_bDialogCommandRunning = 1;
+        m_bFileOperation = 1;
+        CloseQuickToolBars(-1);
+        ShowOptionsDialog();
+        m_bFileOperation = 0;
+        m_bDialogCommandRunning = 0;
+        // After the camera page on a whiteboard screen the tool windows stay disabled.
+        endBracket(id == 129 && (m_nScreen == 1 || m_nScreen == 2));
+        if (id == 127)
+            framedToFront();
+        break;
     case 227:
     case 443:
         beginBracket();
@@ -1410,7 +1429,7 @@ int CSLW300Dlg::RunDialogCommand(COMMAND_DATA* command)
         endBracket(false);
         break;
     default:
-        // Camera, background, insert-image and settings commands belong to the dispatcher's own dialogs.
+        // The camera, background and insert-image dialogs are opened by their own commands.
         break;
     }
     return -1;

@@ -15,6 +15,7 @@
 #include "board/app/DocumentRules.h"
 #include "board/app/DlgDrawingCheckMsg.h"
 #include "board/app/SLW300Dlg.h"
+#include "board/document/SLWGraphic.h"
 #include "board/document/SLWPage.h"
 #include "board/services/AppMessageBox.h"
 #include "board/services/DefaultSaveFolder.h"
@@ -588,6 +589,31 @@ TEST_F(DocumentsTest, UndoAndRedoOfAPictureAndOfAnEmptyHistory)
     d.Undo();
     EXPECT_EQ(c.m_pages.GetCurrentPage()->GetGraphicCount(), 1);
     d.m_nActiveCanvas = 0;
+}
+
+TEST_F(DocumentsTest, UndoWhileErasingClosesTheEraseAsOneStepAndUndoesExactlyThat)
+{
+    DocDialog& d = StartWhiteboard();
+    CDlgCanvas& c = d.m_dlgWhiteboardCanvas;
+    CSLWPage* page = c.m_pages.GetCurrentPage();
+    for (int s = 0; s < 2; ++s) {
+        CSLWGraphic* stroke = CSLWGraphic::CreateForType(1);
+        for (int i = 0; i < 40; ++i)
+            stroke->m_points.emplace_back(100.0f + i * 10, 200.0f + s * 300);
+        stroke->m_nStrokeWidth = 6;
+        stroke->SetRegular(TRUE);
+        page->AddGraphic(stroke, FALSE);
+    }
+    c.RenderObjects();
+    // The eraser is still down on the second stroke when undo comes.
+    c.m_erasingDevice = 0;
+    ASSERT_TRUE(c.EraseAt(POINT{300, 500}, 60));
+    const int afterErase = page->GetGraphicCount();
+    d.Undo();
+    EXPECT_EQ(c.m_erasingDevice, -1);
+    EXPECT_EQ(page->GetGraphicCount(), 2) << "the erase came back whole (" << afterErase << " pieces before)";
+    EXPECT_FALSE(c.CanUndo()) << "the strokes themselves were never an undo step";
+    EXPECT_TRUE(c.CanRedo());
 }
 
 // ---- questions and check messages -----------------------------------------------------------------------------
