@@ -1476,11 +1476,6 @@ void CSLW300Dlg::DestroyQuickToolBar(CDlgQuickToolBar* bar)
     delete bar;
 }
 
-int CSLW300Dlg::MessageBox(LPCWSTR text, UINT flags)
-{
-    return m_ctx.messageBox ? m_ctx.messageBox->ShowMessageBox(m_hWnd, text, flags, 0) : IDOK;
-}
-
 BOOL CSLW300Dlg::ShowConsentDialog(int mode)
 {
     if (!m_ctx.settings)

@@ -40,6 +40,9 @@ class CMgrSettingData;
 class CMgrLanguage;
 class CMgrRecentData;
 class CAppMessageBox;
+class CDlgWaitFileAccess;
+class CDlgDrawingCheckMsg;
+struct CPrintState;
 
 // The shell's record of an input device: the panels' tool record plus its identity, position, pointer mark and
 // the tip and gesture state the routing keeps.
@@ -241,14 +244,14 @@ public:
     virtual void ShowSystemCursor(int show);
     void ShowDeviceCursors(int show) override;
     void CancelPointerStates() override;
-    virtual void EnableToolWindows(BOOL enable, BOOL all) { (void)enable, (void)all; }
+    virtual void EnableToolWindows(BOOL enable, BOOL all);
     virtual void ShowDisplayChangeNotice() {}
     virtual void RelayoutDisplays();
     virtual void ShowMagnifier(int device, RECT rect) { (void)device, (void)rect; }
-    virtual void PrepareMagnifiers() {}
+    virtual void PrepareMagnifiers();
     virtual void PlaceWhiteboardBars(int show) { (void)show; }
-    virtual void OpenDocument(const CString& path) { (void)path; }
-    virtual void NewDocument() {}
+    virtual void OpenDocument(const CString& path);
+    virtual void NewDocument();
     virtual void DestroyQuickToolBar(CDlgQuickToolBar* bar);
     void CloseQuickToolBars(int device) override;
     void EnterAnnotationMode(int device, int notify) override;
@@ -290,7 +293,41 @@ public:
     virtual int RunDialogCommand(COMMAND_DATA* command);
     virtual CWnd* GetDialogOwner();
     virtual void PartialCapture(COMMAND_DATA* command);
-    virtual void AddCapturedPage(CDIB image);
+    // The picture is copied into the page; the caller keeps (and releases) its bitmap.
+    virtual void AddCapturedPage(CDIB& image);
+    // What the file, print and capture commands keep and offer between their steps.
+    void UpdateUndoRedoButtons() override;
+    HWND GetRunningWaitDialog() const override;
+    CDlgCanvas* GetDocumentCanvas(int kind) const override;
+    BOOL IsCameraWindowShown() const override;
+    // The Open dialog (TRUE with the chosen path) and the Save As dialog (TRUE with the path in m_szFileBuffer).
+    BOOL ShowOpenDialog(CWnd* owner, CString& path);
+    BOOL ShowSaveAsDialog(CWnd* owner, int command, int type, const CString& folder);
+    void HideMagnifierForDialog(BOOL clearKeepOnTop);
+    void RestoreMagnifierAfterDialog();
+    // The magnifier in use (CDlgLupe or the system magnifier); null while it has no window.
+    CWnd* MagnifierWindowInUse();
+    // The owner of the file commands' dialogs: the camera canvas while the camera window shows, else the tool box.
+    CWnd* GetFileDialogOwner();
+    // Seams: the modal check message, the camera still image of command 414, the usage statistics, the notices.
+    virtual INT_PTR RunCheckMessage(CDlgDrawingCheckMsg& dialog);
+    virtual CDIB* GetCameraStillImage() { return nullptr; }
+    virtual void CountUsage(LPCWSTR name, const CString& value) { (void)name, (void)value; }
+    virtual void ShowNotification(int kind, int anchor) { (void)kind, (void)anchor; }
+    struct CaptureState {
+        ToolWindowState tools;
+        int mouseState = 0;
+    };
+    CDlgWaitFileAccess* m_pRunningWaitDialog = nullptr;
+    int m_bFirstOpen = 1;
+    int m_nCameraStillResult = 0;
+    wchar_t m_szFileBuffer[260] = {};
+    int m_bMagnifierHidden = 0;
+    int m_bMagnifierRefresh = 1;
+    CaptureState m_captureState;
+    CDlgDrawingCheckMsg* m_pCheckMessage = nullptr;
+    std::shared_ptr<CPrintState> m_printState;
+    DWORD m_nLastFilterIndex = 1;
 
     // ---- modes, screens, tool commands, sub panels and the right click (SLW300DlgModes.cpp,
     //      SLW300DlgCommands.cpp) ----
