@@ -274,6 +274,20 @@ public:
     }
     // The version dialog while one runs (null afterwards); the exit path closes it.
     virtual void SetOpenVersionDialog(CWnd* dialog) { (void)dialog; }
+    // ---- text entry and the canvas's private messages ----
+    // Enters a modal interlude for a canvas's text entry (quick tool bars closed, editing and drags ended, windows
+    // out of the topmost band); the mouse state before it.
+    virtual int BeginModalUi(int device, CWnd* canvas)
+    {
+        (void)device;
+        (void)canvas;
+        return GetMouseState();
+    }
+    virtual void SetMouseState(int state) { (void)state; }
+    // Pointer timer 5 (100 ms) of the main dialog.
+    virtual void StartPointerTimer() {}
+    // The state flag of the camera window in use: -1 without one, else 0 or 1.
+    virtual int GetCameraWindowStateFlag() const { return -1; }
 };
 
 IMainDialogServices* GetMainDialog();
