@@ -1,5 +1,6 @@
 // The canvas's edit menu and clipboard: item states, placement, the commands and their undo steps, copy and
 // paste of the private object record (also hostile ones), bitmaps and text, and the private messages' records.
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <filesystem>
@@ -371,24 +372,45 @@ TEST_F(EditMenuTest, PrivateMessagesFreeTheirRectangles)
     SUCCEED();
 }
 
-TEST_F(EditMenuTest, OpenMenuPicture)
+TEST_F(EditMenuTest, SelectionWithHandlesAndTheOpenMenuPicture)
 {
+    CMgrLanguage language;
+    language.LoadDefaultTexts();
+    SetUiLanguage(&language);
     platform::screen::SetDesktopColor(RGB(0, 128, 255));
     CDlgCanvas& canvas = Make(1);
     CSLWGraphic* rect = Add(canvas, Shape(GRAPHIC_RECTANGLE, {200, 200}, {400, 300}, 10, 0xFF000000));
     Select(canvas, {rect});
     canvas.RenderObjects();
-    canvas.OpenEditMenu(0, rect->m_nId, POINT{435, 337});
-    PumpMessages();
+    Repaint(canvas);
     const std::filesystem::path folder = SLW_TEST_OUTPUT_DIR;
+    ASSERT_TRUE(platform::screen::WritePng(folder / "canvas-selection.png"));
+    const DWORD ground = platform::screen::GetPixel(600, 600);
+    // The resize knob at the right edge's middle and the move mark at the centre are drawn over the page.
+    for (int h : {4, 11}) {
+        const POINT at{std::lround(rect->m_handles[h].X), std::lround(rect->m_handles[h].Y)};
+        bool marked = false;
+        for (int dy = -7; dy <= 7; ++dy)
+            for (int dx = -7; dx <= 7; ++dx)
+                marked = marked || platform::screen::GetPixel(at.x + dx, at.y + dy) != ground;
+        EXPECT_TRUE(marked) << "handle " << h;
+    }
+
+    canvas.OpenEditMenu(0, rect->m_nId, POINT{435, 337});
+    Repaint(canvas);
     ASSERT_TRUE(platform::screen::WritePng(folder / "canvas-editmenu.png"));
     RECT rc;
     Button(canvas, 110)->GetWindowRect(&rc);  // "Delete": its label on the light ground
     EXPECT_EQ(platform::screen::GetPixel(rc.right - 5, (rc.top + rc.bottom) / 2), 0xFFF5F5F5u);
+    bool ink = false;
+    for (int x = rc.left; x < rc.left + 80 && !ink; ++x)
+        ink = (platform::screen::GetPixel(x, (rc.top + rc.bottom) / 2) & 0xFF) < 0x80;
+    EXPECT_TRUE(ink) << "the caption is written";
     canvas.GetEditMenu()->GetWindowRect(&rc);
     EXPECT_EQ(rc.left, 435);
     EXPECT_EQ(rc.top, 337);
     canvas.CloseEditMenu();
+    SetUiLanguage(nullptr);
 }
 
 }  // namespace
