@@ -343,17 +343,18 @@ void CDlgCanvas::Paste()
     if (!page)
         return;
     const UINT format = ObjectFormat();
-    if (::IsClipboardFormatAvailable(format)) {
+    // Opening the clipboard brings in what another program holds; the choice is made on that content.
+    if (!::OpenClipboard(nullptr))
+        return;
+    HANDLE block = ::GetClipboardData(format);
+    HBITMAP bitmap = block ? nullptr : static_cast<HBITMAP>(::GetClipboardData(CF_BITMAP));
+    if (block) {
         std::vector<BYTE> bytes;
-        if (!::OpenClipboard(nullptr))
-            return;
-        if (HANDLE block = ::GetClipboardData(format)) {
-            const size_t size = ::GlobalSize(block);
-            if (size > 0) {
-                if (const void* p = ::GlobalLock(block)) {
-                    bytes.assign(static_cast<const BYTE*>(p), static_cast<const BYTE*>(p) + size);
-                    ::GlobalUnlock(block);
-                }
+        const size_t size = ::GlobalSize(block);
+        if (size > 0) {
+            if (const void* p = ::GlobalLock(block)) {
+                bytes.assign(static_cast<const BYTE*>(p), static_cast<const BYTE*>(p) + size);
+                ::GlobalUnlock(block);
             }
         }
         ::CloseClipboard();
@@ -411,12 +412,10 @@ void CDlgCanvas::Paste()
         m_rerender = 1;
         return;
     }
-    if (::IsClipboardFormatAvailable(CF_BITMAP)) {
-        if (!::OpenClipboard(nullptr))
-            return;
+    if (bitmap) {
         CDIB picture;
         bool made = false;
-        if (HBITMAP bitmap = static_cast<HBITMAP>(::GetClipboardData(CF_BITMAP))) {
+        {
             BITMAP info{};
             if (::GetObjectW(bitmap, sizeof(info), &info) && info.bmWidth > 0 && info.bmHeight > 0) {
                 picture.Create(info.bmWidth, -info.bmHeight, 32);
@@ -435,5 +434,6 @@ void CDlgCanvas::Paste()
         }
         return;
     }
+    ::CloseClipboard();
     PastePlainTextBox();
 }
