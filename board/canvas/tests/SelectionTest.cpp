@@ -231,6 +231,25 @@ TEST_F(SelectionTest, TwoFingersPinchInsideTheFrameAndPressAnewOutsideIt)
     (void)box;
 }
 
+TEST_F(SelectionTest, ABodyPressMovesOnlyOnceItTravelledTheGestureDistance)
+{
+    CDlgCanvas& canvas = Make(0);
+    CSLWGraphic* box = Add(canvas, Shape(GRAPHIC_RECTANGLE, {200, 200}, {400, 300}, 4, 0xFF000000, 0xFF00FF00));
+    canvas.BeginStroke(0, POINT{230, 220}, 0);
+    EXPECT_EQ(canvas.m_selOperation, 13);
+    canvas.ContinueStroke(0, POINT{240, 220});
+    EXPECT_EQ(canvas.m_selOperation, 13) << "10 px: still a press";
+    canvas.ContinueStroke(0, POINT{260, 220});
+    EXPECT_EQ(canvas.m_selOperation, 12);
+    canvas.ContinueStroke(0, POINT{280, 240});
+    canvas.EndStroke(0, POINT{280, 240});
+    EXPECT_FLOAT_EQ(Bounds(Page(canvas).GetGraphic(0)).X, 200 + 50) << "the whole way from the press";
+    EXPECT_FLOAT_EQ(Bounds(Page(canvas).GetGraphic(0)).Y, 200 + 20);
+    EXPECT_EQ(UndoGroups(Page(canvas)), 1);
+    EXPECT_EQ(canvas.m_exclusiveDevice, -1);
+    (void)box;
+}
+
 TEST_F(SelectionTest, InfiniteCloningMovesACopyAndOneUndoRemovesIt)
 {
     CDlgCanvas& canvas = Make(0);

@@ -9,6 +9,8 @@
 #include "board/document/SLWGroup.h"
 #include "board/document/SLWPage.h"
 #include "board/document/SLWText.h"
+#include "board/services/MgrLanguage.h"
+#include "board/services/UiLanguage.h"
 #include "platform/window/Screen.h"
 
 using Gdiplus::PointF;
@@ -338,6 +340,77 @@ TEST_F(TextEntryTest, EntryAndPanelPicture)
     entry.m_form.GetWindowRect(&panel);
     EXPECT_LE(panel.bottom, box.top) << "above the entry";
     EXPECT_NE(platform::screen::GetPixel(panel.left + 5, panel.top + 20), 0xFF0080FFu) << "the bar is drawn";
+    canvas.CommitTextInput();
+}
+
+TEST_F(TextEntryTest, ATurnedTextOpensWhereItsPictureIsCentred)
+{
+    CDlgCanvas& canvas = Make(0);
+    CSLWText* text = Type(canvas, L"turned");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->GetRenderedBitmap(), nullptr);
+    const int w = static_cast<int>(text->GetRenderedBitmap()->GetWidth());
+    const int h = static_cast<int>(text->GetRenderedBitmap()->GetHeight());
+    // A box taller than the picture, turned a quarter: the picture's centre moves off the box's centre.
+    text->m_points = {PointF(100, 100), PointF(100 + static_cast<float>(w), 100 + 2.0f * h)};
+    text->m_committed = text->m_points;
+    text->m_nRotation = 90;
+    text->UpdateFrame();
+    text->UpdateHandles();
+    canvas.OpenTextInput(0, text, RECT{0, 0, 0, 0});
+    const PointF m(100 + w / 2.0f, 100 + static_cast<float>(h));
+    const PointF c(static_cast<float>(100 + w / 2), static_cast<float>(100 + h / 2));
+    // (c - m) turned clockwise by 90 degrees.
+    const int cx = static_cast<int>(m.X - (c.Y - m.Y)), cy = static_cast<int>(m.Y + (c.X - m.X));
+    RECT box;
+    canvas.m_textInput->m_edit.GetWindowRect(&box);
+    EXPECT_NEAR(box.left, cx - w / 2, 1);
+    EXPECT_NEAR(box.top, cy - h / 2, 1);
+    canvas.CommitTextInput();
+}
+
+TEST_F(TextEntryTest, RightToLeftScaledPlacementOpensUnzoomedEndingWhereTheZoomedBoxWould)
+{
+    CMgrLanguage language;
+    language.LoadDefaultTexts();
+    language.RightToLeft = true;
+    SetUiLanguage(&language);
+    CDlgCanvas& canvas = Make(0);
+    canvas.OpenTextInput(0, nullptr, RECT{100, 100, 300, 180});
+    CDlgTextInput& entry = *canvas.m_textInput;
+    entry.Place(FALSE, RECT{400, 100, 600, 180}, 0.5f);
+    EXPECT_EQ(entry.m_fZoom, 1.0f);
+    EXPECT_EQ(entry.m_rcPlaced.left, 300);
+    EXPECT_EQ(entry.m_rcPlaced.right, 500) << "right edge where the half-size box would end";
+    canvas.CommitTextInput();
+    SetUiLanguage(nullptr);
+}
+
+TEST_F(TextEntryTest, DraggingThePanelStaysOnTheScreen)
+{
+    CDlgCanvas& canvas = Make(0);
+    canvas.OpenTextInput(0, nullptr, RECT{100, 300, 300, 380});
+    CDlgTextForm& form = canvas.m_textInput->m_form;
+    RECT rc;
+    form.GetWindowRect(&rc);
+    // Pressed beside the fields, then the cursor goes far past each edge.
+    const POINT grip{rc.left + form.LayoutSize(form.m_nLayout).cx - 5, rc.top + 2};
+    ::SetCursorPos(grip.x, grip.y);
+    form.OnLButtonDown(0, POINT{grip.x - rc.left, grip.y - rc.top});
+    const SIZE size = form.LayoutSize(form.m_nLayout);
+    struct Case {
+        POINT cursor;
+        POINT expected;
+    };
+    const Case cases[] = {{{5000, 5000}, {1024 - size.cx, 768 - size.cy}}, {{-500, -500}, {0, 0}}};
+    for (const Case& c : cases) {
+        ::SetCursorPos(c.cursor.x, c.cursor.y);
+        form.OnMouseMove(0, POINT{0, 0});
+        form.GetWindowRect(&rc);
+        EXPECT_EQ(rc.left, c.expected.x);
+        EXPECT_EQ(rc.top, c.expected.y);
+    }
+    form.OnLButtonUp(0, POINT{0, 0});
     canvas.CommitTextInput();
 }
 
