@@ -366,9 +366,38 @@ void PrintPreviewButtons(Builder& b)
     b.Button(796, 797, 795, 32, 32, Glyph::FullScreen);
 }
 
+// The text entry's formatting bar: backgrounds, the two fields with their drop-down marks, bold, italic,
+// underline, background and font colour, and the pickers' backgrounds.
+void TextFormatPanel(Builder& b)
+{
+    b.Add(613, 460, 40, Glyph::Plate, Look::Normal);
+    b.Add(624, 577, 50, Glyph::Plate, Look::Normal);
+    b.Add(944, 165, 32, Glyph::Plate, Look::Normal);
+    b.Add(945, 210, 40, Glyph::Plate, Look::Normal);
+    b.Add(946, 50, 32, Glyph::Plate, Look::Normal);
+    b.Add(947, 60, 40, Glyph::Plate, Look::Normal);
+    b.Add(942, 12, 8, Glyph::DropDownMark, Look::Normal);
+    b.Add(943, 15, 10, Glyph::DropDownMark, Look::Normal);
+    b.Button(619, 618, 0, 32, 32, Glyph::Text);
+    b.Button(621, 620, 0, 32, 32, Glyph::Text);
+    b.Button(617, 616, 0, 32, 32, Glyph::Text);
+    b.Button(623, 622, 0, 41, 32, Glyph::Palette);
+    b.Button(615, 614, 0, 41, 32, Glyph::Swatch, 0xFF3C3C3C);
+    b.Button(629, 630, 0, 40, 40, Glyph::Text);
+    b.Button(631, 632, 0, 40, 40, Glyph::Text);
+    b.Button(627, 628, 0, 40, 40, Glyph::Text);
+    b.Button(633, 634, 0, 52, 40, Glyph::Palette);
+    b.Button(625, 626, 0, 52, 40, Glyph::Swatch, 0xFF3C3C3C);
+    b.Add(923, 138, 138, Glyph::Plate, Look::Normal);
+    b.Add(924, 162, 162, Glyph::Plate, Look::Normal);
+    b.Add(954, 138, 97, Glyph::Plate, Look::Normal);
+    b.Add(955, 162, 113, Glyph::Plate, Look::Normal);
+}
+
 void PanelButtons(Builder& b)
 {
     b.OnPlate(true);
+    TextFormatPanel(b);
     ToolBox(b);
     PenSettingsAndFormatting(b);
     EraserPanel(b);

@@ -9,6 +9,7 @@
 #include "board/canvas/ScreenSaverWake.h"
 #include "board/document/BezierSmoothing.h"
 #include "board/document/SLWGroup.h"
+#include "board/document/SLWText.h"
 #include "board/panels/DeviceInfo.h"
 #include "board/panels/MainDialogServices.h"
 #include "platform/gdi/Gdiplus.h"
@@ -193,8 +194,8 @@ BOOL CDlgCanvas::PenDown(int device, POINT point, BOOL doubleClick)
             m_exclusiveDevice = device;
         }
     } else if (kind == 11) {
-        // The select press belongs to the selection work.
-        (void)doubleClick;
+        CSingleLock lock(&m_lock, TRUE);
+        SelectionDown(device, point, doubleClick ? 1 : 0);
     } else {
         if (m_strokes[device]) {
             CommitStroke(device, FALSE, FALSE);
@@ -275,10 +276,12 @@ BOOL CDlgCanvas::PenMove(int device, POINT point)
             Invalidate(FALSE);
         return TRUE;
     }
+    if (tool.pen.nKind == 11)
+        SelectionMove(device, point);
     CSingleLock lock(&m_lock, TRUE);
     CSLWGraphic* object = m_strokes[device];
     if (!object)
-        return FALSE;
+        return tool.pen.nKind == 11;
     std::vector<PointF>& pts = object->m_points;
     const int type = object->m_nType;
     if (type == GRAPHIC_FREEHAND) {
@@ -340,6 +343,8 @@ BOOL CDlgCanvas::PenUp(int device, POINT point)
         RenderObjects();
         Invalidate(FALSE);
     } else if (kind == 11) {
+        SelectionUp(device, point);
+        ResolveBand(device);
         RenderObjects();
         Invalidate(FALSE);
     } else {
@@ -457,6 +462,8 @@ void CDlgCanvas::CancelStroke(int device, POINT point)
         EndErasing(device, point, record ? record->m_penEraser.nWidth : 0);
         RenderObjects();
     } else if (tool.pen.nKind == 11) {
+        SelectionUp(device, point);
+        ResolveBand(device);
         RenderObjects();
         Invalidate(FALSE);
     } else {
@@ -691,16 +698,47 @@ LRESULT CDlgCanvas::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (message == kMsgTextArea) {
-        // The rectangle belongs to this window; the text entry takes it once it exists.
-        delete reinterpret_cast<RECT*>(lParam);
+        // The rectangle belongs to this window.
+        std::unique_ptr<RECT> area(reinterpret_cast<RECT*>(lParam));
+        if (area)
+            OpenTextInput(static_cast<int>(wParam), nullptr, *area);
+        return 0;
+    }
+    if (message == WM_APP + 1) {
+        UpdateThumbnail(-1);
+        return 0;
+    }
+    if (message == kMsgTextLayout) {
+        auto* object = reinterpret_cast<CSLWGraphic*>(lParam);
+        return object && object->m_nType == GRAPHIC_TEXT && LayoutText(reinterpret_cast<CSLWText*>(object)) ? 1 : 0;
+    }
+    if (message == WM_APP + 100 && wParam == 2) {
+        OnEditMenuCommand(reinterpret_cast<COMMAND_DATA*>(lParam));
         return 0;
     }
     if (message == kMsgAreaPick) {
         std::unique_ptr<RECT> area(reinterpret_cast<RECT*>(lParam));
         if (IMainDialogServices* main = GetMainDialog(); main && area) {
-            main->ShowMagnifier(static_cast<int>(wParam), *area, 0, FALSE);
+            m_rerender = 1;
+            OnPaint();
+            main->ShowMagnifier(static_cast<int>(wParam), *area, 0, m_kind == 2);
             m_rerender = 1;
             main->UpdateDeviceCursors();
+            if (m_kind == 2 && main->GetMouseState() != 0) {
+                bool show = main->GetCameraWindowStateFlag() == 0;
+                if (!show) {
+                    POINT cursor{0, 0};
+                    ::GetCursorPos(&cursor);
+                    const HWND under = ::WindowFromPoint(cursor);
+                    show = under && (under == m_hWnd || ::IsChild(m_hWnd, under));
+                } else if (const HWND pointer = main->GetDevicePointerWindow(0); pointer && ::IsWindowVisible(pointer)) {
+                    ::ShowWindow(pointer, SW_HIDE);
+                }
+                if (show) {
+                    while (::ShowCursor(TRUE) < 0) {
+                    }
+                }
+            }
         }
         return 0;
     }
@@ -768,6 +806,10 @@ void CDlgCanvas::EndEditing(BOOL keepStrokes)
     m_selOperation = kNoGesture;
     m_selPrimaryPoint = m_selPrimaryStart = m_selSecondaryPoint = m_selSecondaryStart = POINT{0, 0};
     m_selDuplicated = 0;
+    for (INT_PTR k = 0; k < m_beforeCopies.GetSize(); ++k)
+        delete m_beforeCopies[k];
+    m_beforeCopies.RemoveAll();
+    m_duplicateBatch.clear();
     ClearSelection();
     if (!keepStrokes)
         ResetAllAutoGroups();

@@ -97,6 +97,8 @@ CDlgCanvas::~CDlgCanvas()
         ::KillTimer(m_hWnd, kTimerLayeredRetry);
     delete m_pageListDlg;
     m_pageListDlg = nullptr;
+    CloseEditMenu();
+    DestroyTextInput();
     for (Gdiplus::Bitmap*& mark : m_marks) {
         delete mark;
         mark = nullptr;
@@ -412,13 +414,7 @@ void CDlgCanvas::OnActivate(UINT state, CWnd* other, BOOL minimized)
 
 // ---- filled by the selection, text, page and thumbnail work ---------------------------------------------------
 
-BOOL CDlgCanvas::CommitTextInput() { return FALSE; }
 
-void CDlgCanvas::ClearSelection()
-{
-    if (CSLWPage* page = m_pages.GetCurrentPage())
-        page->m_selection.RemoveAll();
-}
 
 BOOL CDlgCanvas::HasSelection() const
 {
@@ -426,8 +422,6 @@ BOOL CDlgCanvas::HasSelection() const
     return page && page->m_selection.GetSize() > 0;
 }
 
-void CDlgCanvas::CloseEditMenuFor(int) {}
-void CDlgCanvas::BuildEditMenuTexts() {}
 
 // ---- layers ---------------------------------------------------------------------------------------------------
 

@@ -13,11 +13,14 @@
 #include "board/document/SimpleCUndoObject.h"
 #include "board/panels/CanvasServices.h"
 #include "board/panels/DlgToolBoxBase.h"
+#include "board/panels/ToolBoxSubButton.h"
 #include "board/services/DIB.h"
 #include "platform/base/Collections.h"
 #include "platform/window/AfxSync.h"
 
 class CSLWGraphic;
+class CSLWText;
+class CDlgTextInput;
 class CSimpleCUndoObject;
 class CToolBoxSubDlg;
 class CKEXEngineClient;
@@ -165,6 +168,56 @@ public:
     // The letterbox of the page in the window's client area.
     RECT GetLetterbox();
 
+    // ---- selection and transformation (CanvasSelection.cpp) ----
+    // Gesture codes: 0-7 resize by handle, 8 pinch, 9 rotate, 10 twist, 11 edit menu, 12 move, 13 pressed on a
+    // body, 14 infinite-cloning toggle, 15 none.
+    void SelectionDown(int device, POINT point, int doubleTap);
+    BOOL DragSelection(int device, POINT point);
+    BOOL SelectionUp(int device, POINT point);
+    void FinishSelectionDrag();
+    void SelectInBand(int device, RECT band);
+    BOOL HitTestHandles(POINT point, int* code, int* id);
+    CSLWGraphic* ObjectAt(POINT point);
+    CSLWGraphic* HitTestObject(RECT rect, CSLWGraphic* object);
+    BOOL BeginSelectionDrag(int device, int id, int code, POINT point);
+    BOOL ApplyPendingTransform(int index);
+    void CloseEditMenu();
+    void DetachAutoGroup(CSLWGraphic* object);
+    void ClearScratchLayer();
+    static int AngleDegrees(double dx, double dy);
+    void OpenEditMenu(int device, int targetId, POINT point);
+    // The selection move of a select-tool device (page point); the rubber band follows under the lock.
+    void SelectionMove(int device, POINT point);
+    // A device's rubber band at its release or cancel: what lies inside joins the selection.
+    void ResolveBand(int device);
+
+    // ---- text entry (CanvasText.cpp) ----
+    static constexpr UINT kMsgTextLayout = WM_APP + 3;
+    void OpenTextInput(int device, CSLWText* text, RECT area);
+    BOOL CommitTextInput(int* committed, int createMode);
+    int ReadTextInput(CSLWText* text, BOOL interactive, BOOL isNew);
+    BOOL LayoutText(CSLWText* text);
+    // The layout callback of text objects and document readers (user = the canvas; mode 1 = another thread).
+    static int TextLayoutCallback(void* user, CSLWGraphic* object, int mode);
+    // Plain text from the clipboard as a new 174 x 80 text box in the middle of the page.
+    void PastePlainTextBox();
+    // The entry, made on first use (null without a window to own it).
+    CDlgTextInput* TextInput();
+    void DestroyTextInput();
+    // The tool-bar size setting clamped to 0..1 (and written back when it was out of range).
+    int TextLayoutIndex();
+    CDlgTextInput* m_textInput = nullptr;
+
+    // ---- edit menu and clipboard (CanvasEditMenu.cpp) ----
+    void OnEditMenuCommand(COMMAND_DATA* command);
+    void CopySelection();
+    void Paste();
+    void SetSelectionLineWidth(int width);
+    void EditSelectedText();
+    void UpdateEditMenuItems();
+    static const SUBMENU_ENTRY* EditMenuTable();
+    CToolBoxSubDlg* GetEditMenu() const { return m_editMenu; }
+
     // ---- filled by the stroke, selection, text, page and thumbnail work ----
     BOOL CommitTextInput();
     void ClearSelection();
@@ -247,6 +300,9 @@ public:
     int m_editMenuDevice = -1;
     int m_editMenuTarget = -1;
     int m_selOwnerDevice = -1;
+    // The entries of this canvas's edit menu: captions and right-to-left positions derived from the shared
+    // table afresh at each initialisation.
+    SUBMENU_ENTRY m_editMenuTable[26] = {};
     // Resize 259, rotate 239, menu 238, ticked 253, empty 252, move 261, placeholder 973.
     Gdiplus::Bitmap* m_marks[7] = {};
     SIZE m_markSizes[6] = {};

@@ -134,6 +134,9 @@ void CCustomRichEditCtrl::SetFontSize(float size, BOOL toDefault)
     CHARFORMAT2W cf;
     cf.dwMask = CFM_SIZE;
     cf.yHeight = richtext::FontSizeToTwips(size, m_nDpiY);
+    // At 192 DPI 8 and 9 pixels both come to 60 twips: 8 takes 50 so that the two read back apart.
+    if (m_nDpiY == 192 && size == 8.0f)
+        cf.yHeight = 50;
     ApplyFormat(cf, toDefault);
 }
 

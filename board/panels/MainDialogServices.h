@@ -281,6 +281,20 @@ public:
     virtual BOOL BeginModalInterlude() { return TRUE; }
     virtual void EndModalInterlude(BOOL toolWindowsState) { (void)toolWindowsState; }
     virtual void SetModalDialogFlag(int on) { (void)on; }
+    // ---- text entry and the canvas's private messages ----
+    // Enters a modal interlude for a canvas's text entry (quick tool bars closed, editing and drags ended, windows
+    // out of the topmost band); the mouse state before it.
+    virtual int BeginModalUi(int device, CWnd* canvas)
+    {
+        (void)device;
+        (void)canvas;
+        return GetMouseState();
+    }
+    virtual void SetMouseState(int state) { (void)state; }
+    // Pointer timer 5 (100 ms) of the main dialog.
+    virtual void StartPointerTimer() {}
+    // The state flag of the camera window in use: -1 without one, else 0 or 1.
+    virtual int GetCameraWindowStateFlag() const { return -1; }
 };
 
 IMainDialogServices* GetMainDialog();

@@ -398,7 +398,8 @@ TEST_F(CanvasTest, ClickGuardIgnoresOnePressWithinAHundredMilliseconds)
         platform::clock::Advance(c.after);
         canvas.m_mouseCaptured = 0;
         canvas.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(500, 300));
-        EXPECT_EQ(canvas.m_clickGuard, c.ignored ? 0 : 1) << "an ignored press clears the guard";
+        // An ignored press clears the guard; any other press commits the text entry, which clears it too.
+        EXPECT_EQ(canvas.m_clickGuard, 0);
         EXPECT_EQ(canvas.m_mouseCaptured, c.ignored ? 0 : 1);
         canvas.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(500, 300));
         canvas.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(500, 300));

@@ -274,6 +274,20 @@ public:
         m_calls.emplace_back(dialog ? "SetOpenVersionDialog set" : "SetOpenVersionDialog none");
     }
     CWnd* m_pOpenVersionDialog = nullptr;
+    // ---- text entry and the canvas's private messages ----
+    int BeginModalUi(int device, CWnd*) override
+    {
+        Log("BeginModalUi", device);
+        return m_nMouseState;
+    }
+    void SetMouseState(int state) override
+    {
+        Log("SetMouseState", state);
+        m_nMouseState = state;
+    }
+    void StartPointerTimer() override { Log("StartPointerTimer"); }
+    int GetCameraWindowStateFlag() const override { return m_nCameraWindowState; }
+    int m_nCameraWindowState = -1;
 
 private:
     void Log(const char* name, int a = INT32_MIN, int b = INT32_MIN, int c = INT32_MIN, int d = INT32_MIN);

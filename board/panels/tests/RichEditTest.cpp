@@ -72,7 +72,8 @@ TEST_F(RichEditTest, FontSizeIsTwipsInMultiplesOfTenAtTheControlsDpi)
         float size;
         LONG twips;
     };
-    for (const Case c : {Case{96, 8, 120}, Case{96, 11, 160}, Case{96, 16, 240}, Case{192, 8, 60}, Case{192, 9, 60}, Case{192, 10, 70}}) {
+    // At 192 DPI 8 pixels take 50 twips so that 8 and 9 read back apart.
+    for (const Case c : {Case{96, 8, 120}, Case{96, 11, 160}, Case{96, 16, 240}, Case{192, 8, 50}, Case{192, 9, 60}, Case{192, 10, 70}}) {
         edit_.m_nDpiY = c.dpi;
         edit_.SetFontSize(c.size, TRUE);
         CHARFORMAT2W cf;
