@@ -274,6 +274,33 @@ public:
         m_calls.emplace_back(dialog ? "SetOpenVersionDialog set" : "SetOpenVersionDialog none");
     }
     CWnd* m_pOpenVersionDialog = nullptr;
+    // ---- the camera window's commands: state kept here, calls logged ----
+    void ClearScreenCanvasSelection() override { m_calls.emplace_back("ClearScreenCanvasSelection"); }
+    void ReleaseAllContacts() override { m_calls.emplace_back("ReleaseAllContacts"); }
+    void SetModeValue(int mode) override { m_nMode = mode; }
+    void ShowSystemCursor(int show) override
+    {
+        m_nMouseState = show ? 1 : 0;
+        m_calls.push_back("ShowSystemCursor " + std::to_string(show));
+    }
+    void SetMouseStateValue(int state) override { m_nMouseState = state; }
+    int GetPanTiltCursor() const override { return m_nPanTiltCursor; }
+    void SetPanTiltCursor(int on) override { m_nPanTiltCursor = on; }
+    CWnd* GetDesktopCanvasWindow() override { return m_pDesktopCanvasWindow; }
+    void StartPointerTimer() override { m_calls.emplace_back("StartPointerTimer"); }
+    int GetStillSaveResult() const override { return m_nStillSaveResult; }
+    void SetStillSaveResult(int result) override { m_nStillSaveResult = result; }
+    CWnd* GetWhiteboardTitleBar() override { return m_pTitleBar; }
+    CWnd* GetSlideShowBarWindow() override { return m_pSlideShowBar; }
+    void SetRememberedPanels(int bits) override { m_nRememberedPanels = bits; }
+    void CountCameraCommand(int command) override { ++m_cameraCommandCounts[command]; }
+    int m_nPanTiltCursor = 0;
+    CWnd* m_pDesktopCanvasWindow = nullptr;
+    int m_nStillSaveResult = 0;
+    CWnd* m_pTitleBar = nullptr;
+    CWnd* m_pSlideShowBar = nullptr;
+    int m_nRememberedPanels = 0;
+    std::map<int, int> m_cameraCommandCounts;
 
 private:
     void Log(const char* name, int a = INT32_MIN, int b = INT32_MIN, int c = INT32_MIN, int d = INT32_MIN);
