@@ -301,6 +301,10 @@ public:
     CWnd* m_pSlideShowBar = nullptr;
     int m_nRememberedPanels = 0;
     std::map<int, int> m_cameraCommandCounts;
+    int GetDisplaySelection() const override { return m_nDisplaySelection; }
+    BOOL IsMagnifierOverCamera() const override { return m_bMagnifierOverCamera; }
+    int m_nDisplaySelection = 1;
+    BOOL m_bMagnifierOverCamera = FALSE;
 
 private:
     void Log(const char* name, int a = INT32_MIN, int b = INT32_MIN, int c = INT32_MIN, int d = INT32_MIN);
