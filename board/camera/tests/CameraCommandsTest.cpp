@@ -602,13 +602,20 @@ TEST_F(CommandsTest, UseCurrentImageHandsThePictureOverAndHides)
 namespace {
 
 // The modal instance as the whiteboard runs it; once its preview started and a frame came, Use current image.
+constexpr UINT kStartNow = WM_APP + 77;
+
 class ModalCamera : public CDlgCamera {
   public:
-    void OnTimer(UINT_PTR id) override
+    // The clock stands still inside the modal loop: the preview start is asked for by a message instead.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        CDlgCamera::OnTimer(id);
-        if (id != 0 || done || !m_pGrabber)
-            return;
+        if (message != kStartNow)
+            return CDlgCamera::WindowProc(message, wParam, lParam);
+        OnTimer(0);
+        if (done || !m_pGrabber) {
+            EndDialog(IDCANCEL);
+            return 0;
+        }
         done = true;
         m_pGrabber->SetCallback(waiter, 1);
         capture->ReleaseFrames(1);
@@ -617,6 +624,7 @@ class ModalCamera : public CDlgCamera {
         OnToolCommand(&use);
         if (IsWindowVisible())
             EndDialog(IDCANCEL); // never left open: the case fails instead
+        return 0;
     }
     bool done = false;
     FrameWaiter* waiter = nullptr;
@@ -628,7 +636,10 @@ class ModalCamera : public CDlgCamera {
 TEST_F(CommandsTest, ModalFromCameraEndsWithOkAndThePictureForThePage)
 {
     fake_->Replace({Other("video0", "Cam", "1-1")});
-    main_->m_makeCameraCanvas = [](CWnd* owner) -> ICameraCanvas* { return new CFakeCameraCanvas(owner); };
+    main_->m_makeCameraCanvas = [](CWnd* owner) -> ICameraCanvas* {
+        owner->PostMessage(kStartNow, 0, 0);
+        return new CFakeCameraCanvas(owner);
+    };
     CDIB page;
     callback_.onCommand = [&](const COMMAND_DATA& command) {
         // The main dialog's page takes the picture only after the dialog returned; here the capture target is
@@ -831,7 +842,7 @@ TEST_F(CommandsTest, FullScreenCoversTheMonitorWithTheLargerShare)
         const RECT before = WindowRect(camera);
         toolBox.ShowWindow(SW_HIDE);
         Command(camera, 407);
-        wt::PumpMessages();
+        wt::AdvanceAndPump(200); // the view's placement timer
         const RECT full = WindowRect(camera);
         EXPECT_EQ(full.left, c.expected.left);
         EXPECT_EQ(full.right, c.expected.right);
