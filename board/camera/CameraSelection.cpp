@@ -209,6 +209,10 @@ void CDlgCamera::OnCancel()
     if (wasRecording)
         ShowRecordingSavedMessage(0);
     ShowWindow(SW_HIDE);
+    CString camera;
+    if (m_cmbCamera.m_hWnd && m_cmbCamera.GetCurSel() >= 0)
+        m_cmbCamera.GetLBText(m_cmbCamera.GetCurSel(), camera);
+    main->SetUsageCameraName(camera);
     if (main->GetMode() == 2 && main->GetScreenKind() == 2)
         main->BringToForeground();
     CDialog::OnCancel();

@@ -187,7 +187,7 @@ class CDlgCamera : public CDialog {
     // The pen's window drag the main dialog set up at pen down: moves, edges, the end.
     void ContinueDrag(int device, POINT point);
     void EndDrag(int device);
-    // The timers of the commands and full screen (3, 11, 13); FALSE for any other id.
+    // The timers of the commands and full screen (3, 7, 11, 13); FALSE for any other id.
     BOOL OnCommandTimer(UINT_PTR id);
     void EnterFullScreen();
     void LeaveFullScreen();
@@ -203,9 +203,10 @@ class CDlgCamera : public CDialog {
     void CloseFloatingEditState();
     // Private messages of the commands; FALSE when the message goes on to the default handling only.
     BOOL OnCommandMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-    // The recording operations the commands start (Record, Time Lapse; Stop's timer 7 ends a recording).
+    // The recording operations the commands start (Record, Time Lapse) and the end of a recording (Stop's timer 7).
     void OnRecord();
     void OnTimeLapse();
+    void FinishRecording();
 
     // Window drag by a pen (written by the main dialog at pen down): flag, device, mode (the hit-test code),
     // grab offset (moves), start pointer and rectangle (edges), and the rectangle timer 13 applies.

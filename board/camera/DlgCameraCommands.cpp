@@ -570,6 +570,10 @@ BOOL CDlgCamera::OnCommandTimer(UINT_PTR id)
             m_dwToolbarLeaveTick = ::GetTickCount();
         return TRUE;
     }
+    case 7:
+        KillTimer(7);
+        FinishRecording();
+        return TRUE;
     case 11:
         KillTimer(11);
         if (IMainDialogServices* main = GetMainDialog())

@@ -4,3 +4,5 @@
 void CDlgCamera::OnRecord() {}
 
 void CDlgCamera::OnTimeLapse() {}
+
+void CDlgCamera::FinishRecording() {}

@@ -302,6 +302,8 @@ public:
     virtual void SetRememberedPanels(int bits) { (void)bits; }
     // The usage counters of the camera commands (400 Record, 410 Time Lapse, 406 Use current image).
     virtual void CountCameraCommand(int command) { (void)command; }
+    // The camera list's text when the camera window closes (the usage statistics' camera name).
+    virtual void SetUsageCameraName(const CString& name) { (void)name; }
 };
 
 IMainDialogServices* GetMainDialog();

@@ -552,6 +552,8 @@ TEST_F(CommandsTest, CancelledSaveAfterYesKeepsTheWindowOpen)
     camera.OnCancel();
     EXPECT_FALSE(camera.IsWindowVisible());
     EXPECT_EQ(canvas_->m_objects, 0);
+    // The usage statistics learn the camera's name at the close.
+    EXPECT_EQ(main_->m_strUsageCameraName, L"Cam");
 }
 
 // Save Still Image while the grabber callback publishes frames: the still converts through the frame path's

@@ -294,6 +294,8 @@ public:
     CWnd* GetSlideShowBarWindow() override { return m_pSlideShowBar; }
     void SetRememberedPanels(int bits) override { m_nRememberedPanels = bits; }
     void CountCameraCommand(int command) override { ++m_cameraCommandCounts[command]; }
+    void SetUsageCameraName(const CString& name) override { m_strUsageCameraName = static_cast<LPCWSTR>(name); }
+    std::wstring m_strUsageCameraName;
     int m_nPanTiltCursor = 0;
     CWnd* m_pDesktopCanvasWindow = nullptr;
     int m_nStillSaveResult = 0;
