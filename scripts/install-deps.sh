@@ -21,6 +21,7 @@ packages=(
     libxml2-utils
     xdg-utils
     libcups2-dev
+    libtsan2
     libx11-dev libxext-dev libxfixes-dev libxi-dev libxrandr-dev libxrender-dev libxtst-dev xvfb xcompmgr xclip x11-xserver-utils
 )
 

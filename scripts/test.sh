@@ -15,6 +15,16 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
 
+# The camera's frame path runs on the streaming thread beside the user-interface thread: its tests again under
+# ThreadSanitizer when SLW_TSAN_TESTS=1 (not yet part of every run: it needs a build of its own).
+if [ "${SLW_TSAN_TESTS:-0}" = 1 ]; then
+    tsan=${SLW_TSAN_BUILD_DIR:-build/tsan}
+    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSLW_TSAN=ON -DSLW_BENCHMARKS=OFF
+    cmake --build "$tsan" -j "$jobs" --target slw_camera_commands_tests slw_camera_preview_tests
+    TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+        ctest --test-dir "$tsan" -R '^(CommandsTest|PreviewTest)\.' -j "$jobs" --output-on-failure --timeout 600
+fi
+
 # The fuzz targets need clang's libFuzzer; a short run in CI, longer ones by hand (SLW_FUZZ_SECONDS).
 if command -v clang++ >/dev/null 2>&1; then
     fuzz=${SLW_FUZZ_BUILD_DIR:-build/fuzz}

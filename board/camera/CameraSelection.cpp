@@ -34,21 +34,7 @@ int CDlgCamera::OnCbnSelchangeCamera()
 
 void CDlgCamera::ApplyDrawingMode()
 {
-    CCustomButton* panTilt = FindCommandButton(415);
-    CCustomButton* drawing = FindCommandButton(416);
-    if (panTilt) {
-        panTilt->m_bToggled = m_nDrawingMode == 0;
-        if (panTilt->m_hWnd)
-            panTilt->Invalidate(TRUE);
-    }
-    if (drawing) {
-        drawing->m_bToggled = m_nDrawingMode == 1;
-        if (drawing->m_hWnd)
-            drawing->Invalidate(TRUE);
-    }
-    if (m_pCanvas)
-        m_pCanvas->SetTakesInput(m_nDrawingMode == 1);
-    m_view.m_bPanTiltMode = m_nDrawingMode == 0;
+    ApplyDrawingMode(m_nDrawingMode);
 }
 
 void CDlgCamera::ResetToolStates(int keep)
@@ -141,8 +127,12 @@ int CDlgCamera::ShowMessage(const CString& text, UINT flags, BOOL alwaysShow)
 
 void CDlgCamera::ClearDrawing()
 {
+    IMainDialogServices* main = GetMainDialog();
+    if (!main)
+        return;
     if (m_pCanvas)
         m_pCanvas->ResetDocument();
+    main->UpdateUndoRedoButtons();
 }
 
 int CDlgCamera::AskSaveDrawing(BOOL withCancel, int* asked, BOOL force)
@@ -219,6 +209,10 @@ void CDlgCamera::OnCancel()
     if (wasRecording)
         ShowRecordingSavedMessage(0);
     ShowWindow(SW_HIDE);
+    CString camera;
+    if (m_cmbCamera.m_hWnd && m_cmbCamera.GetCurSel() >= 0)
+        m_cmbCamera.GetLBText(m_cmbCamera.GetCurSel(), camera);
+    main->SetUsageCameraName(camera);
     if (main->GetMode() == 2 && main->GetScreenKind() == 2)
         main->BringToForeground();
     CDialog::OnCancel();

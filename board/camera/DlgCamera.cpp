@@ -626,12 +626,6 @@ void CDlgCamera::OnExitSizeMove()
     CDialog::OnExitSizeMove();
 }
 
-void CDlgCamera::ShowCanvas(int show)
-{
-    if (m_pCanvas && m_pCanvas->GetWindow())
-        m_pCanvas->GetWindow()->ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
-}
-
 void CDlgCamera::OnTimer(UINT_PTR idEvent)
 {
     if (idEvent == 0) {
@@ -652,7 +646,7 @@ void CDlgCamera::OnTimer(UINT_PTR idEvent)
         OnVideoPositionTimer();
         return;
     }
-    if (OnCameraTimer(idEvent) || OnRecordingTimer(idEvent))
+    if (OnCameraTimer(idEvent) || OnRecordingTimer(idEvent) || OnCommandTimer(idEvent))
         return;
     CDialog::OnTimer(idEvent);
 }
@@ -668,6 +662,8 @@ BOOL CDlgCamera::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT CDlgCamera::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (LRESULT handled = 0; OnCommandMessage(message, wParam, lParam, &handled))
+        return handled;
     switch (message) {
     case kWmPowerBroadcast:
         return OnPowerBroadcast(wParam, lParam);
@@ -685,11 +681,5 @@ LRESULT CDlgCamera::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return CDialog::WindowProc(message, wParam, lParam);
-}
-
-void CDlgCamera::PanelCommandCallback(void* context, COMMAND_DATA* command)
-{
-    if (context && command)
-        static_cast<CDlgCamera*>(context)->OnToolCommand(command);
 }
 

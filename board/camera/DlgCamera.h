@@ -160,17 +160,74 @@ class CDlgCamera : public CDialog {
     // The maker's viewer gives up the camera while this window shows, and gets it back when it hides.
     void HandOverCamera(BOOL show);
 
-    int SaveStillImage(int* result)
-    {
-        (void)result;
-        return 0;
-    }
     void ClearDrawing();
-    void LeaveFullScreen() { m_bFullScreen = 0; }
     void ShowCanvas(int show);
-    void OnToolCommand(COMMAND_DATA* command) { (void)command; }
     static void PanelCommandCallback(void* context, COMMAND_DATA* command);
     static void PictureValueCallback(void* context, void* value);
+
+    // ---- commands, still image, pen drags and full screen (DlgCameraCommands.cpp, DlgCameraFullScreen.cpp) ----
+    // Every command of the row, the floating toolbar and the adjustment panel ends here.
+    void OnToolCommand(COMMAND_DATA* command);
+    void Rotate();
+    void EnlargeArea(const COMMAND_DATA& command);
+    void Freeze();
+    void AutoFocus();
+    void EnterPanTiltMode();
+    void EnterDrawingMode(const COMMAND_DATA& command);
+    // 1 Drawing (the canvas takes pen input), 0 Pan/Tilt (the canvas lets input through to the picture).
+    void ApplyDrawingMode(int on);
+    void ResetPicture();
+    void AutoWhiteBalance();
+    // The picture with the drawing over it into the capture target, handed to the main dialog (414). `result`
+    // (may be null): 1 the main dialog went on to save, 0 cancelled, untouched when no picture could be taken.
+    int SaveStillImage(int* result);
+    void UseCurrentImage();
+    // The pen's window drag the main dialog set up at pen down: moves, edges, the end.
+    void ContinueDrag(int device, POINT point);
+    void EndDrag(int device);
+    // The timers of the commands and full screen (3, 7, 11, 13); FALSE for any other id.
+    BOOL OnCommandTimer(UINT_PTR id);
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
+    void OnLButtonDown(UINT flags, POINT point) override;
+    void OnRButtonDown(UINT flags, POINT point) override;
+    void OnNcRButtonDown(UINT hitTest, POINT point) override;
+    void OnNcLButtonDown(UINT hitTest, POINT point) override;
+    LRESULT OnNcHitTest(POINT point) override;
+    void OnSysCommand(UINT id, LPARAM lParam) override;
+    // Closes the main dialog's sub panels, edit menus, text entries and quick tool bars.
+    void CloseFloatingEditState();
+    // Private messages of the commands; FALSE when the message goes on to the default handling only.
+    BOOL OnCommandMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The recording operations the commands start (Record, Time Lapse) and the end of a recording (Stop's timer 7).
+    void OnRecord();
+    void OnTimeLapse();
+    void FinishRecording();
+
+    // Window drag by a pen (written by the main dialog at pen down): flag, device, mode (the hit-test code),
+    // grab offset (moves), start pointer and rectangle (edges), and the rectangle timer 13 applies.
+    int m_bDragging = 0;
+    int m_nDragDevice = -1;
+    int m_nDragMode = 0;
+    POINT m_ptGrab{0, 0};
+    POINT m_ptDragStart{0, 0};
+    RECT m_rcDragStart{0, 0, 0, 0};
+    RECT m_rcPending{0, 0, 0, 0};
+    // Full screen: the window rectangle before, whether the tool box was visible, when the pointer left the
+    // floating toolbar; the last hit-test code; the pointer captured over the picture; a pan/tilt drag's anchor.
+    RECT m_rcSavedWindow{0, 0, 0, 0};
+    int m_bToolBoxWasVisible = 0;
+    DWORD m_dwToolbarLeaveTick = 0;
+    UINT m_nLastHitTest = 0;
+    int m_bCaptured = 0;
+    int m_bPanDrag = 0;
+    POINT m_ptPanAnchor{0, 0};
+    POINT m_ptPanStart{0, 0};
+    int m_bMagnifierHiddenByMinimise = 0;
+    // Resize moves since the last immediate resize, shared by every camera window of the process.
+    static int s_nResizeSteps;
 
     // ---- members ----
     CCameraView m_view;

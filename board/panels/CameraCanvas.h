@@ -6,6 +6,7 @@
 #include "platform/window/WinUser.h"
 
 class CWnd;
+class CDIB;
 
 class ICameraCanvas {
 public:
@@ -34,4 +35,10 @@ public:
     virtual void RedrawAll() = 0;
     // Drawing mode: the canvas takes pen input (TRUE) or lets it through to the picture (FALSE).
     virtual void SetTakesInput(BOOL takes) = 0;
+    // Draws the current page into `target` (32 bits, premultiplied) at `viewScale` target pixels per page pixel.
+    virtual void RenderPage(CDIB* target, float viewScale)
+    {
+        (void)target;
+        (void)viewScale;
+    }
 };

@@ -295,6 +295,34 @@ public:
     virtual void StartPointerTimer() {}
     // The state flag of the camera window in use: -1 without one, else 0 or 1.
     virtual int GetCameraWindowStateFlag() const { return -1; }
+    // ---- what the camera window's commands, full screen and still image ask of the main dialog ----
+    // Clears the selection of the canvas of the current screen, marks it for a full redraw and invalidates it.
+    virtual void ClearScreenCanvasSelection() {}
+    // Sends a pen-up for every device whose tip is down.
+    virtual void ReleaseAllContacts() {}
+    // Only the mode value (0 annotation, 1 mouse), as the camera's Pan/Tilt and Drawing switch it.
+    virtual void SetModeValue(int mode) { (void)mode; }
+    // Sets the pointer state (1 system cursor) and shows or hides the system cursor by it.
+    virtual void ShowSystemCursor(int show) { (void)show; }
+    // Only the pointer state, without touching the cursor.
+    virtual void SetMouseStateValue(int state) { (void)state; }
+    // Set while Pan/Tilt lent the system cursor over the full-screen whiteboard.
+    virtual int GetPanTiltCursor() const { return 0; }
+    virtual void SetPanTiltCursor(int on) { (void)on; }
+    // The desktop overlay canvas's window (null while it has none).
+    virtual CWnd* GetDesktopCanvasWindow() { return nullptr; }
+    // The result of the still-image save of command 414: 1 saved, 0 its dialog was cancelled.
+    virtual int GetStillSaveResult() const { return 0; }
+    virtual void SetStillSaveResult(int result) { (void)result; }
+    // The full-screen whiteboard's title bar window (null while it has none).
+    virtual CWnd* GetWhiteboardTitleBar() { return nullptr; }
+    virtual CWnd* GetSlideShowBarWindow() { return nullptr; }
+    // Which panels to show again after the camera window's restore (0x01 tool box, 0x10 slide-show bar).
+    virtual void SetRememberedPanels(int bits) { (void)bits; }
+    // The usage counters of the camera commands (400 Record, 410 Time Lapse, 406 Use current image).
+    virtual void CountCameraCommand(int command) { (void)command; }
+    // The camera list's text when the camera window closes (the usage statistics' camera name).
+    virtual void SetUsageCameraName(const CString& name) { (void)name; }
 };
 
 IMainDialogServices* GetMainDialog();

@@ -4,6 +4,7 @@
 
 #include "board/panels/CameraCanvas.h"
 #include "board/panels/DlgToolBoxBase.h"
+#include "board/services/DIB.h"
 
 #include <string>
 #include <vector>
@@ -34,6 +35,16 @@ class CFakeCameraCanvas : public ICameraCanvas {
     }
     void RedrawAll() override { m_calls.push_back("RedrawAll"); }
     void SetTakesInput(BOOL takes) override { m_takesInput = takes; }
+    // Fills each stroke's page rectangle, scaled, with its colour premultiplied by its alpha.
+    void RenderPage(CDIB* target, float viewScale) override;
+
+    // A stroke of the drawing: a filled page rectangle of an ARGB colour.
+    struct Stroke {
+        RECT page;
+        DWORD argb;
+    };
+    std::vector<Stroke> m_strokes;
+    float m_lastRenderScale = 0.0f;
 
     // A drawing of `objects` objects, changed since the last save when `modified`.
     void Draw(int objects, BOOL modified)

@@ -288,6 +288,38 @@ public:
     void StartPointerTimer() override { Log("StartPointerTimer"); }
     int GetCameraWindowStateFlag() const override { return m_nCameraWindowState; }
     int m_nCameraWindowState = -1;
+    // ---- the camera window's commands: state kept here, calls logged ----
+    void ClearScreenCanvasSelection() override { m_calls.emplace_back("ClearScreenCanvasSelection"); }
+    void ReleaseAllContacts() override { m_calls.emplace_back("ReleaseAllContacts"); }
+    void SetModeValue(int mode) override { m_nMode = mode; }
+    void ShowSystemCursor(int show) override
+    {
+        m_nMouseState = show ? 1 : 0;
+        m_calls.push_back("ShowSystemCursor " + std::to_string(show));
+    }
+    void SetMouseStateValue(int state) override { m_nMouseState = state; }
+    int GetPanTiltCursor() const override { return m_nPanTiltCursor; }
+    void SetPanTiltCursor(int on) override { m_nPanTiltCursor = on; }
+    CWnd* GetDesktopCanvasWindow() override { return m_pDesktopCanvasWindow; }
+    int GetStillSaveResult() const override { return m_nStillSaveResult; }
+    void SetStillSaveResult(int result) override { m_nStillSaveResult = result; }
+    CWnd* GetWhiteboardTitleBar() override { return m_pTitleBar; }
+    CWnd* GetSlideShowBarWindow() override { return m_pSlideShowBar; }
+    void SetRememberedPanels(int bits) override { m_nRememberedPanels = bits; }
+    void CountCameraCommand(int command) override { ++m_cameraCommandCounts[command]; }
+    void SetUsageCameraName(const CString& name) override { m_strUsageCameraName = static_cast<LPCWSTR>(name); }
+    std::wstring m_strUsageCameraName;
+    int m_nPanTiltCursor = 0;
+    CWnd* m_pDesktopCanvasWindow = nullptr;
+    int m_nStillSaveResult = 0;
+    CWnd* m_pTitleBar = nullptr;
+    CWnd* m_pSlideShowBar = nullptr;
+    int m_nRememberedPanels = 0;
+    std::map<int, int> m_cameraCommandCounts;
+    int GetDisplaySelection() const override { return m_nDisplaySelection; }
+    BOOL IsMagnifierOverCamera() const override { return m_bMagnifierOverCamera; }
+    int m_nDisplaySelection = 1;
+    BOOL m_bMagnifierOverCamera = FALSE;
 
 private:
     void Log(const char* name, int a = INT32_MIN, int b = INT32_MIN, int c = INT32_MIN, int d = INT32_MIN);
