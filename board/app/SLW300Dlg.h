@@ -313,7 +313,6 @@ public:
     virtual INT_PTR RunCheckMessage(CDlgDrawingCheckMsg& dialog);
     virtual CDIB* GetCameraStillImage() { return nullptr; }
     virtual void CountUsage(LPCWSTR name, const CString& value) { (void)name, (void)value; }
-    virtual void ShowNotification(int kind, int anchor) { (void)kind, (void)anchor; }
     struct CaptureState {
         ToolWindowState tools;
         int mouseState = 0;

@@ -201,10 +201,6 @@ class CDlgCamera : public CDialog {
     void CloseFloatingEditState();
     // Private messages of the commands; FALSE when the message goes on to the default handling only.
     BOOL OnCommandMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-    // The recording operations the commands start (Record, Time Lapse) and the end of a recording (Stop's timer 7).
-    void OnRecord();
-    void OnTimeLapse();
-    void FinishRecording();
 
     // Window drag by a pen (written by the main dialog at pen down): flag, device, mode (the hit-test code),
     // grab offset (moves), start pointer and rectangle (edges), and the rectangle timer 13 applies.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/app/SLW300Dlg.h"
+#include "board/app/tests/MainDialogFixture.h"
 #include "board/panels/ToolBoxButton.h"
 #include "board/services/MgrLanguage.h"
 #include "board/services/MgrSettingData.h"
@@ -104,54 +105,31 @@ void TouchHold(BOOL* enabled, int* time)
     *time = g_touchHold;
 }
 
-class InputTest : public ::testing::Test {
+class InputTest : public MainDialogTest<InputDialog> {
 protected:
+    const char* TempPrefix() const override { return "input-test"; }
     void SetUp() override
     {
-        m_dir = MakePrivateTempDir("input-test");
-        ::setenv("HOME", (m_dir / "home").c_str(), 1);
-        ::setenv("SLW_MACHINE_REGISTRY", (m_dir / "machine-registry").c_str(), 1);
-        fs::create_directories(m_dir / "home");
-        platform::clock::UseManualClock(1000);
-        std::vector<platform::display::DisplayDesc> displays(1);
-        displays[0].rect = displays[0].work = RECT{0, 0, 1280, 800};
-        displays[0].primary = true;
-        platform::display::SetDisplays(displays);
-        wt::ResetInputState();
+        MainDialogTest::SetUp();
+        m_context.messageBox = nullptr;
         pi::ResetDevices();
-        platform::gdi::SetResourceRoot(SLW_RESOURCE_DIR);
-        m_language.LoadDefaultTexts();
-        SetUiLanguage(&m_language);
-        m_settings.LastCheckedPrivacyStatementVersion = 1;
-        m_settings.LastReserachUsageSituationVersion = 1;
-        m_settings.LaunchMode = 0;
-        m_context.settings = &m_settings;
-        m_context.language = &m_language;
         g_holdEnabled = TRUE;
         g_penHold = g_touchHold = 500;
     }
     void TearDown() override
     {
-        if (m_dialog && m_dialog->GetSafeHwnd())
-            m_dialog->DestroyWindow();
-        m_dialog.reset();
-        wt::PumpMessages();
+        MainDialogTest::TearDown();
         pi::ResetDevices();
         pi::SetSysfsRoot("");
-        wt::ResetInputState();
-        platform::display::ResetDisplays();
-        platform::clock::UseRealClock();
-        SetUiLanguage(nullptr);
-        RemoveTreeNoFollow(m_dir);
+    }
+    void BeforeCreate(InputDialog& dialog) override
+    {
+        dialog.m_pfnReadPenHold = &PenHold;
+        dialog.m_pfnReadTouchHold = &TouchHold;
     }
     InputDialog& Start()
     {
-        m_dialog = std::make_unique<InputDialog>(m_context);
-        m_dialog->m_pfnReadPenHold = &PenHold;
-        m_dialog->m_pfnReadTouchHold = &TouchHold;
-        EXPECT_TRUE(m_dialog->CreateModeless());
-        wt::PumpMessages();
-        InputDialog& d = *m_dialog;
+        InputDialog& d = MainDialogTest::Start();
         d.m_bInputBlockedStartup = 0;
         d.m_nMouseState = 0;
         d.m_nMode = 0;
@@ -196,11 +174,6 @@ protected:
         return -1;
     }
 
-    fs::path m_dir;
-    CMgrSettingData m_settings;
-    CMgrLanguage m_language;
-    MainDialogContext m_context;
-    std::unique_ptr<InputDialog> m_dialog;
 };
 
 // ---- reading ----

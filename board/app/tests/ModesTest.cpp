@@ -13,7 +13,9 @@
 
 #include <sys/stat.h>
 
+#include "board/app/DlgDrawingCheckMsg.h"
 #include "board/app/SLW300Dlg.h"
+#include "board/app/tests/MainDialogFixture.h"
 #include "board/panels/ToolBoxButton.h"
 #include "board/services/AppMessageBox.h"
 #include "board/services/MgrLanguage.h"
@@ -38,6 +40,13 @@ namespace wt = platform::window::testing;
 class ModesDialog : public CSLW300Dlg {
 public:
     using CSLW300Dlg::CSLW300Dlg;
+    // The auto-clear question: the person keeps the drawing.
+    INT_PTR RunCheckMessage(CDlgDrawingCheckMsg&) override
+    {
+        ++checkMessages;
+        return IDNO;
+    }
+    int checkMessages = 0;
     int MessageBox(LPCWSTR text, UINT flags) override
     {
         boxes.emplace_back(text);
@@ -81,50 +90,13 @@ std::wstring TextOf(const CMgrLanguage& language, int id)
     return GetLangText(language, static_cast<TextId>(id)).Str();
 }
 
-class ModesTest : public ::testing::Test {
+class ModesTest : public MainDialogTest<ModesDialog> {
 protected:
+    const char* TempPrefix() const override { return "modes-test"; }
     void SetUp() override
     {
-        m_dir = MakePrivateTempDir("modes-test");
-        ::setenv("HOME", (m_dir / "home").c_str(), 1);
-        ::setenv("SLW_MACHINE_REGISTRY", (m_dir / "machine-registry").c_str(), 1);
-        ::unsetenv("SLW_REGISTRY_DIR");
-        fs::create_directories(m_dir / "home");
-        platform::clock::UseManualClock(1000);
-        std::vector<platform::display::DisplayDesc> displays(1);
-        displays[0].rect = displays[0].work = RECT{0, 0, 1280, 800};
-        displays[0].primary = true;
-        platform::display::SetDisplays(displays);
-        wt::ResetInputState();
+        MainDialogTest::SetUp();
         wt::ResetSentKeyInputs();
-        platform::gdi::SetResourceRoot(SLW_RESOURCE_DIR);
-        m_language.LoadDefaultTexts();
-        SetUiLanguage(&m_language);
-        m_settings.LastCheckedPrivacyStatementVersion = 1;
-        m_settings.LastReserachUsageSituationVersion = 1;
-        m_settings.LaunchMode = 0;
-        m_context.settings = &m_settings;
-        m_context.language = &m_language;
-        m_context.messageBox = &m_box;
-    }
-    void TearDown() override
-    {
-        if (m_dialog && m_dialog->GetSafeHwnd())
-            m_dialog->DestroyWindow();
-        m_dialog.reset();
-        wt::PumpMessages();
-        wt::ResetInputState();
-        platform::display::ResetDisplays();
-        platform::clock::UseRealClock();
-        SetUiLanguage(nullptr);
-        RemoveTreeNoFollow(m_dir);
-    }
-    ModesDialog& Start()
-    {
-        m_dialog = std::make_unique<ModesDialog>(m_context);
-        EXPECT_TRUE(m_dialog->CreateModeless());
-        wt::PumpMessages();
-        return *m_dialog;
     }
     // Device records: keys in table order.
     static void AddDevices(ModesDialog& d, std::vector<const wchar_t*> keys)
@@ -143,12 +115,6 @@ protected:
     }
     static bool Visible(CWnd& w) { return w.GetSafeHwnd() && w.IsWindowVisible(); }
 
-    fs::path m_dir;
-    CMgrSettingData m_settings;
-    CMgrLanguage m_language;
-    CAppMessageBox m_box;
-    MainDialogContext m_context;
-    std::unique_ptr<ModesDialog> m_dialog;
 };
 
 // ---- the transition matrix ---------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include "board/app/SLW300App.h"
 #include "board/app/SLW300Dlg.h"
+#include "board/app/tests/MainDialogFixture.h"
 #include "platform/window/SingleInstance.h"
 #include "board/app/StartModeSelectDlg.h"
 #include "board/services/UiLanguage.h"
@@ -217,58 +218,11 @@ public:
     const char* chooserPng = nullptr;
 };
 
-class ShellDialogTest : public ::testing::Test {
+class ShellDialogTest : public MainDialogTest<TestDialog> {
 protected:
-    void SetUp() override
-    {
-        m_dir = MakePrivateTempDir("shell-test");
-        ::setenv("HOME", (m_dir / "home").c_str(), 1);
-        ::setenv("SLW_MACHINE_REGISTRY", (m_dir / "machine-registry").c_str(), 1);
-        ::unsetenv("SLW_REGISTRY_DIR");
-        fs::create_directories(m_dir / "home");
-        platform::clock::UseManualClock(1000);
-        std::vector<platform::display::DisplayDesc> displays(1);
-        displays[0].rect = displays[0].work = RECT{0, 0, 1280, 800};
-        displays[0].primary = true;
-        platform::display::SetDisplays(displays);
-        wt::ResetInputState();
-        platform::gdi::SetResourceRoot(SLW_RESOURCE_DIR);
-        m_language.LoadDefaultTexts();
-        SetUiLanguage(&m_language);
-        m_settings.LastCheckedPrivacyStatementVersion = 1;
-        m_settings.LastReserachUsageSituationVersion = 1;
-        m_settings.LaunchMode = 0;
-        m_context.settings = &m_settings;
-        m_context.language = &m_language;
-        m_context.messageBox = &m_box;
-    }
-    void TearDown() override
-    {
-        if (m_dialog && m_dialog->GetSafeHwnd())
-            m_dialog->DestroyWindow();
-        m_dialog.reset();
-        wt::PumpMessages();
-        wt::ResetInputState();
-        platform::display::ResetDisplays();
-        platform::clock::UseRealClock();
-        SetUiLanguage(nullptr);
-        RemoveTreeNoFollow(m_dir);
-    }
-    TestDialog& Start()
-    {
-        m_dialog = std::make_unique<TestDialog>(m_context);
-        EXPECT_TRUE(m_dialog->CreateModeless());
-        wt::PumpMessages();
-        return *m_dialog;
-    }
+    const char* TempPrefix() const override { return "shell-test"; }
     static HWND Owner(CWnd& w) { return ::GetWindow(w.m_hWnd, GW_OWNER); }
 
-    fs::path m_dir;
-    CMgrSettingData m_settings;
-    CMgrLanguage m_language;
-    CAppMessageBox m_box;
-    MainDialogContext m_context;
-    std::unique_ptr<TestDialog> m_dialog;
 };
 
 TEST_F(ShellDialogTest, WindowTreeOwnerChainAndTopmostBand)

@@ -6,6 +6,7 @@
 #include "board/panels/DeviceInfo.h"
 #include "board/services/DIB.h"
 #include "filters/orbiscale/Orbiscale.h"
+#include "platform/window/FileDialogs.h"
 #include "platform/camera/CameraCapture.h"
 #include "platform/camera/HelperApps.h"
 #include "platform/camera/PreviewFilters.h"
@@ -209,6 +210,9 @@ TEST_F(CommandsTest, PreambleRunsForEveryCommandAndUnknownIds)
         main_->m_calls.clear();
         canvas_->m_calls.clear();
         canvas_->m_selection = TRUE;
+        // Record and Time Lapse ask for the file first: the person cancels.
+        if (id == 400 || id == 410)
+            wt::PushFileDialogScript({{wt::FileDialogStep::Cancel, L""}});
         Command(camera, id);
         std::vector<std::string> seen;
         for (const std::string& call : main_->m_calls)
@@ -223,6 +227,7 @@ TEST_F(CommandsTest, PreambleRunsForEveryCommandAndUnknownIds)
         if (!camera.IsWindowVisible())
             ShowCameraWindow(camera, nullptr);
     }
+    wt::ClearFileDialogScripts();
     // Stop ends the recording through its timer; the usage counters of Record, Time Lapse and Use current image.
     EXPECT_EQ(main_->m_cameraCommandCounts[400], 1);
     EXPECT_EQ(main_->m_cameraCommandCounts[410], 1);
