@@ -59,12 +59,12 @@ CDlgCamera* HookCamera()
 }
 
 // The name box and the folder of the dialog, the folder ending in a slash.
-void ReadDialog(HWND hook, CString* spec, CString* folder)
+void ReadDialog(HWND hook, CString* fileName, CString* folder)
 {
     WCHAR buffer[kMaxPath] = {0};
     const HWND dialog = ::GetParent(hook);
     ::SendMessageW(dialog, CDM_GETSPEC, kMaxPath, reinterpret_cast<LPARAM>(buffer));
-    *spec = buffer;
+    *fileName = buffer;
     buffer[0] = 0;
     ::SendMessageW(dialog, CDM_GETFOLDERPATH, kMaxPath, reinterpret_cast<LPARAM>(buffer));
     *folder = WithSlash(CString(buffer));
@@ -103,10 +103,10 @@ UINT_PTR RecordingSaveDialogHook(HWND hook, UINT message, WPARAM wParam, LPARAM 
         return 0;
     }
     if (notify->hdr.code == CDN_FOLDERCHANGE) {
-        CString spec, folder;
-        ReadDialog(hook, &spec, &folder);
-        const int dot = spec.ReverseFind(L'.');
-        const CString title = dot >= 0 ? spec.Left(dot) : spec;
+        CString fileName, folder;
+        ReadDialog(hook, &fileName, &folder);
+        const int dot = fileName.ReverseFind(L'.');
+        const CString title = dot >= 0 ? fileName.Left(dot) : fileName;
         if (folder != camera->m_strLastDialogFolder) {
             camera->m_strLastDialogFolder = folder;
             // Only the number the dialog proposed follows the folder; a name the user typed stays.
@@ -118,9 +118,9 @@ UINT_PTR RecordingSaveDialogHook(HWND hook, UINT message, WPARAM wParam, LPARAM 
         return 0;
     }
     if (notify->hdr.code == CDN_FILEOK) {
-        CString spec, folder;
-        ReadDialog(hook, &spec, &folder);
-        CString path = folder + spec;
+        CString fileName, folder;
+        ReadDialog(hook, &fileName, &folder);
+        CString path = folder + fileName;
         const DWORD max = g_dialogRecord ? g_dialogRecord->nMaxFile : kMaxPath;
         if (static_cast<DWORD>(path.GetLength()) >= max)
             path = path.Left(static_cast<int>(max) - 1);
