@@ -196,6 +196,7 @@ TEST_F(SlideShowTest, AColourChosenUnderTheArrowSwitchesToThePenThenSendsTheColo
         bar.ApplyPenColor();
         AdvanceAndPump(200, 200);
         AdvanceAndPump(200, 200);
+        ASSERT_TRUE(library_.WaitForCalls(before + 1));
         std::vector<ControlCall> calls = library_.Calls();
         ASSERT_EQ(calls.size(), before + 1);
         EXPECT_EQ(calls.back().command, 3);

@@ -2,6 +2,7 @@
 // slwshow, slwlang and keyboard, and show windows of a fake presentation program.
 #pragma once
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,8 +40,16 @@ public:
     {
         std::unique_lock<std::mutex> lock(mx);
         calls.push_back({command, pointerType, color});
+        cv.notify_all();
         cv.wait(lock, [&] { return !held; });
         return 1;
+    }
+    // Until the worker thread has made `count` calls (it runs in real time, not on the test's clock); false when
+    // it has not after a long while.
+    bool WaitForCalls(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mx);
+        return cv.wait_for(lock, std::chrono::seconds(30), [&] { return calls.size() >= count; });
     }
     std::vector<ControlCall> Calls()
     {
@@ -121,6 +130,7 @@ protected:
     }
     void TearDown() override
     {
+        library_.Release();  // a worker held by a failed test must not keep the bar from closing
         bar_.reset();
         if (show_)
             DestroyWindow(show_);
