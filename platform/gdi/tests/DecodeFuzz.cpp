@@ -15,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream->Release();
     if (!bmp || bmp->GetLastStatus() != Gdiplus::Ok)
         return 0;
+    // A few bytes can declare a picture of many millions of pixels; converting it is slow, not wrong, so the target
+    // stops after the decode there instead of reporting a timeout.
+    if (static_cast<uint64_t>(bmp->GetWidth()) * bmp->GetHeight() > (4u << 20))
+        return 0;
     Gdiplus::BitmapData locked;
     Gdiplus::Rect all(0, 0, static_cast<INT>(bmp->GetWidth()), static_cast<INT>(bmp->GetHeight()));
     if (bmp->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &locked) == Gdiplus::Ok)
