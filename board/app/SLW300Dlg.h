@@ -612,6 +612,20 @@ protected:
 
 private:
     void SetTopMost(CWnd& window);
+
+public:
+    // ---- background choice, modal camera, tool-box menu and full-screen capture (SLW300DlgBackground.cpp) ----
+    void ShowBackgroundDialog();
+    void ApplyBackgroundChoice(CWnd* dialog, int kind, DWORD color) override;
+    void ShowToolBoxMenu(int kind, int show) override;
+    // The camera window of the background choice, run modally; its picture becomes the page background.
+    void RunModalCamera(int purpose);
+    // Commands 131 and 132: the screen (or the whiteboard page) as a new whiteboard page.
+    void CaptureFullScreenPage();
+    // The background dialog while it runs (the relayout re-centres it).
+    CWnd* m_pBackgroundDialog = nullptr;
+    // Uses of the background dialog's 21 choices, in the order of its buttons.
+    UINT m_nBackgroundChoiceCounts[21] = {};
 };
 
 // The dialog's resources: template 102 and menu 151.

@@ -177,6 +177,12 @@ void CSLW300Dlg::DispatchToolCommand(COMMAND_DATA* command)
     case 50:
         HideSubPanels();
         break;
+    case 51:
+        guarded([&] {
+            if (screen.GetSafeHwnd())
+                screen.CopySelection();
+        });
+        break;
     case 52:
     case 53:
     case 54:
@@ -328,9 +334,24 @@ void CSLW300Dlg::DispatchToolCommand(COMMAND_DATA* command)
     case 130:
         guarded([&] { ShowOnScreenKeyboard(m_nScreen != 1); });
         break;
+    case 131:
+    case 132:
+        guarded([&] { CaptureFullScreenPage(); });
+        break;
     case 133:
     case 134:
         guarded([&] { PartialCapture(command); });
+        break;
+    case 135:
+        guarded([&] {
+            CountUsage(L"Func_Paste", CString(L"1"));
+            CDlgCanvas* target = m_nActiveCanvas == 1 && camera ? camera : &screen;
+            if (!target->GetSafeHwnd())
+                return;
+            target->Paste();
+            target->Invalidate(FALSE);
+            target->SetTimer(4, 100, nullptr);
+        });
         break;
     case 136:
         guarded([&] { ArmRightClick(device); });

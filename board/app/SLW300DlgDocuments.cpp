@@ -1428,8 +1428,19 @@ int CSLW300Dlg::RunDialogCommand(COMMAND_DATA* command)
         AskClearScreen();
         endBracket(false);
         break;
+    case 124:
+        closeCamera();
+        beginBracket();
+        // The dialog's choices are commands of their own (the picture file, the camera): the guard is let go.
+        EndCommand();
+        m_bFileOperation = 1;
+        ShowBackgroundDialog();
+        m_bFileOperation = 0;
+        endBracket(false);
+        framedToFront();
+        break;
     default:
-        // The camera, background and insert-image dialogs are opened by their own commands.
+        // The camera and insert-image dialogs are opened by their own commands.
         break;
     }
     return -1;

@@ -9,6 +9,7 @@
 
 #include <spawn.h>
 
+#include "board/app/DocumentRules.h"
 #include "board/app/SLW300App.h"
 #include "board/canvas/DlgThumbnail.h"
 #include "board/options/DlgOptMainSheet.h"
@@ -744,9 +745,16 @@ void CSLW300Dlg::ShowNotification(int kind, int action)
 
 BOOL CSLW300Dlg::IsCaptureAreaLargeEnough()
 {
+    // The area a capture frame may cover: the page as the whiteboard shows it, else the screen.
+    const CDlgCanvas& board = m_dlgWhiteboardCanvas;
     RECT area = GetScreenRect();
-    if (m_nMode == 2 && m_nScreen == 2)
-        GetWhiteboardPageRect(&area);
+    if (m_nMode == 2 && m_nScreen == 2) {
+        const RECT host = m_dlgWhiteboard.GetSafeHwnd() ? m_dlgWhiteboard.GetDrawingRect() : RECT{0, 0, 0, 0};
+        area = FitRectToAspectInset(host, board.m_pageWidth, board.m_pageHeight);
+    } else if (m_nMode == 2 && m_nScreen == 1 && m_dlgWhiteboardCanvas.GetSafeHwnd() &&
+               !m_dlgWhiteboardCanvas.IsActualSize()) {
+        area = LetterboxPageInto(area, board.m_pageWidth, board.m_pageHeight);
+    }
     return Width(area) >= 330 && Height(area) >= 330;
 }
 
@@ -1175,9 +1183,8 @@ void CSLW300Dlg::ActivateForeignWindow()
 
 void CSLW300Dlg::OpenCamera(int purpose, BOOL modal)
 {
-    (void)purpose;
     if (modal && m_nMode == 2) {
-        // The modal camera window of the background choice: not built in this program yet.
+        RunModalCamera(purpose);
         return;
     }
     if (!m_dlgCamera.GetSafeHwnd())
@@ -1189,6 +1196,7 @@ void CSLW300Dlg::OpenCamera(int purpose, BOOL modal)
     }
     HideMagnifierWindow();
     BringToForeground();
+    m_dlgCamera.m_nCaptureMode = 0;
     m_dlgCamera.m_pCaptureTarget = &m_dibCameraStill;
     // The adjustment panel talks to the window that is open now.
     m_dlgCamera.m_pAdjustment = &m_dlgCameraAdjustment;
