@@ -22,6 +22,7 @@
 #include "platform/window/Display.h"
 #include "platform/window/FileDialogs.h"
 #include "platform/window/MenuBar.h"
+#include "platform/window/Screen.h"
 #include "platform/window/Testing.h"
 
 namespace {
@@ -378,6 +379,7 @@ TEST_F(ModesBackgroundTest, ToolBoxMenusOpenAtTheirButtons)
 
 TEST_F(ModesBackgroundTest, SelectAreaAndMenu32826GreyBelow330Pixels)
 {
+    std::vector<std::vector<uint32_t>> items;  // the Select Area entry as drawn, per height
     for (int height : {329, 330}) {
         SCOPED_TRACE(height);
         if (m_dialog) {
@@ -397,6 +399,15 @@ TEST_F(ModesBackgroundTest, SelectAreaAndMenu32826GreyBelow330Pixels)
         ASSERT_TRUE(area && area->GetSafeHwnd());
         EXPECT_EQ(area->m_bDisabled, greyed ? 1 : 0);
         EXPECT_EQ(area->IsWindowEnabled(), !greyed);
+        wt::PumpMessages();
+        RECT item;
+        area->GetWindowRect(&item);
+        ASSERT_TRUE(platform::screen::WritePng(std::filesystem::path(SLW_TEST_OUTPUT_DIR) /
+                                               ("capture-menu-" + std::to_string(height) + ".png")));
+        items.emplace_back();
+        for (int y = item.top; y < item.bottom; y += 2)
+            for (int x = item.left; x < item.right; x += 2)
+                items.back().push_back(platform::screen::GetPixel(x, y));
         // The framed window's menu asks the same question.
         CDlgDrawingWindow& framed = d.m_dlgWhiteboard;
         ASSERT_NE(framed.GetSafeHwnd(), nullptr);
@@ -406,6 +417,8 @@ TEST_F(ModesBackgroundTest, SelectAreaAndMenu32826GreyBelow330Pixels)
         EXPECT_EQ((::GetMenuState(capture, 32826, MF_BYCOMMAND) & MF_GRAYED) != 0, greyed);
         EXPECT_EQ(::GetMenuState(capture, 32825, MF_BYCOMMAND) & MF_GRAYED, 0u);
     }
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_NE(items[0], items[1]) << "the greyed entry is drawn otherwise";
 }
 
 TEST_F(ModesBackgroundTest, FramedWhiteboardCaptureAreaIsThePageInItsDrawingArea)
