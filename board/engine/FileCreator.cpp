@@ -1,5 +1,6 @@
 #include "board/engine/FileCreator.h"
 
+#include "board/engine/KEXEngine.h"
 #include "board/engine/KEXLog.h"
 #include "platform/base/StrConv.h"
 
@@ -79,7 +80,7 @@ std::wstring CFileCreator::uniqueFileName(const std::wstring& folder, const std:
     // The last number handed out per folder and pattern on this thread: the creators of one conversion run one
     // after the other on it, so each goes on after the one before instead of probing from 1 again. A folder made
     // anew (the next conversion) no longer holds that file, and numbering starts over.
-    thread_local std::map<std::wstring, unsigned long long> lastNumber;
+    std::map<std::wstring, unsigned long long>& lastNumber = KEXThreadFileNumbers();
     const fs::path dir = WideToPath(folder);
     const std::wstring key = folder + L'\n' + pattern;
     unsigned long long n = 1;

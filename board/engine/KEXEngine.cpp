@@ -11,6 +11,7 @@
 #include <boost/log/core.hpp>
 #include <boost/thread/future.hpp>
 #include <boost/thread/thread.hpp>
+#include <condition_variable>
 #include <cwctype>
 #include <filesystem>
 #include <system_error>
@@ -49,7 +50,76 @@ template <class Body> void StartDetached(Body body)
     boost::thread(std::move(task)).detach();
 }
 
+// Requests run on one loader thread that stays between them. A new thread's heap starts empty and gives its
+// memory back when the thread ends, so every page a load touches would come fresh from the system each time; on
+// a busy machine that costs more than the conversion itself. A request that comes while the loader is busy gets
+// a detached thread of its own, as every request did before, so requests never wait for one another.
+class CLoaderThread {
+  public:
+    // Hands the task to the loader; false (the task untouched) when it is busy.
+    bool TryPost(boost::packaged_task<bool()>& task)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_busy) {
+            return false;
+        }
+        if (!m_started) {
+            boost::thread([this] { Run(); }).detach();
+            m_started = true;
+        }
+        m_task = std::move(task);
+        m_busy = true;
+        m_wake.notify_one();
+        return true;
+    }
+
+  private:
+    void Run()
+    {
+        for (;;) {
+            boost::packaged_task<bool()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_task.valid(); });
+                task = std::move(m_task);
+            }
+            task();
+            std::lock_guard lock(m_mutex);
+            m_busy = false;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    boost::packaged_task<bool()> m_task;
+    bool m_busy = false;
+    bool m_started = false;
+};
+
+// Never destroyed: the loader waits on it until the process ends.
+CLoaderThread& Loader()
+{
+    static CLoaderThread* loader = new CLoaderThread();
+    return *loader;
+}
+
+// Runs a read or write request on the loader thread, or on a new detached thread while the loader is busy.
+template <class Body> void StartRequest(Body body)
+{
+    boost::packaged_task<bool()> task(std::move(body));
+    boost::future<bool> dropped = task.get_future();
+    if (!Loader().TryPost(task)) {
+        boost::thread(std::move(task)).detach();
+    }
+}
+
 } // namespace
+
+std::map<std::wstring, unsigned long long>& KEXThreadFileNumbers()
+{
+    thread_local std::map<std::wstring, unsigned long long> numbers;
+    return numbers;
+}
 
 void KEXDisableLogging()
 {
@@ -139,7 +209,7 @@ void CKEXEngine::read()
             throw std::runtime_error("invalid dataPath");
         }
         // The task gets copies: it must not depend on this engine, which may go away while it runs.
-        StartDetached([src = readSrcPath, dataPath, pw = password] { return KEXReadTask(src, dataPath, pw); });
+        StartRequest([src = readSrcPath, dataPath, pw = password] { return KEXReadTask(src, dataPath, pw); });
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR("CKEXEngine::read", e);
         KEXNotifyResult(100, KEX_STATUS_FAILURE, KEXResultMap(), ToolsUserData());
@@ -159,7 +229,7 @@ void CKEXEngine::write()
         if (writeDstPath.empty()) {
             throw std::runtime_error("invalid writeDstPath");
         }
-        StartDetached([dataPath, dst = writeDstPath] { return KEXWriteTask(dataPath, dst); });
+        StartRequest([dataPath, dst = writeDstPath] { return KEXWriteTask(dataPath, dst); });
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR("CKEXEngine::write", e);
         KEXNotifyResult(100, KEX_STATUS_FAILURE, KEXResultMap(), ToolsUserData());
@@ -171,6 +241,7 @@ bool KEXReadTask(std::wstring readSrcPath, std::wstring dataPath, std::string pa
     bool ok = false;
     int status = KEX_STATUS_FAILURE;
     std::unique_ptr<CBaseConverter> converter;
+    KEXThreadFileNumbers().clear(); // the loader thread may have run conversions before
     try {
         converter = createConverter(KEXWide(KEXPath(readSrcPath).filename()));
         converter->readSrcPath = readSrcPath;
@@ -196,6 +267,7 @@ bool KEXWriteTask(std::wstring dataPath, std::wstring writeDstPath)
     bool ok = false;
     int status = KEX_STATUS_FAILURE;
     std::unique_ptr<CBaseConverter> converter;
+    KEXThreadFileNumbers().clear();
     try {
         converter = createConverter(KEXWide(KEXPath(writeDstPath).filename()));
         converter->writeSrcPath = dataPath;

@@ -5,6 +5,7 @@
 #include "board/engine/KEXTypes.h"
 
 #include <boost/filesystem/path.hpp>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,9 @@ std::unique_ptr<CBaseConverter> createConverter(const std::wstring& path);
 // Load and save bodies (run on the task thread); they return the pipeline's result and always notify.
 bool KEXReadTask(std::wstring readSrcPath, std::wstring dataPath, std::string password);
 bool KEXWriteTask(std::wstring dataPath, std::wstring writeDstPath);
+// The numbers file creators last handed out on this thread, per folder and pattern (CFileCreator::uniqueFileName).
+// Each read and write task starts with none, as on a thread of its own.
+std::map<std::wstring, unsigned long long>& KEXThreadFileNumbers();
 
 // Starts a notification thread that waits `delayMs` on the monotonic clock and then calls the result callback
 // of the process-wide platform services with (status, map, userData).

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -121,9 +122,15 @@ const std::wstring kXmlAttr = L"<xmlattr>";
 const std::wstring kXmlComment = L"<xmlcomment>";
 const std::wstring kXmlText = L"<xmltext>";
 
+// Where written text goes once `out` holds this much: the file gets it in pieces through one buffer, instead of
+// a buffer as large as the file.
+constexpr size_t kSpillBytes = 1 << 20;
+using Spill = std::function<void(std::string&)>;
+
 // One element with everything below it, exactly as the property-tree writer puts it without indentation (the
-// root, `top`, only through its children), written straight from the tree as UTF-8.
-void AppendElement(std::string& out, const std::wstring& key, const KEXTree& tree, bool top)
+// root, `top`, only through its children), written straight from the tree as UTF-8. `spill` empties `out` when
+// it has grown past kSpillBytes.
+void AppendElement(std::string& out, const std::wstring& key, const KEXTree& tree, bool top, const Spill& spill)
 {
     if (tree.data().empty() && tree.empty()) {
         if (!top) {
@@ -165,7 +172,10 @@ void AppendElement(std::string& out, const std::wstring& key, const KEXTree& tre
         } else if (name == kXmlText) {
             AppendEscaped(out, child.data());
         } else {
-            AppendElement(out, name, child, false);
+            AppendElement(out, name, child, false, spill);
+        }
+        if (out.size() >= kSpillBytes) {
+            spill(out);
         }
     }
     if (!top && !attributesOnly) {
@@ -185,7 +195,9 @@ bool ReadBytes(const boost::filesystem::path& path, std::string& bytes)
     boost::system::error_code ec;
     if (boost::filesystem::is_regular_file(path, ec)) {
         const boost::uintmax_t size = boost::filesystem::file_size(path, ec);
-        if (!ec && size > 0 && size < bytes.max_size()) {
+        if (!ec && size > 0 && size < bytes.max_size() - 1) {
+            // One more for the terminator the in-place parser appends.
+            bytes.reserve(static_cast<size_t>(size) + 1);
             bytes.resize(static_cast<size_t>(size));
             in.read(bytes.data(), static_cast<std::streamsize>(size));
             bytes.resize(static_cast<size_t>(in.gcount()));
@@ -195,6 +207,70 @@ bool ReadBytes(const boost::filesystem::path& path, std::string& bytes)
     // Whatever lies beyond the size first seen (or everything, for a file without one).
     bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+// True when parsing the UTF-8 bytes and widening each piece gives the tree that parsing the widened text gives.
+// What differs: a numeric character reference of 128 or more (the wide parser stores it as UTF-8 code units) or
+// with a non-ASCII character after its digits (the wide parser reads only a character's low byte there), and a
+// start that is not ASCII (the parsers skip different byte-order marks). Such text takes the wide path.
+bool ParsesAlikeAsBytes(const std::string& bytes)
+{
+    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) >= 0x80) {
+        return false;
+    }
+    namespace rx = boost::property_tree::detail::rapidxml;
+    const auto digit = [](char c) {
+        return rx::internal::lookup_tables<0>::lookup_digits[static_cast<unsigned char>(c)];
+    };
+    for (size_t at = bytes.find("&#"); at != std::string::npos; at = bytes.find("&#", at + 2)) {
+        // The parser's own reading: lower-case "x" for hexadecimal, any hexadecimal digit counted in either base.
+        size_t i = at + 2;
+        const bool hex = i < bytes.size() && bytes[i] == 'x';
+        i += hex ? 1 : 0;
+        unsigned long code = 0;
+        for (; i < bytes.size() && digit(bytes[i]) != 0xFF; ++i) {
+            code = code * (hex ? 16 : 10) + digit(bytes[i]);
+            if (code >= 0x80) {
+                return false;
+            }
+        }
+        if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// read_xml_node of the property tree for a tree of UTF-8 pieces: the same nodes, each name and text widened.
+void ReadWidenedNode(boost::property_tree::detail::rapidxml::xml_node<char>* node, KEXTree& tree)
+{
+    namespace rx = boost::property_tree::detail::rapidxml;
+    switch (node->type()) {
+    case rx::node_element: {
+        KEXTree& element = tree.push_back(std::make_pair(Utf8ToWide(node->name()), KEXTree()))->second;
+        if (node->first_attribute()) {
+            KEXTree& attributes = element.push_back(std::make_pair(kXmlAttr, KEXTree()))->second;
+            for (rx::xml_attribute<char>* a = node->first_attribute(); a; a = a->next_attribute()) {
+                attributes.push_back(std::make_pair(Utf8ToWide(a->name()), KEXTree()))->second.data() =
+                    Utf8ToWide(std::string_view(a->value(), a->value_size()));
+            }
+        }
+        for (rx::xml_node<char>* child = node->first_node(); child; child = child->next_sibling()) {
+            ReadWidenedNode(child, element);
+        }
+        break;
+    }
+    case rx::node_data:
+    case rx::node_cdata:
+        tree.data() += Utf8ToWide(std::string_view(node->value(), node->value_size()));
+        break;
+    case rx::node_comment:
+        tree.push_back(std::make_pair(kXmlComment,
+                                      KEXTree(Utf8ToWide(std::string_view(node->value(), node->value_size())))));
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -225,11 +301,29 @@ void ReadXmlText(std::string bytes, KEXTree& tree)
     if (NestsDeeperThan(bytes, kMaxXmlFileNesting)) {
         throw std::runtime_error("xml file error");
     }
+    namespace rx = boost::property_tree::detail::rapidxml;
+    if (ParsesAlikeAsBytes(bytes)) {
+        // Parsed as UTF-8 in place, each name and text widened on its own: a wide copy of the whole document
+        // would be four times its size in fresh memory.
+        bytes.push_back('\0');
+        try {
+            rx::xml_document<char> document;
+            document.parse<rx::parse_comment_nodes>(bytes.data());
+            KEXTree parsed;
+            for (rx::xml_node<char>* child = document.first_node(); child; child = child->next_sibling()) {
+                ReadWidenedNode(child, parsed);
+            }
+            tree.swap(parsed);
+        } catch (rx::parse_error& e) {
+            const long line = static_cast<long>(std::count(bytes.data(), e.where<char>(), '\n') + 1);
+            throw boost::property_tree::xml_parser::xml_parser_error(e.what(), std::string(), line);
+        }
+        return;
+    }
     // read_xml's own steps on the text in place: its stream form would copy the whole document twice more, once
     // into the stream and once again character by character.
     std::wstring text = Utf8ToWide(bytes);
     std::string().swap(bytes);
-    namespace rx = boost::property_tree::detail::rapidxml;
     try {
         rx::xml_document<wchar_t> document;
         document.parse<rx::parse_comment_nodes>(text.data());
@@ -246,13 +340,21 @@ void ReadXmlText(std::string bytes, KEXTree& tree)
 
 void WriteXmlFile(const boost::filesystem::path& path, const KEXTree& tree)
 {
-    std::string bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-    bytes.reserve(1 << 16);
-    AppendElement(bytes, std::wstring(), tree, true);
     std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
     // Test seam: a write that meets a full disk stops half-way.
     const bool shortWrite = platform::fault::ShouldFail("write-xml-file");
-    out.write(bytes.data(), static_cast<std::streamsize>(shortWrite ? bytes.size() / 2 : bytes.size()));
+    bool stopped = false;
+    const Spill spill = [&](std::string& bytes) {
+        if (!stopped) {
+            out.write(bytes.data(), static_cast<std::streamsize>(shortWrite ? bytes.size() / 2 : bytes.size()));
+            stopped = shortWrite || !out;
+        }
+        bytes.clear();
+    };
+    std::string bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    bytes.reserve(kSpillBytes + (1 << 16));
+    AppendElement(bytes, std::wstring(), tree, true, spill);
+    spill(bytes);
     out.close();
     if (!out || shortWrite) {
         throw std::runtime_error("cannot write " + path.string());

@@ -238,6 +238,44 @@ TEST(XmlFile, NestingDeeperThanTheLimitIsRefusedBeforeParsing)
     RemoveTreeNoFollow(dir);
 }
 
+// Files are parsed as UTF-8 with each piece widened; the tree is the one the property tree's own reader gives for
+// the widened text, its quirks included (numeric references of 128 and more come out as UTF-8 code units).
+TEST(XmlFile, ReadTreesAreThoseOfThePropertyTreeReader)
+{
+    const std::string rows[] = {
+        "<?xml version=\"1.0\"?><slw a=\"1\" b=\"x &lt;&amp;&gt; &quot;y&quot;\"><p>t<q/>u</p><!-- c --></slw>",
+        "<Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xE6\x97\xA5=\"\xE6\x9C\xAC \xF0\x9F\x98\x80\">Gr\xC3\xBC\xC3\x9F\xC3\xA9</Gr\xC3\xBC\xC3\x9F\xC3\xA9>",
+        "<a x=\"&#65;&#x42;&#32;\">&#67;<![CDATA[<b>&#68;]]></a>",
+        "<a x=\"&#233;\">&#x65E5;&#x1F600;</a>", // the wide reader's own way with these
+        "<a>&#1\xC4\xB1;</a>",                   // a character after the digits: the wide reader reads its low byte
+        "<a x=\"\xC3\">\xFF\xC3<b/>\xE6\x97</a>",  // bytes that are no UTF-8
+        "\xEF\xBB\xBF<a/>",
+        "\xEF\xBB\xBF\xEF\xBB\xBF<a/>",            // a second byte-order mark
+        "\xC3\xA9<a/>",
+        "<a><b></a>",
+        "<a>&#x110000;</a>",
+        "<a>\n\n<b x=\"1\" x=\"2\"/></a>",
+    };
+    for (const std::string& row : rows) {
+        KEXTree expected, read;
+        std::string expectedError, readError;
+        try {
+            // Without the byte-order mark, which the file reader drops first.
+            std::wistringstream in(Utf8ToWide(row.compare(0, 3, "\xEF\xBB\xBF") == 0 ? row.substr(3) : row));
+            boost::property_tree::read_xml(in, expected);
+        } catch (const boost::property_tree::xml_parser_error& e) {
+            expectedError = e.message() + " " + std::to_string(e.line());
+        }
+        try {
+            ReadXmlText(row, read);
+        } catch (const boost::property_tree::xml_parser_error& e) {
+            readError = e.message() + " " + std::to_string(e.line());
+        }
+        EXPECT_EQ(readError, expectedError) << row;
+        EXPECT_TRUE(read == expected) << row;
+    }
+}
+
 TEST(XmlFile, WrittenFilesHoldExactlyWhatThePropertyTreeWriterGives)
 {
     const auto dir = MakePrivateTempDir("xmlfile");

@@ -44,8 +44,16 @@ bool CCFFPolyLineReader::convertToNative()
         // The list is read in place: a stroke's points are the bulk of a page.
         static const std::wstring kNone;
         const auto points = svgAttributes.find(L"points");
-        out[L"points"] =
+        std::wstring list =
             transformedPointList(svgAttribute(L"transform"), points == svgAttributes.end() ? kNone : points->second);
+        if (takeSourceTexts && points != svgAttributes.end() && list.size() <= points->second.capacity()) {
+            // The source list is read no more: its buffer takes the result, so the converted lists of a document
+            // need no memory of their own (fresh memory is slow to come by on a loader thread).
+            points->second.assign(list);
+            out[L"points"] = std::move(points->second);
+        } else {
+            out[L"points"] = std::move(list);
+        }
         m_attributes.swap(out);
         m_elementName = L"slw:polyline";
         KEX_TRACE_ENDED(Method("CCFFPolyLineReader", "convertToNative"), true);

@@ -334,14 +334,15 @@ KEXAttributeMap CKWFPathReader::parseStyle(const KEXTree& element)
 
 KEXAttributeMap CKWFPathReader::countPathCommands(const KEXTree& element)
 {
-    const boost::optional<std::wstring> d = element.get_optional<std::wstring>(KEXTree::path_type(kAttr + L".d", L'.'));
+    const auto d = element.get_child_optional(KEXTree::path_type(kAttr + L".d", L'.'));
     if (!d) {
         return {};
     }
-    std::wstring text = *d;
+    // Counted where it is: "d" holds every point of a stroke.
+    std::wstring_view text = d->data();
     const long numZ = std::count(text.begin(), text.end(), L'Z');
     if (numZ > 0) {
-        text.erase(text.find(L'Z'));
+        text = text.substr(0, text.find(L'Z'));
     }
     const long numM = std::count(text.begin(), text.end(), L'M');
     const long numL = std::count(text.begin(), text.end(), L'L');
@@ -355,24 +356,36 @@ KEXAttributeMap CKWFPathReader::countPathCommands(const KEXTree& element)
 
 KWFTextList CKWFPathReader::parsePathData(const KEXTree& element)
 {
+    // Read in place, a text made only for each coordinate kept: "d" holds every point of a stroke.
+    const auto d = element.get_child_optional(KEXTree::path_type(kAttr + L".d", L'.'));
+    const std::wstring_view text = d ? std::wstring_view(d->data()) : std::wstring_view();
     KWFTextList result;
-    for (const std::wstring& piece : splitString(Attribute(element, L"d"), L" ")) {
-        if (piece.empty() || piece == L"M" || piece == L"L" || piece == L"C") {
-            continue;
-        }
+    for (size_t pos = 0;;) {
+        const size_t blank = std::min(text.find(L' ', pos), text.size());
+        const std::wstring_view piece = text.substr(pos, blank - pos);
         if (piece == L"Z") {
             break;
         }
-        std::wstring rest = piece;
-        for (const wchar_t c : {L'.', L'-', L'e'}) {
-            const size_t at = rest.find(c);
-            if (at != std::wstring::npos) {
-                rest.erase(at, 1);
+        if (!piece.empty() && piece != L"M" && piece != L"L" && piece != L"C") {
+            // Digits only, once the first ".", "-" and "e" are taken out.
+            bool dot = false, minus = false, e = false, number = true;
+            for (const wchar_t c : piece) {
+                bool* seen = c == L'.' ? &dot : c == L'-' ? &minus : c == L'e' ? &e : nullptr;
+                if (seen && !*seen) {
+                    *seen = true;
+                } else if (c < L'0' || c > L'9') {
+                    number = false;
+                    break;
+                }
+            }
+            if (number) {
+                result.emplace_back(piece);
             }
         }
-        if (std::all_of(rest.begin(), rest.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
-            result.push_back(piece);
+        if (blank >= text.size()) {
+            break;
         }
+        pos = blank + 1;
     }
     return result;
 }
@@ -439,15 +452,21 @@ bool CKWFPolyLine::convertToNative()
     const std::wstring stroke = style[L"stroke"];
     const std::wstring strokeOpacity = style[L"stroke-opacity"];
     const std::wstring strokeWidth = style[L"stroke-width"];
-    const KWFTextList points = TransformedCoordinates(*this);
-    m_attributes[L"points"] = joinWithComma(points);
+    // The list goes straight into its one text: a stroke has hundreds of coordinates.
+    KEXAttributeMap centre = CentreOf(boundingBoxOfPoints(pathData));
+    KEXAttributeMap box;
+    std::exception_ptr unreadable;
+    m_attributes[L"points"] = transformPointsJoined(transform, centre, pathData, box, unreadable);
     m_attributes[L"stroke"] = colorOrNone(stroke, strokeOpacity);
     m_attributes[L"stroke-width"] = scaledLength(strokeWidth, documentScale());
     m_attributes[L"transform"] = matrixToRotate(transform);
     m_attributes[L"infinity"] = L"0";
     m_attributes[L"isNative"] = L"1";
     m_elementName = L"slw:polyline";
-    setBounds(boundingBoxOfPoints(points));
+    if (unreadable) {
+        std::rethrow_exception(unreadable);
+    }
+    setBounds(box);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -51,18 +52,20 @@ std::wstring ChannelText(double value, double divisor)
 
 } // namespace
 
-KEXAttributeMap boundingBoxOfPoints(const KWFTextList& coordinates)
-{
+namespace {
+
+// The running box of boundingBoxOfPoints, fed one pair at a time.
+struct SingleBox {
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
     bool first = true;
-    for (size_t i = 1; i < coordinates.size(); i += 2) {
-        const float x = ReadSingle(coordinates[i - 1]);
-        const float y = ReadSingle(coordinates[i]);
+
+    void Add(float x, float y)
+    {
         if (first) {
             minX = maxX = x;
             minY = maxY = y;
             first = false;
-            continue;
+            return;
         }
         if (x < minX) {
             minX = x;
@@ -75,12 +78,29 @@ KEXAttributeMap boundingBoxOfPoints(const KWFTextList& coordinates)
             maxY = std::max(maxY, y);
         }
     }
-    const float width = maxX - minX;
-    const float height = maxY - minY;
-    return {{L"x", SinglePrecisionText(minX)},
-            {L"y", SinglePrecisionText(minY)},
-            {L"width", SinglePrecisionText(width)},
-            {L"height", SinglePrecisionText(height)}};
+
+    KEXAttributeMap Texts() const
+    {
+        const float width = maxX - minX;
+        const float height = maxY - minY;
+        return {{L"x", SinglePrecisionText(minX)},
+                {L"y", SinglePrecisionText(minY)},
+                {L"width", SinglePrecisionText(width)},
+                {L"height", SinglePrecisionText(height)}};
+    }
+};
+
+} // namespace
+
+KEXAttributeMap boundingBoxOfPoints(const KWFTextList& coordinates)
+{
+    SingleBox box;
+    for (size_t i = 1; i < coordinates.size(); i += 2) {
+        const float x = ReadSingle(coordinates[i - 1]);
+        const float y = ReadSingle(coordinates[i]);
+        box.Add(x, y);
+    }
+    return box.Texts();
 }
 
 KWFTextList parseMatrix(const std::wstring& transform)
@@ -194,6 +214,56 @@ KWFTextList transformPoints(const std::wstring& matrix, KEXAttributeMap& anchor,
     }
     translatePoints(p.tx, p.ty, result);
     return result;
+}
+
+std::wstring transformPointsJoined(const std::wstring& matrix, KEXAttributeMap& anchor,
+                                   const KWFTextList& coordinates, KEXAttributeMap& box, std::exception_ptr& unreadable)
+{
+    const Placement p = PlacementOf(matrix, anchor);
+    // Each step as translatePoints and scalePoints take it: the number read back from its "%f" text.
+    std::wstring text;
+    const auto rounded = [&text](double value) {
+        text.clear();
+        KEXAppendNumberText(text, value);
+        return KEXReadLenient(text);
+    };
+    std::wstring joined;
+    joined.reserve(coordinates.size() * 12);
+    SingleBox singles;
+    unreadable = nullptr;
+    const size_t paired = coordinates.size() & ~size_t(1);
+    float x = 0;
+    for (size_t i = 0; i < coordinates.size(); ++i) {
+        const bool isX = i % 2 == 0;
+        double value = KEXReadLenient(coordinates[i]);
+        if (p.rotated) {
+            value = rounded(value + (isX ? -p.ax : -p.ay));
+        }
+        if (p.scaled) {
+            value = rounded(value * (isX ? p.sx : p.sy));
+        }
+        text.clear();
+        KEXAppendNumberText(text, value + (isX ? p.tx : p.ty));
+        if (i) {
+            joined += L',';
+        }
+        joined += text;
+        // The box of the result as boundingBoxOfPoints reads it, its first failing read kept for the caller.
+        if (i < paired && !unreadable) {
+            try {
+                const float single = ReadSingle(text);
+                if (isX) {
+                    x = single;
+                } else {
+                    singles.Add(x, single);
+                }
+            } catch (...) {
+                unreadable = std::current_exception();
+            }
+        }
+    }
+    box = unreadable ? KEXAttributeMap() : singles.Texts();
+    return joined;
 }
 
 void transformRect(const std::wstring& matrix, KEXAttributeMap& anchor, KEXAttributeMap& rect)

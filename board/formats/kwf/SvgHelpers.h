@@ -5,6 +5,7 @@
 
 #include "board/engine/KEXTypes.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ std::wstring matrixToRotate(const std::wstring& matrix);
 // The matrix's scale and move applied to the coordinates, its rotation left to matrixToRotate: a turning matrix
 // re-anchors the points about `anchor` ("x", "y"; missing keys are added empty and read as 0).
 KWFTextList transformPoints(const std::wstring& matrix, KEXAttributeMap& anchor, const KWFTextList& coordinates);
+// joinWithComma(transformPoints(...)) without a text per coordinate, with boundingBoxOfPoints of that result in
+// `box`; when that would throw, `box` is empty and `unreadable` holds what it would throw.
+std::wstring transformPointsJoined(const std::wstring& matrix, KEXAttributeMap& anchor,
+                                   const KWFTextList& coordinates, KEXAttributeMap& box, std::exception_ptr& unreadable);
 // The same for a rectangle map, changed in place.
 void transformRect(const std::wstring& matrix, KEXAttributeMap& anchor, KEXAttributeMap& rect);
 // Turns the points back by the matrix's angle about the anchor.

@@ -122,6 +122,46 @@ TEST(KwfSvgHelpers, PointsAndRectanglesFollowTheMatrixWithoutTurning)
     EXPECT_EQ(rect, Rect(L"-30.000000", L"10.000000", L"10.000000", L"10.000000"));
 }
 
+// The one-pass form that strokes use gives exactly the list form's text and box: every step's "%f" rounding, the
+// anchor's added keys, and the box's first failing read.
+TEST(KwfSvgHelpers, JoinedPointsMatchTheListForm)
+{
+    struct Row {
+        const wchar_t* matrix;
+        KWFTextList points;
+    };
+    const Row rows[] = {
+        {L"", L({L"1", L"2.5", L"-3.25", L"4e1"})},
+        {L"matrix(1,0,0,1,10.3333333,-20)", L({L"0", L"0", L"5.1234567", L"5"})},
+        {L"matrix(0,1,-1,0,100,0)", L({L"10", L"10", L"20.0000004", L"10"})},
+        {L"matrix(2,0,0,3,1,1)", L({L"0.1234565", L"0.3333333", L"7"})}, // an unpaired x is moved, never boxed
+        {L"matrix(1.4142,1.4142,-1.4142,1.4142,5,5)", L({L"1.5", L"2.5", L"100.25", L"-7.75"})},
+        {L"matrix(-1,0,0,1,0,0)", L({L"3", L"4"})},
+        {L"translate(7)", L({L".", L"-", L"1e", L"12"})},
+        {L"", {}},
+        {L"", L({L"1e400", L"1"})},         // inf: the box cannot read it back
+        {L"matrix(1,0,0,1,0,0)", L({L"1", L"1e39"})}, // beyond single precision
+    };
+    for (const Row& row : rows) {
+        KEXAttributeMap listAnchor{{L"x", L"10"}}, joinedAnchor = listAnchor;
+        const KWFTextList list = transformPoints(row.matrix, listAnchor, row.points);
+        const std::string listError = WhatOf([&] { boundingBoxOfPoints(list); });
+        KEXAttributeMap box;
+        std::exception_ptr unreadable;
+        const std::wstring joined = transformPointsJoined(row.matrix, joinedAnchor, row.points, box, unreadable);
+        EXPECT_EQ(joined, joinWithComma(list)) << row.matrix;
+        EXPECT_EQ(joinedAnchor, listAnchor) << row.matrix;
+        if (listError.empty()) {
+            EXPECT_FALSE(unreadable) << row.matrix;
+            EXPECT_EQ(box, boundingBoxOfPoints(list)) << row.matrix;
+        } else {
+            ASSERT_TRUE(unreadable) << row.matrix;
+            EXPECT_EQ(WhatOf([&] { std::rethrow_exception(unreadable); }), listError) << row.matrix;
+            EXPECT_TRUE(box.empty());
+        }
+    }
+}
+
 TEST(KwfSvgHelpers, UnrotatingDropsAnUnpairedXWhileTranslatingKeepsIt)
 {
     KEXAttributeMap anchor{{L"x", L"0"}, {L"y", L"0"}};
