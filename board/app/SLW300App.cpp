@@ -210,6 +210,7 @@ BOOL CSLW300App::InitInstance()
         CSLW300Dlg dialog(context);
         m_pDialog = &dialog;
         m_pMainWnd = &dialog;
+        dialog.m_nMediaPlayerVersion = m_nMediaPlayerVersion;
         CenterWindowOnToolBoxMonitor = [&dialog](HWND w) { return dialog.CenterWindowOnToolBoxMonitor(w); };
         m_instance.SetTarget(nullptr);
         dialog.m_pfnOpenWithShell = [this](const CString& p) { return OpenWithShell(p); };

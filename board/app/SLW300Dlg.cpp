@@ -519,6 +519,14 @@ void CSLW300Dlg::CreatePanels()
     m_dlgCamera.m_pToolbar = &m_dlgCameraToolbar;
     m_dlgCameraAdjustment.Create(IDD_LAYERED_PANEL, &m_dlgCamera);
     m_dlgCamera.m_pAdjustment = &m_dlgCameraAdjustment;
+    // The camera window's commands come back here (414 the still image, 119 the picture for the page).
+    m_dlgCameraToolbar.m_pfnCommand = &CDlgCamera::PanelCommandCallback;
+    m_dlgCameraToolbar.m_pCommandContext = &m_dlgCamera;
+    BindCameraAdjustment(&m_dlgCamera);
+    m_dlgCamera.m_pfnCommand = &CSLW300Dlg::PanelCommandCallback;
+    m_dlgCamera.m_pCommandContext = this;
+    m_dlgCamera.m_hTouchTarget = m_hWnd;
+    m_dlgCamera.m_pCaptureTarget = &m_dibCameraStill;
     m_dlgNotify.Create(IDD_LAYERED_PANEL, &m_dlgCameraCanvas);
     m_dlgNotify.ShowWindow(SW_HIDE);
     m_dlgToolBoxMenu.Create(IDD_LAYERED_PANEL, &m_dlgCameraCanvas);

@@ -12,6 +12,7 @@
 #include "board/app/MgrDeviceInput.h"
 #include "board/camera/CameraPanels.h"
 #include "board/camera/DlgCamera.h"
+#include "board/canvas/CameraCanvasLink.h"
 #include "board/canvas/DlgCanvas.h"
 #include "board/canvas/DlgCaptureRange.h"
 #include "board/canvas/DlgDrawingBars.h"
@@ -311,7 +312,7 @@ public:
     CWnd* GetFileDialogOwner();
     // Seams: the modal check message, the camera still image of command 414, the usage statistics, the notices.
     virtual INT_PTR RunCheckMessage(CDlgDrawingCheckMsg& dialog);
-    virtual CDIB* GetCameraStillImage() { return nullptr; }
+    virtual CDIB* GetCameraStillImage() { return m_dibCameraStill.m_pBits ? &m_dibCameraStill : nullptr; }
     virtual void CountUsage(LPCWSTR name, const CString& value) { (void)name, (void)value; }
     struct CaptureState {
         ToolWindowState tools;
@@ -626,6 +627,36 @@ public:
     CWnd* m_pBackgroundDialog = nullptr;
     // Uses of the background dialog's 21 choices, in the order of its buttons.
     UINT m_nBackgroundChoiceCounts[21] = {};
+    // ---- the camera window's commands, still image and recording: what they ask of the main dialog ----
+    ICameraCanvas* GetCameraDrawingCanvas() override;
+    void EndScreenCanvasEditing() override;
+    void ShowRememberedPanels() override;
+    int GetMediaPlayerMajorVersion() const override { return m_nMediaPlayerVersion; }
+    INT_PTR ShowRecordingCheckMessage(HWND owner, int kind, const CString& text) override;
+    void ClearScreenCanvasSelection() override;
+    void SetModeValue(int mode) override { m_nMode = mode; }
+    void SetMouseStateValue(int state) override { m_nMouseState = state; }
+    int GetPanTiltCursor() const override { return m_bPanTiltCursor; }
+    void SetPanTiltCursor(int on) override { m_bPanTiltCursor = on; }
+    CWnd* GetDesktopCanvasWindow() override;
+    void StartPointerTimer() override;
+    int GetStillSaveResult() const override { return m_nCameraStillResult; }
+    void SetStillSaveResult(int result) override { m_nCameraStillResult = result; }
+    CWnd* GetWhiteboardTitleBar() override;
+    CWnd* GetSlideShowBarWindow() override;
+    void SetRememberedPanels(int bits) override { m_nRememberedPanels = bits; }
+    void CountCameraCommand(int command) override;
+    void SetUsageCameraName(const CString& name) override { m_strUsageCameraName = name; }
+    // Set by the application from the player version it read at start-up.
+    int m_nMediaPlayerVersion = 10;
+    int m_bPanTiltCursor = 0;
+    int m_nRememberedPanels = 0;
+    // The camera's usage counters (recordings, time-lapse recordings, pictures used) and the camera's name.
+    int m_nCameraRecordCount = 0;
+    int m_nCameraTimeLapseCount = 0;
+    int m_nCameraUseImageCount = 0;
+    CString m_strUsageCameraName;
+    std::unique_ptr<CCameraCanvasLink> m_pCameraCanvasLink;
 };
 
 // The dialog's resources: template 102 and menu 151.

@@ -303,8 +303,9 @@ void CSLW300Dlg::DispatchToolCommand(COMMAND_DATA* command)
             if (m_nMode == 2 && m_bWhiteboardCameraOpen)
                 return;
             if (m_dlgWhiteboardCanvas.GetSafeHwnd() && m_dibCameraStill.m_pBits) {
-                m_dlgWhiteboardCanvas.InsertImage(-1, &m_dibCameraStill);
-                m_dibCameraStill.Release();
+                // The picture is released only once the page holds its copy.
+                if (m_dlgWhiteboardCanvas.InsertImage(m_dlgWhiteboardCanvas.m_pages.m_nCurrent, &m_dibCameraStill))
+                    m_dibCameraStill.Release();
             }
             if (m_nMode != 2)
                 EnterWhiteboardMode(0, IsSlideShowRunningNow() ? 0 : -1, 0, 0);

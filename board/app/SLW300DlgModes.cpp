@@ -391,6 +391,7 @@ void CSLW300Dlg::ShowPointerOf(int device)
 void CSLW300Dlg::HideSystemCursor(int device)
 {
     m_nMouseState = 0;
+    m_bPanTiltCursor = 0;
     m_nMouseStateOverTool = 0;
     UpdateDeviceCursors();
     if (m_nMouseState) {

@@ -180,7 +180,20 @@ void CDlgCamera::OnPreviewStartTimer()
         return;
     }
     TearDownPreviewGraph();
-    // The sound notice belongs to the main dialog's check messages, which the main dialog does not offer yet.
+    // A newly chosen camera that records no sound says so once, through the main dialog's check message (which
+    // the user can switch off); the toolbar takes no command meanwhile.
+    if (m_bAudioNotice) {
+        IMainDialogServices* main = GetMainDialog();
+        if (main && m_pToolbar && m_pToolbar->m_hWnd) {
+            m_pToolbar->EnableWindow(FALSE);
+            CWnd* canvas = m_pCanvas ? m_pCanvas->GetWindow() : nullptr;
+            main->ShowRecordingCheckMessage(canvas && canvas->m_hWnd ? canvas->m_hWnd : m_hWnd, 4, CString());
+            if (m_pToolbar && m_pToolbar->m_hWnd)
+                m_pToolbar->EnableWindow(TRUE);
+            if (m_bPreviewRunning)
+                return;
+        }
+    }
     m_bAudioNotice = 0;
     BuildPreviewGraph();
     if (!m_bPreviewRunning) {

@@ -190,6 +190,8 @@ class CDlgCamera : public CDialog {
     void EnterFullScreen();
     void LeaveFullScreen();
     BOOL PreTranslateMessage(MSG* msg) override;
+    // The enlarge-area tool's mouse over the transparent canvas in Pan/Tilt; FALSE when the tool is not in use.
+    BOOL RouteEnlargeArea(UINT message, POINT screen);
     void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
     void OnLButtonDown(UINT flags, POINT point) override;
     void OnRButtonDown(UINT flags, POINT point) override;
@@ -219,6 +221,8 @@ class CDlgCamera : public CDialog {
     UINT m_nLastHitTest = 0;
     int m_bCaptured = 0;
     int m_bPanDrag = 0;
+    // An enlarge-area stroke routed to the canvas is in progress.
+    int m_bAreaStroke = 0;
     POINT m_ptPanAnchor{0, 0};
     POINT m_ptPanStart{0, 0};
     int m_bMagnifierHiddenByMinimise = 0;

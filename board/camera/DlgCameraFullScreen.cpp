@@ -4,6 +4,7 @@
 #include "board/camera/DlgCamera.h"
 
 #include "board/panels/CameraCanvas.h"
+#include "board/panels/DeviceInfo.h"
 #include "board/panels/MainDialogServices.h"
 #include "filters/orbiscale/Orbiscale.h"
 #include "platform/media/CameraControls.h"
@@ -204,6 +205,54 @@ void CDlgCamera::OnSysCommand(UINT id, LPARAM lParam)
     CDialog::OnSysCommand(id, lParam);
 }
 
+BOOL CDlgCamera::RouteEnlargeArea(UINT message, POINT p)
+{
+    IMainDialogServices* main = GetMainDialog();
+    CWnd* canvas = m_pCanvas ? m_pCanvas->GetWindow() : nullptr;
+    CMouseInfo* first = main ? main->GetDeviceInfo(0) : nullptr;
+    if (m_nDrawingMode != 0 || !canvas || !canvas->m_hWnd || !first || first->m_penCurrent.nKind != kToolCameraDrawing)
+        return FALSE;
+    // The canvas lets the pointer through in Pan/Tilt, so the area the tool drags is handed to it here, as the
+    // first device's, with the device's own pointer mark instead of the system cursor.
+    RECT area{0, 0, 0, 0};
+    canvas->GetWindowRect(&area);
+    const BOOL inside = ::PtInRect(&area, p);
+    HWND pointer = main->GetDevicePointerWindow(0);
+    if (inside) {
+        while (::ShowCursor(FALSE) >= -10) {
+        }
+        main->MoveDevicePointer(0, p, FALSE);
+        main->UpdateDevicePointerShape(0);
+        if (pointer && !::IsWindowVisible(pointer) &&
+            (!first->m_isTouch || first->m_penCurrent.nKind == 9 || main->GetScreenKind() == 2))
+            ::ShowWindow(pointer, SW_SHOWNOACTIVATE);
+        m_bCaptured = 1;
+        SetCapture();
+    } else if (m_pCanvas->IsStrokeInProgress(0)) {
+        main->MoveDevicePointer(0, p, FALSE);
+    } else if (m_bCaptured) {
+        m_bCaptured = 0;
+        ::ReleaseCapture();
+        while (::ShowCursor(TRUE) < 0) {
+        }
+        if (pointer)
+            ::ShowWindow(pointer, SW_HIDE);
+    }
+    POINT client = p;
+    canvas->ScreenToClient(&client);
+    if ((message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) && inside) {
+        m_bAreaStroke = 1;
+        m_pCanvas->BeginStroke(0, client);
+    } else if (message == WM_LBUTTONUP) {
+        if (m_bAreaStroke)
+            m_pCanvas->EndStroke(0, client);
+        m_bAreaStroke = 0;
+    } else if (message == WM_MOUSEMOVE && m_bAreaStroke) {
+        m_pCanvas->ContinueStroke(0, client);
+    }
+    return TRUE;
+}
+
 BOOL CDlgCamera::PreTranslateMessage(MSG* msg)
 {
     const UINT message = msg->message;
@@ -213,6 +262,8 @@ BOOL CDlgCamera::PreTranslateMessage(MSG* msg)
     if (mouse && main && m_hWnd && (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
         POINT p{0, 0};
         ::GetCursorPos(&p);
+        if (RouteEnlargeArea(message, p))
+            return CDialog::PreTranslateMessage(msg);
         RECT view{0, 0, 0, 0};
         m_view.GetWindowRect(&view);
         bool onPicture = false;

@@ -41,4 +41,10 @@ public:
         (void)target;
         (void)viewScale;
     }
+    // Strokes the camera window routes to the canvas while the canvas lets the pointer through (the enlarge-area
+    // tool in Pan/Tilt): a point in the canvas's client coordinates.
+    virtual void BeginStroke(int device, POINT point) { (void)device, (void)point; }
+    virtual void ContinueStroke(int device, POINT point) { (void)device, (void)point; }
+    virtual void EndStroke(int device, POINT point) { (void)device, (void)point; }
+    virtual BOOL IsStrokeInProgress(int device) const { (void)device; return FALSE; }
 };

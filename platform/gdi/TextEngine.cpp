@@ -195,3 +195,11 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 {
     return "leak:libfontconfig.so\n";
 }
+
+// pango initialises fontconfig on a thread of its own while the interface thread lists the families; fontconfig
+// publishes its configuration with atomic operations that the thread checker cannot see in the uninstrumented
+// library, so it would report every first text drawing. Only accesses inside fontconfig are excused.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions()
+{
+    return "race:libfontconfig.so\n";
+}

@@ -37,6 +37,25 @@ class CFakeCameraCanvas : public ICameraCanvas {
     void SetTakesInput(BOOL takes) override { m_takesInput = takes; }
     // Fills each stroke's page rectangle, scaled, with its colour premultiplied by its alpha.
     void RenderPage(CDIB* target, float viewScale) override;
+    // Routed strokes, logged with the device and the client point.
+    void BeginStroke(int device, POINT point) override
+    {
+        m_calls.push_back(StrokeCall("BeginStroke", device, point));
+        m_strokeDevice = device;
+    }
+    void ContinueStroke(int device, POINT point) override { m_calls.push_back(StrokeCall("ContinueStroke", device, point)); }
+    void EndStroke(int device, POINT point) override
+    {
+        m_calls.push_back(StrokeCall("EndStroke", device, point));
+        m_strokeDevice = -1;
+    }
+    BOOL IsStrokeInProgress(int device) const override { return device >= 0 && device == m_strokeDevice; }
+    static std::string StrokeCall(const char* name, int device, POINT point)
+    {
+        return std::string(name) + " " + std::to_string(device) + " " + std::to_string(point.x) + "," +
+               std::to_string(point.y);
+    }
+    int m_strokeDevice = -1;
 
     // A stroke of the drawing: a filled page rectangle of an ARGB colour.
     struct Stroke {

@@ -467,6 +467,98 @@ TEST_F(CommandsTest, EnlargeAreaGivesTheRoutedPenItsTool)
     }
 }
 
+TEST_F(CommandsTest, EnlargeAreaInPanTiltRoutesTheMouseToTheCanvas)
+{
+    CDlgCamera& camera = MakeCamera();
+    ShowCameraWindow(camera, nullptr);
+    camera.ShowCanvas(1);
+    wt::PumpMessages();
+    // The first device's pointer mark, hidden until the pointer is over the canvas.
+    CDlgLayeredWindow mark;
+    ASSERT_TRUE(mark.Create(IDD_LAYERED_PANEL, nullptr));
+    mark.ShowWindow(SW_HIDE);
+    main_->m_hPointer0 = mark.m_hWnd;
+    main_->m_devices.assign(1, CMouseInfo{});
+    CWnd& canvas = *canvas_->GetWindow();
+    const RECT area = WindowRect(canvas);
+    const POINT centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    POINT client = centre;
+    canvas.ScreenToClient(&client);
+    const RECT view = WindowRect(camera.m_view);
+    const POINT outside{view.right + 30, view.top + 5}; // on the frame, off the picture
+
+    struct Case {
+        const char* name;
+        int tool;
+        int drawingMode;
+        bool routed;
+    } cases[] = {{"enlarge area in pan/tilt", kToolCameraDrawing, 0, true},
+                 {"another tool in pan/tilt", 2, 0, false},
+                 {"enlarge area while drawing", kToolCameraDrawing, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main_->m_devices[0].m_penCurrent.nKind = c.tool;
+        camera.m_nDrawingMode = c.drawingMode;
+        camera.ApplyDrawingMode(c.drawingMode);
+        canvas_->m_calls.clear();
+        main_->m_calls.clear();
+        // The window reads the cursor position as each message comes: one message at a time.
+        wt::MouseMove(centre.x, centre.y);
+        PumpThroughPreTranslate();
+        wt::MouseDown(wt::Button::Left, centre.x, centre.y);
+        PumpThroughPreTranslate();
+        wt::MouseMove(centre.x + 6, centre.y + 4);
+        PumpThroughPreTranslate();
+        const std::string down = CFakeCameraCanvas::StrokeCall("BeginStroke", 0, client);
+        const std::string move =
+            CFakeCameraCanvas::StrokeCall("ContinueStroke", 0, POINT{client.x + 6, client.y + 4});
+        EXPECT_EQ(Has(canvas_->m_calls, down), c.routed);
+        EXPECT_EQ(Has(canvas_->m_calls, move), c.routed);
+        if (c.routed) {
+            // The device's own mark follows the pointer in place of the system cursor, and the window holds the
+            // pointer while it is over the canvas.
+            EXPECT_TRUE(Has(main_->m_calls, "MoveDevicePointer 0 " + std::to_string(centre.x + 6) + " " +
+                                                std::to_string(centre.y + 4) + " 0"));
+            EXPECT_TRUE(Has(main_->m_calls, "UpdateDevicePointerShape 0"));
+            EXPECT_TRUE(mark.IsWindowVisible());
+            EXPECT_EQ(camera.m_bCaptured, 1);
+            EXPECT_LT(::ShowCursor(TRUE), -10 + 1);
+            ::ShowCursor(FALSE);
+            // Leaving the canvas during the stroke only moves the mark; the stroke goes on outside.
+            wt::MouseMove(outside.x, outside.y);
+            PumpThroughPreTranslate();
+            EXPECT_TRUE(mark.IsWindowVisible());
+            EXPECT_EQ(camera.m_bCaptured, 1);
+            POINT out = outside;
+            canvas.ScreenToClient(&out);
+            EXPECT_TRUE(Has(canvas_->m_calls, CFakeCameraCanvas::StrokeCall("ContinueStroke", 0, out)));
+            wt::MouseUp(wt::Button::Left, outside.x, outside.y);
+            PumpThroughPreTranslate();
+            EXPECT_TRUE(Has(canvas_->m_calls, CFakeCameraCanvas::StrokeCall("EndStroke", 0, out)));
+            EXPECT_EQ(camera.m_bAreaStroke, 0);
+            // Outside with no stroke: the system cursor comes back and the mark goes.
+            wt::MouseMove(outside.x + 1, outside.y);
+            PumpThroughPreTranslate();
+            EXPECT_FALSE(mark.IsWindowVisible());
+            EXPECT_EQ(camera.m_bCaptured, 0);
+            EXPECT_GE(::ShowCursor(FALSE), -1);
+            ::ShowCursor(TRUE);
+        } else {
+            wt::MouseUp(wt::Button::Left, centre.x + 6, centre.y + 4);
+            PumpThroughPreTranslate();
+            EXPECT_FALSE(Has(canvas_->m_calls, CFakeCameraCanvas::StrokeCall("EndStroke", 0, POINT{client.x + 6,
+                                                                                                  client.y + 4})));
+            EXPECT_FALSE(mark.IsWindowVisible());
+        }
+        if (::GetCapture())
+            ::ReleaseCapture();
+        camera.m_bCaptured = 0;
+        camera.m_bPanDrag = 0;
+    }
+    main_->m_hPointer0 = nullptr;
+    mark.DestroyWindow();
+}
+
 // ---- still image -----------------------------------------------------------------------------------------------
 
 TEST_F(CommandsTest, StillImageBlendsTheDrawingOverTheFrame)

@@ -15,6 +15,7 @@
 #include "platform/media/FrameMapping.h"
 #include "platform/media/testing/FakeCapture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -749,6 +750,44 @@ TEST_F(PreviewTest, SuppressedDrawingQuestionKeepsTheDrawing)
     wt::SetMessageBoxResponder([](const wt::MessageBoxRecord&) { return IDNO; });
     wt::AdvanceAndPump(2000);
     EXPECT_EQ(canvas_->m_resets, 1);
+}
+
+TEST_F(PreviewTest, SoundNoticeOnceBeforeTheStartWithTheToolbarHeld)
+{
+    struct Case {
+        const char* name;
+        bool toolbar;
+        bool noticed;
+    } cases[] = {{"with the floating toolbar", true, true}, {"without a toolbar", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDlgCamera& camera = Preview(0, "Cam", false);
+        CDlgCameraToolbar toolbar;
+        if (c.toolbar) {
+            ASSERT_TRUE(toolbar.Create(IDD_LAYERED_PANEL, &camera));
+            camera.m_pToolbar = &toolbar;
+        }
+        main_->m_calls.clear();
+        camera.m_bAudioNotice = 1;
+        camera.OnPreviewStartTimer();
+        auto noticed = [this] {
+            return std::count(main_->m_calls.begin(), main_->m_calls.end(), "ShowCheckMessage 4") > 0;
+        };
+        EXPECT_EQ(noticed(), c.noticed);
+        EXPECT_EQ(camera.m_bAudioNotice, 0);
+        EXPECT_EQ(camera.m_bPreviewRunning, 1) << "the start goes on after the notice";
+        if (c.toolbar) {
+            EXPECT_TRUE(toolbar.IsWindowEnabled());
+        }
+        // Shown once: the next start says nothing.
+        main_->m_calls.clear();
+        camera.OnPreviewStartTimer();
+        EXPECT_FALSE(noticed());
+        camera.m_pToolbar = nullptr;
+        if (toolbar.m_hWnd)
+            toolbar.DestroyWindow();
+        Remake();
+    }
 }
 
 TEST_F(PreviewTest, ViewerGivesUpTheCameraWhileTheWindowShows)
