@@ -91,7 +91,8 @@ BOOL CSLW300Dlg::IsPanelButton(HWND w)
     if (!w || !::IsWindow(w) || !IsButtonClass(w))
         return FALSE;
     HWND parent = ::GetParent(w);
-    if (!parent)
+    // The edit menus hang below their canvas too, but their buttons are the edit menu's own case.
+    if (!parent || IsEditMenu(parent))
         return FALSE;
     CWnd* owners[] = {&m_dlgDesktopCanvas, &m_dlgWhiteboardCanvas, &m_dlgCameraCanvas, &m_dlgCameraToolbar,
                       &m_dlgSlideShow,     &m_dlgPenSettings,      &m_dlgFormatting,   &m_dlgEraser,

@@ -210,6 +210,13 @@ TEST_F(InputDeliveryTest, ADeviceMovesAndSizesTheCameraWindowByItsFrame)
     EXPECT_EQ(camera.m_nDragDevice, -1);
     EXPECT_EQ(d.m_nDragDevice, -1);
 
+    // Cancelling the pointer states ends the device's drag of it.
+    d.OnPenDown(1, POINT{caption.x + 50, caption.y + 30}, 0, 1);
+    ASSERT_TRUE(camera.m_bDragging);
+    d.CancelPointerStates();
+    EXPECT_FALSE(camera.m_bDragging);
+    EXPECT_EQ(d.m_nDragDevice, -1);
+
     // The right edge sizes it.
     if (camera.GetStyle() & WS_THICKFRAME) {
         camera.GetWindowRect(&window);
@@ -295,6 +302,13 @@ TEST_F(InputDeliveryTest, ThePageListTakesADevicesPressAndReleasesItAtTheUp)
     EXPECT_EQ(view->m_routedDevice, -1);
     EXPECT_EQ(d.m_nDragDevice, -1);
 
+    // Cancelling the pointer states gives the list back.
+    d.OnPenDown(2, cell, 0, 1);
+    ASSERT_EQ(view->m_routedDevice, 2);
+    d.CancelPointerStates();
+    EXPECT_EQ(view->m_routedDevice, -1);
+    EXPECT_EQ(d.m_nDragDevice, -1);
+
     // In the framed whiteboard window the list is not pressed by a device.
     d.m_nScreen = 2;
     ::SetCursorPos(cell.x, cell.y);
@@ -322,19 +336,22 @@ TEST_F(InputDeliveryTest, AnEditMenuButtonIsPressedForTheDeviceAndTheMenuStaysOp
     const POINT at = Centre(button->m_hWnd);
     EXPECT_TRUE(d.IsEditMenuButton(button->m_hWnd));
 
-    d.OnPenDown(2, at, 0, 1);
+    EXPECT_FALSE(d.IsPanelButton(button->m_hWnd));
+
+    // The device that opened the menu presses its button; the menu stays open.
+    d.OnPenDown(1, at, 0, 1);
     EXPECT_TRUE(button->m_bPressed);
-    EXPECT_EQ(button->m_nDevice, 2);
+    EXPECT_EQ(button->m_nDevice, 1);
     EXPECT_EQ(button->m_ptPressScreen.x, at.x);
-    EXPECT_EQ(d.m_arrDevices[2]->m_hPressedButton, button->m_hWnd);
-    EXPECT_EQ(canvas.GetEditMenu(), menu);  // the menu stays open
+    EXPECT_EQ(d.m_arrDevices[1]->m_hPressedButton, button->m_hWnd);
+    EXPECT_EQ(canvas.GetEditMenu(), menu);
     // The other device's release leaves the press alone.
-    d.OnPenUp(1, at);
-    EXPECT_TRUE(button->m_bPressed);
     d.OnPenUp(2, at);
+    EXPECT_TRUE(button->m_bPressed);
+    d.OnPenUp(1, at);
     EXPECT_FALSE(button->m_bPressed);
     EXPECT_EQ(button->m_nAction, kCommandValueClick);
-    EXPECT_EQ(d.m_arrDevices[2]->m_hPressedButton, nullptr);
+    EXPECT_EQ(d.m_arrDevices[1]->m_hPressedButton, nullptr);
 
     // A press on the menu itself does nothing and starts no stroke.
     RECT mr;
