@@ -423,6 +423,9 @@ BOOL CSLW300Dlg::OnInitDialog()
         m_dlgPickCursor.SetShape(4, 24, 12, 12, 0, 0, 0);
     }
 
+    // 13. The windows that take touch.
+    RegisterTouchWindows();
+
     // 14. Tray menu 151 and icon.
     m_menuTray.CreateMenu();
     CMenu popup;

@@ -44,6 +44,7 @@ class CAppMessageBox;
 class CDlgWaitFileAccess;
 class CDlgDrawingCheckMsg;
 struct CPrintState;
+class CThumbnailView;
 
 // The shell's record of an input device: the panels' tool record plus its identity, position, pointer mark and
 // the tip and gesture state the routing keeps.
@@ -92,14 +93,15 @@ public:
     // The pointer window while it lives, else null.
     CDlgCursor* Cursor() const;
     void ResetTools();
-    void MoveCursorWindow(POINT point, BOOL keepZOrder, int screen);
+    void MoveCursorWindow(POINT point, BOOL keepZOrder, int screen) override;
+    void ShowPointerWindow(BOOL show) override;
     void SetPenCursor();
     void SetShapeCursor(int shapeKind);
     void SetEraserCursor();
     void SetTextCursor();
     void SetEnlargeCursor();
     void SetRightClickCursor();
-    void SetSelectCursor();
+    void SetSelectCursor() override;
     void UpdateCursorShape(BOOL arrow, BOOL useSaved, BOOL* changed, BOOL force);
     // The mark for a tool kind (the copied tool of a new touch record).
     void SetCursorForKind(int kind);
@@ -657,6 +659,29 @@ public:
     int m_nCameraUseImageCount = 0;
     CString m_strUsageCameraName;
     std::unique_ptr<CCameraCanvasLink> m_pCameraCanvasLink;
+    // ---- device input delivered to the camera window, the page list and the edit menus; touch windows ----
+public:
+    CThumbnailView* PageListView();
+    BOOL IsPageListView(HWND window);
+    BOOL IsPageListDialog(HWND window);
+    BOOL IsCameraWindow(HWND window);
+    BOOL IsCameraPanel(HWND window);
+    // TRUE while the page list is the dragged window and its own drag runs (a tip-down is then ignored).
+    BOOL PageListDragRuns();
+    void DeliverDownToPageList(int device, POINT point);
+    void DeliverDownToCameraWindow(int device, POINT point);
+    void DeliverDownToCameraPanel(HWND panel, int device, POINT point);
+    void DeliverDragMove(CWnd* dragged, int device, POINT point);
+    // A move of a device not pressed on the program's windows over the page list, the camera window or the
+    // magnifier; TRUE when it ends there.
+    BOOL DeliverHoverMove(int device, POINT point);
+    void DeliverDragEnd(CWnd* dragged, int device, POINT point);
+    BOOL HasTouchSupport() const override;
+    void RegisterToolBoxTouchButtons() override;
+    BOOL RegisterForTouch(HWND window);
+    // The windows that take touch, registered once the window tree exists, and the main dialog made the window
+    // they pass their touch on to.
+    void RegisterTouchWindows();
 };
 
 // The dialog's resources: template 102 and menu 151.

@@ -626,8 +626,10 @@ void CSLW300Dlg::SelectDeviceTool(COMMAND_DATA* command)
     const bool box = m_dlgToolBox.GetSafeHwnd() != nullptr;
     switch (id) {
     case 121:
-        if (m_nMode == 1 && box)
+        if (m_nMode == 1 && box) {
             m_dlgToolBox.SetLayout(3, size, orientation);
+            RegisterTouchButtons(&m_dlgToolBox);
+        }
         if (r->m_penCurrent.nKind != 15 && r->m_penCurrent.nKind != 16)
             r->m_penSaved = r->m_penCurrent;
         ActivateOverlayInput(device);

@@ -816,6 +816,10 @@ void CSLW300Dlg::CancelPointerStates()
                 bar->PenUp(i);
             else if (dragged && (dragged == m_pSpotlight || dragged == m_pShade))
                 static_cast<CDlgSpotShade*>(dragged)->EndDrag(r->m_ptPosition);
+            else if (dragged == &m_dlgCaptureRange)
+                m_dlgCaptureRange.EndDrag(i);
+            else if (dragged)
+                DeliverDragEnd(dragged, i, r->m_ptPosition);
             m_nDragDevice = -1;
             m_hDraggedWindow = nullptr;
             m_bDirectMove = 0;

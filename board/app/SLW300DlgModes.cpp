@@ -525,6 +525,7 @@ void CSLW300Dlg::ApplyScreenLayout(int keepWindows, int refresh, int placeDefaul
     POINT target = saved;
     if (!refresh) {
         m_dlgToolBox.FitLayout(m_nMode, size, orientation, host);
+        RegisterTouchButtons(&m_dlgToolBox);
         const RECT r = m_dlgToolBox.GetLayoutRect(m_nScreen, size, orientation);
         if (placeDefault) {
             RECT a = s;
@@ -687,6 +688,7 @@ void CSLW300Dlg::RunModeCommand(COMMAND_DATA* command)
         } else {
             if (m_dlgToolBox.GetSafeHwnd())
                 m_dlgToolBox.SetLayout(3, size, orientation);
+            RegisterTouchButtons(&m_dlgToolBox);
             ToggleDesktopInput(device, 1);
             SetCaptureButtonDisabled(pageLimit);
         }
@@ -870,6 +872,7 @@ void CSLW300Dlg::ShowEraserPanel(int size, COMMAND_DATA* command, int orientatio
     const SIZE sz = p.m_sizePanel[p.m_nSize];
     p.ResizeLayer(sz.cx, sz.cy);
     p.CreateButtons(&p.m_arrButtonInfo, p.m_nSize);
+    RegisterTouchButtons(&p);
     PlaceSubPanel(p, 223, sz.cx, sz.cy, orientation, ProposeSubPanel(1, 223, sz.cx, sz.cy, size, orientation));
     if (CMouseInfo* r = command ? GetDeviceInfo(command->nDevice) : nullptr) {
         const int width = r->m_penEraser.nWidth;
@@ -890,6 +893,7 @@ void CSLW300Dlg::ShowPenSettingsPanel(int size, COMMAND_DATA* command, int orien
     const SIZE sz = p.m_sizePanel[p.m_nSize];
     p.ResizeLayer(sz.cx, sz.cy);
     p.CreateButtons(&p.m_arrButtonInfo, p.m_nSize);
+    RegisterTouchButtons(&p);
     PlaceSubPanel(p, 138, sz.cx, sz.cy, orientation, ProposeSubPanel(2, 138, sz.cx, sz.cy, size, orientation));
     if (CMouseInfo* r = command ? GetDeviceInfo(command->nDevice) : nullptr) {
         int group = 0;
@@ -950,6 +954,7 @@ void CSLW300Dlg::ShowFormattingPanel(int size, COMMAND_DATA* command, int orient
     const SIZE sz = p.m_sizePanel[p.m_nSize * 2 + p.m_nOrientation];
     p.ResizeLayer(sz.cx, sz.cy);
     p.CreateButtons(&p.m_arrButtonInfo[p.m_nOrientation], p.m_nSize);
+    RegisterTouchButtons(&p);
     for (int id : {1200, 1201})
         if (CToolBoxButton* b = p.FindButton(id))
             b->m_bPressed = 0;
@@ -1450,29 +1455,51 @@ void CSLW300Dlg::RelayoutWindows()
 
 void CSLW300Dlg::OpenQuickToolBar(int device, POINT point)
 {
-    // At most three bars: a further device takes the oldest one's place.
-    while (m_arrQuickToolBars.GetSize() >= 3) {
-        CDlgQuickToolBar* oldest = m_arrQuickToolBars[0];
-        m_arrQuickToolBars.RemoveAt(0);
-        DestroyQuickToolBar(oldest);
-    }
-    auto* bar = new CDlgQuickToolBar();
-    if (!bar->Create(IDD_LAYERED_PANEL, &m_dlgToolBox)) {
-        delete bar;
+    CMouseInfo* r = GetDeviceInfo(device);
+    if (!r)
         return;
+    // A device's open bar is used again.
+    CDlgQuickToolBar* bar = nullptr;
+    for (int i = 0; i < m_arrQuickToolBars.GetSize(); ++i)
+        if (m_arrQuickToolBars[i] && m_arrQuickToolBars[i]->m_nDevice == device && m_arrQuickToolBars[i]->GetSafeHwnd())
+            bar = m_arrQuickToolBars[i];
+    if (!bar) {
+        // At most three bars: a further device takes the oldest one's place.
+        while (m_arrQuickToolBars.GetSize() >= 3) {
+            CDlgQuickToolBar* oldest = m_arrQuickToolBars[0];
+            m_arrQuickToolBars.RemoveAt(0);
+            DestroyQuickToolBar(oldest);
+        }
+        bar = new CDlgQuickToolBar();
+        if (!bar->Create(IDD_LAYERED_PANEL, &m_dlgToolBox)) {
+            delete bar;
+            return;
+        }
+        bar->m_pfnCommand = &CSLW300Dlg::PanelCommandCallback;
+        bar->m_pCommandContext = this;
+        bar->m_nDevice = device;
+        bar->SetUpButtons();
+        if (m_nOsCode >= 601 && RegisterForTouch(bar->m_hWnd))
+            bar->m_hOwnerWnd = m_hWnd;
+        m_arrQuickToolBars.Add(bar);
     }
-    bar->m_pfnCommand = &CSLW300Dlg::PanelCommandCallback;
-    bar->m_pCommandContext = this;
-    bar->m_nDevice = device;
-    bar->SetUpButtons();
-    if (CMouseInfo* r = GetDeviceInfo(device)) {
-        const DEVICE_TOOLS tools{r->m_penCurrent, r->m_penPen, r->m_penHighlighter, r->m_penShape, r->m_penEraser};
-        bar->LoadDeviceTools(tools, device);
+    const DEVICE_TOOLS tools{r->m_penCurrent, r->m_penPen, r->m_penHighlighter, r->m_penShape, r->m_penEraser};
+    bar->LoadDeviceTools(tools, device);
+    // Inside the screen area, outside the framed whiteboard window.
+    if (!(m_nMode == 2 && m_nScreen == 2)) {
+        RECT bounds = GetScreenRect(), own;
+        bar->GetWindowRect(&own);
+        const LONG w = own.right - own.left, h = own.bottom - own.top;
+        point.x = std::max(point.x, bounds.left);
+        if (point.x + w > bounds.right)
+            point.x = bounds.right - w;
+        point.y = std::max(point.y, bounds.top);
+        if (point.y + h > bounds.bottom)
+            point.y = bounds.bottom - h;
     }
     ::SetWindowPos(bar->m_hWnd, HWND_TOPMOST, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     bar->UpdateLayered();
     bar->ShowWindow(SW_SHOWNOACTIVATE);
-    m_arrQuickToolBars.Add(bar);
 }
 
 BOOL CSLW300Dlg::IsQuickToolBar(CWnd* window) const

@@ -6,6 +6,7 @@
 #include "board/app/SLW300Dlg.h"
 #include "board/panels/CustomControls.h"
 #include "board/panels/ToolBoxButton.h"
+#include "board/panels/ToolBoxSubDlg.h"
 #include "board/services/MgrSettingData.h"
 
 namespace {
@@ -63,6 +64,15 @@ void PressButton(CWnd* target, int device, POINT screen, bool down)
         tool->m_bRouted = 1;
         down ? tool->OnLButtonDown(MK_LBUTTON, client) : tool->OnLButtonUp(0, client);
         tool->m_bRouted = 0;
+    } else if (auto* sub = dynamic_cast<CToolBoxSubButton*>(target)) {
+        // An edit-menu button takes the device's position as its press point.
+        if (down) {
+            sub->m_nDevice = device;
+            sub->m_ptPressScreen = screen;
+        }
+        sub->m_bRouted = 1;
+        down ? sub->OnLButtonDown(MK_LBUTTON, client) : sub->OnLButtonUp(0, client);
+        sub->m_bRouted = 0;
     } else if (auto* custom = dynamic_cast<CCustomButton*>(target)) {
         if (down)
             custom->m_nDevice = device;
@@ -81,7 +91,8 @@ BOOL CSLW300Dlg::IsPanelButton(HWND w)
     if (!w || !::IsWindow(w) || !IsButtonClass(w))
         return FALSE;
     HWND parent = ::GetParent(w);
-    if (!parent)
+    // The edit menus hang below their canvas too, but their buttons are the edit menu's own case.
+    if (!parent || IsEditMenu(parent))
         return FALSE;
     CWnd* owners[] = {&m_dlgDesktopCanvas, &m_dlgWhiteboardCanvas, &m_dlgCameraCanvas, &m_dlgCameraToolbar,
                       &m_dlgSlideShow,     &m_dlgPenSettings,      &m_dlgFormatting,   &m_dlgEraser,
@@ -99,7 +110,11 @@ BOOL CSLW300Dlg::IsPanelButton(HWND w)
 
 BOOL CSLW300Dlg::IsEditMenu(HWND w)
 {
-    (void)w;
+    if (!w)
+        return FALSE;
+    for (CDlgCanvas* c : {&m_dlgDesktopCanvas, &m_dlgWhiteboardCanvas, &m_dlgCameraCanvas})
+        if (CToolBoxSubDlg* menu = c->GetEditMenu(); menu && menu->GetSafeHwnd() == w)
+            return TRUE;
     return FALSE;
 }
 
@@ -128,6 +143,9 @@ void CSLW300Dlg::OnPenDown(int device, POINT point, int doubleTap, int absolute)
     if (!r)
         return;
     CDlgCanvas& main = MainCanvas();
+    // 2.
+    if (PageListDragRuns())
+        return;
     // 1.
     if (m_nScreen == 2) {
         if (!r->m_bTouch && !(r->m_bNullDevice && absolute))
@@ -151,9 +169,13 @@ void CSLW300Dlg::OnPenDown(int device, POINT point, int doubleTap, int absolute)
                            (m_pShade && under == m_pShade->GetSafeHwnd());
     const bool lupe = under == m_dlgLupe.GetSafeHwnd() || (m_pLupeEx && under == m_pLupeEx->GetSafeHwnd());
     const bool panelButton = IsPanelButton(under);
+    const bool pageList = IsPageListView(under);
+    const bool cameraWindow = IsCameraWindow(under);
+    const bool cameraPanel = IsCameraPanel(under);
     // 5.
     if (m_nScreen == 2) {
-        if (panelButton || IsEditMenuButton(under) || IsCameraButton(under) || quickBar || capture)
+        if (panelButton || IsEditMenuButton(under) || IsCameraButton(under) || quickBar || capture || pageList ||
+            cameraWindow || cameraPanel)
             return;
         if (toolBox) {
             m_dlgToolBox.UpdateToolButtons(-1, 1, -1);
@@ -161,7 +183,7 @@ void CSLW300Dlg::OnPenDown(int device, POINT point, int doubleTap, int absolute)
         }
         if (spotShade && r->m_bTouch)
             r->SetSelectCursor();
-    } else if (toolBox || quickBar || capture) {
+    } else if (toolBox || quickBar || capture || pageList || cameraWindow || cameraPanel) {
         // One drag state: a second device pressing a draggable panel takes it over.
         m_nDragDevice = device;
         m_hDraggedWindow = under;
@@ -196,6 +218,12 @@ void CSLW300Dlg::OnPenDown(int device, POINT point, int doubleTap, int absolute)
         r->m_hPressedButton = under;
     } else if (IsEditMenu(under)) {
         toCanvasOrMenu = true;
+    } else if (IsEditMenuButton(under)) {
+        // The menus stay open.
+        toCanvasOrMenu = true;
+        follow();
+        PressButton(window, device, point, true);
+        r->m_hPressedButton = under;
     } else if (IsCameraButton(under)) {
         follow();
         PressButton(window, device, point, true);
@@ -211,6 +239,15 @@ void CSLW300Dlg::OnPenDown(int device, POINT point, int doubleTap, int absolute)
             m_dlgToolBox.OnLButtonDown(MK_LBUTTON, client);
             m_dlgToolBox.UpdateToolButtons(device, 1, -1);
         }
+    } else if (pageList) {
+        follow();
+        DeliverDownToPageList(device, point);
+    } else if (cameraWindow) {
+        follow();
+        DeliverDownToCameraWindow(device, point);
+    } else if (cameraPanel) {
+        follow();
+        DeliverDownToCameraPanel(under, device, point);
     } else if (quickBar) {
         follow();
         POINT client = point;
@@ -304,12 +341,20 @@ void CSLW300Dlg::OnPenMove(int device, POINT point)
             ::SetWindowPos(m_hDraggedWindow, nullptr, m_rcDragStart.left + point.x - m_ptDragStart.x,
                            m_rcDragStart.top + point.y - m_ptDragStart.y, 0, 0,
                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        } else if (dragged && (IsPageListView(m_hDraggedWindow) || IsCameraWindow(m_hDraggedWindow) ||
+                               IsCameraPanel(m_hDraggedWindow))) {
+            if (!IsCameraWindow(m_hDraggedWindow))
+                follow();
+            DeliverDragMove(dragged, device, point);
         } else if (dragged) {
             follow();
             dragged->OnMouseMove(MK_LBUTTON, client);
         }
         return;
     }
+    // 2.
+    if (DeliverHoverMove(device, point))
+        return;
     // 3.
     if (m_nScreen == 2 && Visible(m_dlgCamera))
         return;
@@ -369,6 +414,9 @@ void CSLW300Dlg::OnPenUp(int device, POINT point)
         } else if (dragged == &m_dlgCaptureRange) {
             follow();
             m_dlgCaptureRange.EndDrag(device);
+        } else if (dragged) {
+            follow();
+            DeliverDragEnd(dragged, device, point);
         }
         m_bDirectMove = 0;
         m_nDragDevice = -1;
@@ -460,6 +508,7 @@ void CSLW300Dlg::OnPenButton(int device, POINT point)
     switch (behaviour) {
     case 0:
         HideSubPanels();
+        OpenQuickToolBar(device, point);
         break;
     case 1:
         if (r->m_penCurrent.nKind != 9) {
@@ -480,14 +529,12 @@ void CSLW300Dlg::OnPenButton(int device, POINT point)
         break;
     case 2:
         if (m_nMode != 2 && !m_nMouseState) {
-            if (m_ctx.settings && m_dlgToolBox.GetSafeHwnd()) {
-                const int size = std::clamp(m_ctx.settings->ToolBarSize, 0, 1);
-                int orientation = m_ctx.settings->ToolBarOrientation;
-                if (orientation < 0 || orientation > 1)
-                    orientation = 0;
-                m_dlgToolBox.SetLayout(m_dlgToolBox.m_nLayout, size, orientation);
+            // The desktop goes over to mouse pass-through, so the tool box takes its mouse-mode layout.
+            if (m_dlgToolBox.GetSafeHwnd()) {
+                m_dlgToolBox.SetLayout(m_nMode == 0 ? 4 : 3, ToolBarSize(), ToolBarOrientation());
                 RegisterTouchButtons(&m_dlgToolBox);
             }
+            ToggleDesktopInput(device, 1);
         }
         break;
     case 4: {

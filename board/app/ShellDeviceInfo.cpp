@@ -108,6 +108,17 @@ void CShellDeviceInfo::MoveCursorWindow(POINT point, BOOL keepZOrder, int screen
                    SWP_NOSIZE | SWP_NOACTIVATE | (keepZOrder ? SWP_NOZORDER : 0));
 }
 
+void CShellDeviceInfo::ShowPointerWindow(BOOL show)
+{
+    CDlgCursor* c = Cursor();
+    if (!c)
+        return;
+    if (show)
+        c->ShowWindow(SW_SHOWNOACTIVATE);
+    else if (c->IsWindowVisible())
+        c->ShowWindow(SW_HIDE);
+}
+
 void CShellDeviceInfo::SetMark(int kind, int size, int hotX, int hotY, DWORD colour, int shapeKind, int fill)
 {
     m_nMarkKind = kind;

@@ -13,6 +13,7 @@
 #include "board/panels/MainDialogServices.h"
 #include "board/panels/ToolBoxSubDlg.h"
 #include "platform/gdi/Gdiplus.h"
+#include "platform/input/RawInput.h"
 #include "platform/window/Clock.h"
 
 using Gdiplus::PointF;
@@ -743,6 +744,15 @@ void CDlgCanvas::OpenEditMenu(int device, int targetId, POINT point)
     m_editMenu = menu;
     menu->m_pOwner = this;
     menu->m_hTouchTarget = m_hOwnerWnd;
+    // Touch on the menu and its buttons goes, through the menu, to the window that takes the canvas's touch.
+    if (main && main->HasTouchSupport()) {
+        if (const auto registerTouch = platform::input::LookupFunctions().registerTouchWindow) {
+            registerTouch(menu->m_hWnd, 0);
+            for (CToolBoxSubButton* button : menu->m_pButtons)
+                if (button && button->GetSafeHwnd())
+                    registerTouch(button->m_hWnd, 0);
+        }
+    }
     RECT rc;
     menu->GetWindowRect(&rc);
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;

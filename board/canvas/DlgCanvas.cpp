@@ -20,8 +20,10 @@
 #include "platform/gdi/Gdiplus.h"
 #include "platform/window/AfxWindowDC.h"
 #include "platform/window/ClockWait.h"
+#include "platform/input/RawInput.h"
 #include "platform/window/Clock.h"
 #include "platform/window/LayeredExtras.h"
+
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
@@ -241,6 +243,15 @@ void CDlgCanvas::SetOwnerWindow(HWND owner)
     m_pageListDlg->m_touchWindow = owner;
     if (m_pageListDlg->m_view)
         m_pageListDlg->m_view->m_touchWindow = owner;
+    IMainDialogServices* main = GetMainDialog();
+    const auto registerTouch = main && main->HasTouchSupport() ? platform::input::LookupFunctions().registerTouchWindow
+                                                               : nullptr;
+    if (!registerTouch)
+        return;
+    if (m_pageListDlg->GetSafeHwnd())
+        registerTouch(m_pageListDlg->m_hWnd, 0);
+    if (m_pageListDlg->m_view && m_pageListDlg->m_view->GetSafeHwnd())
+        registerTouch(m_pageListDlg->m_view->m_hWnd, 0);
 }
 
 void CDlgCanvas::DrawLayer(CDIB* layer)

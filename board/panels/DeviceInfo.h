@@ -26,6 +26,18 @@ public:
     // 1 for a touch contact's record; 1 while a press-and-hold (right click by holding) is pending.
     int m_isTouch = 0;
     int m_pressAndHold = 0;
+
+    virtual ~CMouseInfo() = default;
+    // The device's pointer window. Only the shell's records have one; the panels' own records ignore these.
+    // Moves it with its hot spot to a screen point (keepZOrder: without raising it).
+    virtual void MoveCursorWindow(POINT point, BOOL keepZOrder, int screen)
+    {
+        (void)point, (void)keepZOrder, (void)screen;
+    }
+    // Shows it without activation, or hides it when it is visible.
+    virtual void ShowPointerWindow(BOOL show) { (void)show; }
+    // Gives it the arrow mark.
+    virtual void SetSelectCursor() {}
 };
 
 inline constexpr int kToolMagnifier = 15;

@@ -122,19 +122,23 @@ void ShowSystemCursor()
 }
 
 // A pointer move in the framed whiteboard window: over the view the device's pointer stands for the cursor.
-void TrackPointer(CWnd& wnd, bool inside, bool captured)
+void TrackPointer(CWnd& wnd, CMouseInfo& device, POINT screenPoint, bool inside, bool captured)
 {
     IMainDialogServices* main = GetMainDialog();
+    const int screen = main ? main->GetScreenKind() : 0;
     if (inside) {
         HideSystemCursor();
+        device.MoveCursorWindow(screenPoint, FALSE, screen);
         if (main)
             main->UpdateDeviceCursors();
+        if (!device.m_isTouch || device.m_penCurrent.nKind == 9 || screen == 2)
+            device.ShowPointerWindow(TRUE);
         if (::GetCapture() != wnd.m_hWnd)
             ::SetCapture(wnd.m_hWnd);
     } else {
         ShowSystemCursor();
-        if (main)
-            main->UpdateDeviceCursors();
+        device.ShowPointerWindow(FALSE);
+        device.SetSelectCursor();
         if (!captured && ::GetCapture() == wnd.m_hWnd)
             ::ReleaseCapture();
     }
@@ -282,10 +286,12 @@ bool CLupeDialog::TrackThroughView(UINT flags, POINT point, bool inside)
         CDialog::OnMouseMove(flags, point);
         return false;
     }
-    if (main && main->GetDeviceInfo(0)) {
+    if (CMouseInfo* device = main ? main->GetDeviceInfo(0) : nullptr) {
         RECT client{};
         GetClientRect(&client);
-        TrackPointer(*this, inside && ::PtInRect(&client, point), m_bCaptured != FALSE);
+        POINT screenPoint = point;
+        ClientToScreen(&screenPoint);
+        TrackPointer(*this, *device, screenPoint, inside && ::PtInRect(&client, point), m_bCaptured != FALSE);
     }
     return true;
 }
