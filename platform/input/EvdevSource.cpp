@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -29,12 +30,18 @@ bool Has(const libevdev* d, unsigned type, unsigned code)
     return libevdev_has_event_code(d, type, code) != 0;
 }
 
+// A value from the axis minimum. Devices may report any 32-bit values: the difference is held in range.
+LONG FromMinimum(long long value, long long minimum)
+{
+    return static_cast<LONG>(std::clamp<long long>(value - minimum, INT32_MIN, INT32_MAX));
+}
+
 // The range of an axis as 0..maximum (the device's minimum taken off), and that minimum.
 LONG RangeOf(const libevdev* d, unsigned code, LONG& minimum)
 {
     const input_absinfo* a = libevdev_get_abs_info(d, code);
     minimum = a ? a->minimum : 0;
-    return a ? static_cast<LONG>(static_cast<long long>(a->maximum) - a->minimum) : 0;
+    return a ? FromMinimum(a->maximum, a->minimum) : 0;
 }
 
 bool IsMultiTouch(const libevdev* d)
@@ -101,8 +108,8 @@ EvdevDecoder::EvdevDecoder(const libevdev* d, int node)
             for (size_t i = 0; i < m_slots.size(); ++i) {
                 Slot& s = m_slots[i];
                 s.tracking = libevdev_get_slot_value(d, static_cast<unsigned>(i), ABS_MT_TRACKING_ID);
-                s.x = libevdev_get_slot_value(d, static_cast<unsigned>(i), ABS_MT_POSITION_X) - m_minMtX;
-                s.y = libevdev_get_slot_value(d, static_cast<unsigned>(i), ABS_MT_POSITION_Y) - m_minMtY;
+                s.x = FromMinimum(libevdev_get_slot_value(d, static_cast<unsigned>(i), ABS_MT_POSITION_X), m_minMtX);
+                s.y = FromMinimum(libevdev_get_slot_value(d, static_cast<unsigned>(i), ABS_MT_POSITION_Y), m_minMtY);
                 if (slots <= 0)
                     s.tracking = -1;
             }
@@ -190,13 +197,13 @@ void EvdevDecoder::Feed(const input_event& e)
         break;
     case ABS_MT_POSITION_X:
         if (slot) {
-            slot->x = e.value - m_minMtX;
+            slot->x = FromMinimum(e.value, m_minMtX);
             slot->changed = m_changed = true;
         }
         break;
     case ABS_MT_POSITION_Y:
         if (slot) {
-            slot->y = e.value - m_minMtY;
+            slot->y = FromMinimum(e.value, m_minMtY);
             slot->changed = m_changed = true;
         }
         break;
@@ -212,7 +219,7 @@ void EvdevDecoder::Frame()
     m_changed = false;
     if (m_kind == EvdevKind::Pen) {
         const bool tip = m_hasTouch ? m_touch : m_pressure > 0;
-        FeedPen(m_device, tip, m_stylus, m_x - m_minX, m_y - m_minY);
+        FeedPen(m_device, tip, m_stylus, FromMinimum(m_x, m_minX), FromMinimum(m_y, m_minY));
         return;
     }
     std::vector<ContactValues> contacts;
@@ -230,9 +237,9 @@ void EvdevDecoder::Frame()
             contacts.resize(m_slots.size());
     } else {
         if (m_touch)
-            contacts.push_back(ContactValues{true, false, m_x - m_minX, m_y - m_minY, m_singleId});
+            contacts.push_back(ContactValues{true, false, FromMinimum(m_x, m_minX), FromMinimum(m_y, m_minY), m_singleId});
         else if (m_singleEnded)
-            contacts.push_back(ContactValues{false, false, m_x - m_minX, m_y - m_minY, m_singleId});
+            contacts.push_back(ContactValues{false, false, FromMinimum(m_x, m_minX), FromMinimum(m_y, m_minY), m_singleId});
         m_singleEnded = false;
     }
     if (!contacts.empty())

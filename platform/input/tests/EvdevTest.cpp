@@ -347,6 +347,21 @@ TEST_F(EvdevTest, APenWithoutTouchButtonTellsItsTipByPressure)
     EXPECT_EQ(pi::AsLayout(pre.data(), pre.size())->collections[0].barrel, 0);
 }
 
+TEST_F(EvdevTest, AxisValuesFarFromTheMinimumAreHeldInRange)
+{
+    Description d;
+    d.Axis(ABS_X, INT32_MIN, INT32_MAX).Axis(ABS_Y, 0, 100).Key(BTN_TOOL_PEN).Key(BTN_TOUCH);
+    pi::EvdevDecoder decoder(d.dev, 0);
+    const std::vector<BYTE> pre = Preparsed(decoder.Device());
+    EXPECT_EQ(pi::AsLayout(pre.data(), pre.size())->collections[0].maxX, INT32_MAX);
+    Reports();
+    decoder.Feed(Ev(EV_ABS, ABS_X, INT32_MAX));
+    decoder.Feed(Ev(EV_ABS, ABS_Y, INT32_MIN));  // outside the declared range
+    decoder.Feed(kSyn);
+    const std::vector<std::vector<Contact>> want = {{{false, false, ULONG(INT32_MAX), ULONG(INT32_MIN), 0}}};
+    EXPECT_EQ(Reports(), want);
+}
+
 // ---- touch screens ----
 
 TEST_F(EvdevTest, TouchSlotsBecomeContactsAndLiftsAreReportedOnce)
