@@ -349,9 +349,12 @@ UINT GetRawInputData(HRAWINPUT input, UINT command, void* data, UINT* size, UINT
         return static_cast<UINT>(-1);
     std::lock_guard<std::mutex> g(pi::T().lock);
     const auto id = reinterpret_cast<uintptr_t>(input);
-    for (const auto& [key, bytes] : pi::T().inputs) {
+    const auto& inputs = pi::T().inputs;
+    // Handles are numbered in order, so a kept report is found by its distance from the oldest.
+    if (!inputs.empty() && id >= inputs.front().first && id - inputs.front().first < inputs.size()) {
+        const auto& [key, bytes] = inputs[id - inputs.front().first];
         if (key != id)
-            continue;
+            return static_cast<UINT>(-1);
         const UINT need = command == RID_INPUT ? static_cast<UINT>(bytes.size()) : headerSize;
         if (!data) {
             *size = need;

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/input/Evdev.h"
 #include "platform/input/Sources.h"
 #include "platform/window/Backend.h"
 #include "platform/window/DeviceInput.h"
@@ -74,6 +75,26 @@ bool ProductIdOf(Display* d, int id, uint16_t& vendor, uint16_t& product)
     return ok;
 }
 
+// The device file the server reads a device from ("Device Node"), or an empty text.
+std::string DeviceNodeOf(Display* d, int id)
+{
+    const Atom prop = XInternAtom(d, "Device Node", True);
+    if (prop == None)
+        return {};
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XIGetProperty(d, id, prop, 0, 1024, False, XA_STRING, &type, &format, &count, &after, &data) != Success ||
+        !data)
+        return {};
+    std::string node = format == 8 ? std::string(reinterpret_cast<const char*>(data), count) : std::string();
+    XFree(data);
+    while (!node.empty() && node.back() == '\0')
+        node.pop_back();
+    return node;
+}
+
 std::string AtomName(Display* d, Atom a)
 {
     if (a == None)
@@ -89,10 +110,14 @@ std::string AtomName(Display* d, Atom a)
 void ListDevices(Source& s)
 {
     std::map<int, std::pair<XDevice, DeviceDesc>> found;
+    std::vector<std::string> nodes;
     int count = 0;
     XIDeviceInfo* info = XIQueryDevice(s.display, XIAllDevices, &count);
     for (int i = 0; i < count; ++i) {
         const XIDeviceInfo& di = info[i];
+        if (di.use == XISlavePointer || di.use == XISlaveKeyboard || di.use == XIFloatingSlave)
+            if (std::string node = DeviceNodeOf(s.display, di.deviceid); !node.empty())
+                nodes.push_back(std::move(node));
         if (di.use != XISlavePointer && di.use != XIFloatingSlave)
             continue;
         XDevice dev;
@@ -146,6 +171,9 @@ void ListDevices(Source& s)
         entry.first.handle = AddDevice(entry.second);
         s.devices[id] = entry.first;
     }
+    // The /dev/input source leaves the server's nodes alone.
+    SetNodesListedByX(std::move(nodes));
+    RescanEvdevNodes();
 }
 
 // The master pointer's position as 0..65535 over the screen.
@@ -313,6 +341,8 @@ bool StartXInputSource()
     s->hook = window::devices::AddDeviceHook(&OnWindowDevice);
     s->thread = std::thread(Run, s);
     g_source = s;
+    // Pens and touch screens the server does not list, when their nodes can be read.
+    StartEvdevSource();
     return true;
 }
 
@@ -326,6 +356,7 @@ void StopXInputSource()
     }
     if (!s)
         return;
+    StopEvdevSource();
     window::devices::RemoveDeviceHook(s->hook);
     s->stop = true;
     const char c = 1;
@@ -333,6 +364,7 @@ void StopXInputSource()
     s->thread.join();
     for (auto& [id, dev] : s->devices)
         RemoveDevice(dev.handle);
+    SetNodesListedByX({});
     XCloseDisplay(s->display);
     close(s->wake[0]);
     close(s->wake[1]);

@@ -165,6 +165,33 @@ TEST_F(InputDevicesTest, ReportsReadBackThroughTheQueries)
     EXPECT_EQ(pi::AsLayout(pre.data(), pre.size() - 1), nullptr);
 }
 
+TEST_F(InputDevicesTest, ReportsStayReadableUntilMuchNewerOnesCame)
+{
+    pi::DeviceDesc pen;
+    pen.kind = pi::DeviceKind::Pen;
+    HANDLE d = pi::AddSyntheticDevice(pen);
+    std::vector<HRAWINPUT> handles;
+    for (LONG i = 0; i < 1030; ++i)
+        handles.push_back(pi::FeedPen(d, false, false, i, 0));
+    UINT size = 0;
+    EXPECT_EQ(GetRawInputData(handles[5], RID_INPUT, nullptr, &size, sizeof(RAWINPUTHEADER)), static_cast<UINT>(-1))
+        << "the oldest are let go";
+    for (size_t i : {size_t(6), size_t(500), size_t(1029)}) {
+        const std::vector<BYTE> bytes = ReadInput(handles[i]);
+        ASSERT_FALSE(bytes.empty()) << i;
+        const auto* raw = reinterpret_cast<const RAWINPUT*>(bytes.data());
+        ULONG x = 0;
+        const std::vector<BYTE> pre = Preparsed(d);
+        ASSERT_EQ(pi::HidP_GetUsageValue(HidP_Input, 0x01, 1, 0x30, &x, pi::AsLayout(pre.data(), pre.size()),
+                                         raw->data.hid.bRawData, raw->data.hid.dwSizeHid),
+                  HIDP_STATUS_SUCCESS);
+        EXPECT_EQ(x, i);
+    }
+    const auto next = reinterpret_cast<HRAWINPUT>(reinterpret_cast<uintptr_t>(handles.back()) + 1);
+    EXPECT_EQ(GetRawInputData(next, RID_INPUT, nullptr, &size, sizeof(RAWINPUTHEADER)), static_cast<UINT>(-1));
+    EXPECT_EQ(GetRawInputData(nullptr, RID_INPUT, nullptr, &size, sizeof(RAWINPUTHEADER)), static_cast<UINT>(-1));
+}
+
 std::vector<std::pair<UINT, WPARAM>> g_messages;
 
 LRESULT RecordProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
