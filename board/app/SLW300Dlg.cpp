@@ -465,6 +465,8 @@ BOOL CSLW300Dlg::OnInitDialog()
         m_pfnWindowCreated(m_hWnd);
     SetTimer(kTimerForeignForeground, 300);
     SetTimer(kTimerDevices, 500);
+    // 21.
+    StartShellLinks();
     return TRUE;
 }
 
@@ -657,7 +659,7 @@ BOOL CSLW300Dlg::DestroyWindow()
     m_pSpotShadeToShow = nullptr;
     // 6.-7.
     UpdateTrayIcon(NIM_DELETE);
-    m_pjLink.Stop();
+    StopShellLinks();
     ::WTSUnRegisterSessionNotification(m_hWnd);
     return CDialog::DestroyWindow();
 }
@@ -716,6 +718,9 @@ LRESULT CSLW300Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case kMsgCaptureDeactivated:
         OnCaptureRangeDeactivated();
         break;
+    case WM_APP + 612:  // a slide show began
+    case WM_APP + 7:    // it ended
+        return OnSlideShowMessage(message);
     case WM_WTSSESSION_CHANGE:
         OnSessionChange(wParam);
         break;
@@ -731,6 +736,7 @@ LRESULT CSLW300Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DEVICECHANGE:
         if (wParam == 0x8000 || wParam == 0x8004)
             m_desktopArea.Refresh();
+        m_pjLink.OnDeviceChange(wParam, lParam);
         break;
     case WM_COMMAND:
         if (lParam == 0) {

@@ -31,6 +31,7 @@
 #include "board/services/DesktopArea.h"
 #include "board/services/MonitorList.h"
 #include "board/slideshow/DlgSlideShow.h"
+#include "board/slideshow/PresentationEvents.h"
 #include "board/slideshow/SLWPjCollaboration.h"
 #include "platform/window/AfxMenu.h"
 #include "platform/window/AfxSync.h"
@@ -612,6 +613,38 @@ protected:
 
 private:
     void SetTopMost(CWnd& window);
+
+    // Slide shows, the projector link and the presentation program's events.
+public:
+    // The application's presentation link; its sink posts the show's begin and end to this window.
+    CPowerPointEventLink* m_pPresentationLink = nullptr;
+    void StartShellLinks();
+    void StopShellLinks();
+    LRESULT OnSlideShowMessage(UINT message);
+    void OnSlideShowCommand(COMMAND_DATA* command);
+    int GetBarMenuOpen() const override { return m_bBarMenuOpen; }
+    void SetBarMenuOpen(int open) override { m_bBarMenuOpen = open; }
+    int GetSlideShowState() const override { return m_nSlideShowState; }
+    void SetSlideShowState(int state) override { m_nSlideShowState = state; }
+    int GetFramedWindowLeft() const override { return m_bFramedWindowLeft; }
+    void SetFramedWindowLeft(int left) override { m_bFramedWindowLeft = left; }
+    void CloseCameraWindowForShow() override;
+    void ShowMainDialogWindow(int showCommand) override;
+    void ShowToolBoxForShow(int show) override;
+    void SetToolBoxLayout(int layout, int size, int orientation) override;
+    void RegisterToolBoxTouchButtons() override;
+    void ShowWhiteboardWindow(int showCommand) override;
+    void ShowSubToolbar(int showCommand) override;
+    void ShowPageControls(int showCommand) override;
+    void EndOverlayEditing() override;
+    void SetOverlayPaintSuspended(int suspended) override;
+    void ClearOverlay() override;
+    void ShowOverlay(int showCommand) override;
+    void RenderOverlayObjects() override;
+    void InvalidateOverlay() override;
+    int m_bBarMenuOpen = 0;
+    int m_nSlideShowState = 0;
+    int m_bFramedWindowLeft = 0;
 };
 
 // The dialog's resources: template 102 and menu 151.

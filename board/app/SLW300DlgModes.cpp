@@ -1189,18 +1189,27 @@ void CSLW300Dlg::OpenCamera(int purpose, BOOL modal)
     }
     HideMagnifierWindow();
     BringToForeground();
+    m_dlgCamera.m_nCaptureMode = 0;
     m_dlgCamera.m_pCaptureTarget = &m_dibCameraStill;
     // The adjustment panel talks to the window that is open now.
     m_dlgCamera.m_pAdjustment = &m_dlgCameraAdjustment;
     BindCameraAdjustment(&m_dlgCamera);
     if (m_dlgCamera.m_bRescan || m_dlgCamera.m_cmbCamera.GetCount() == 0) {
+        const bool hadItems = m_dlgCamera.m_cmbCamera.GetCount() > 0;
         m_dlgCamera.m_bRescan = 0;
         m_dlgCamera.EnumCameraDevices();
+        if (hadItems) {
+            m_dlgCamera.m_cmbCamera.SetCurSel(0);
+            m_dlgCamera.m_view.m_bRunning = 1;
+        }
     }
     if (m_ctx.settings)
         m_dlgCamera.m_nAspect = m_ctx.settings->CameraAspectRatio;
     m_dlgCamera.ResetLayout();
     m_dlgCamera.LayoutView();
+    // A new show starts with an empty camera drawing.
+    if (m_dlgCameraCanvas.GetSafeHwnd())
+        m_dlgCameraCanvas.ResetDocument();
     m_dlgCamera.OnCbnSelchangeCamera();
     const bool framed = m_nMode == 2 && m_nScreen == 2;
     if (!framed)
