@@ -1398,7 +1398,8 @@ void X11::Sync()
             sn.style = w->style;
             sn.ex = w->exStyle;
             sn.title = w->text;
-            for (const wchar_t* name : {L"#slw.icon.small", L"#slw.icon.big"})
+            // WM_SETICON keeps its icons as properties (names kept upper-case, as atoms are).
+            for (const wchar_t* name : {L"#SLW.ICON.SMALL", L"#SLW.ICON.BIG"})
                 if (auto it = w->props.find(name); it != w->props.end() && it->second)
                     sn.icon = reinterpret_cast<HICON>(it->second);
             sn.owner = w->owner;
