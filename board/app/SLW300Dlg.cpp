@@ -495,13 +495,35 @@ void CSLW300Dlg::CreatePanels()
     m_dlgDesktopCanvas.Create(IDD_LAYERED_PANEL, &m_dlgWhiteboardFull);
     // 6.-9. The whiteboard bars, each owned by the one before.
     m_dlgTitleBar.Create(IDD_LAYERED_PANEL, &m_dlgDesktopCanvas);
+    RegisterTouchButtons(&m_dlgTitleBar);
+    // The sub toolbar and the page bar at size 1: layer and window at the table's size, then the buttons.
     m_dlgSubToolbar.Create(IDD_LAYERED_PANEL, &m_dlgTitleBar);
+    if (m_dlgSubToolbar.m_bInitialized) {
+        m_dlgSubToolbar.m_nLayout = 1;
+        m_dlgSubToolbar.ResizeLayer(m_dlgSubToolbar.m_panelSize[1].cx, m_dlgSubToolbar.m_panelSize[1].cy);
+        m_dlgSubToolbar.CreateButtons(&m_dlgSubToolbar.m_buttons, 1);
+    }
     m_dlgSubToolbar.ShowWindow(SW_HIDE);
+    RegisterTouchButtons(&m_dlgSubToolbar);
     m_dlgPageNumber.Create(IDD_LAYERED_PANEL, &m_dlgSubToolbar);
     m_dlgPageNumber.ModifyStyleEx(0, WS_EX_TRANSPARENT);
     m_dlgPageNumber.ShowWindow(SW_HIDE);
+    RegisterTouchButtons(&m_dlgPageNumber);
     m_dlgPageCtrl.Create(IDD_LAYERED_PANEL, &m_dlgPageNumber);
+    if (m_dlgPageCtrl.m_bInitialized) {
+        m_dlgPageCtrl.m_nLayout = 1;
+        m_dlgPageCtrl.ResizeLayer(m_dlgPageCtrl.m_panelSize[1].cx, m_dlgPageCtrl.m_panelSize[1].cy);
+        m_dlgPageCtrl.CreateButtons(&m_dlgPageCtrl.m_buttons, 1);
+        m_dlgPageCtrl.SetButtonStates(1, 1, 0);
+    }
     m_dlgPageCtrl.ShowWindow(SW_HIDE);
+    RegisterTouchButtons(&m_dlgPageCtrl);
+    // The badge covers the page bar's gap between its two arrows.
+    if (m_dlgPageCtrl.m_bInitialized && m_dlgPageNumber.GetSafeHwnd()) {
+        const RECT badge = m_dlgPageCtrl.m_badgeRect[1];
+        m_dlgPageNumber.ResizeLayer(badge.right - badge.left, badge.bottom - badge.top);
+        m_dlgPageNumber.RedrawLayer();
+    }
     // 10.-12.
     m_dlgToolBox.Create(IDD_LAYERED_PANEL, &m_dlgPageCtrl);
     m_dlgCamera.Create(IDD_CAMERA, &m_dlgToolBox);
@@ -544,7 +566,7 @@ void CSLW300Dlg::CreatePanels()
     m_dlgWhiteboard.SetCommandCallback(&CSLW300Dlg::PanelCommandCallback, this);
     // 21.
     SetToolWindowsTopMost();
-    // 22. The pen-service property has no meaning on this system.
+    // 22. The tablet pen service's property (flicks, press-and-hold feedback) has no counterpart on this system.
 }
 
 void CSLW300Dlg::SetToolWindowsTopMost()

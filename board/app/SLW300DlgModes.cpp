@@ -1081,6 +1081,13 @@ void CSLW300Dlg::PlacePageControls()
     const int x = r.left + Width(r) / 2 - Width(bar) / 2;
     const int y = r.bottom - Height(bar) - 65;
     ::SetWindowPos(m_dlgPageCtrl.m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The badge sits in the page bar's gap between its arrows.
+    if (m_dlgPageNumber.GetSafeHwnd()) {
+        const int layout = m_dlgPageCtrl.m_nLayout == 0 ? 0 : 1;
+        const RECT gap = m_dlgPageCtrl.m_badgeRect[layout];
+        ::SetWindowPos(m_dlgPageNumber.m_hWnd, nullptr, x + gap.left, y + gap.top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 // ---- help, keyboard, converter, foreign windows ---------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -11,11 +12,13 @@
 
 #include "board/app/SLW300Dlg.h"
 #include "board/app/tests/MainDialogFixture.h"
+#include "board/panels/ToolBoxButton.h"
 #include "board/slideshow/PresentationEvents.h"
 #include "board/slideshow/SlideShowSeams.h"
 #include "platform/camera/CameraDevices.h"
 #include "platform/hid/DeviceNotify.h"
 #include "platform/hid/testing/FakeHidSet.h"
+#include "platform/window/Screen.h"
 #include "platform/window/SessionNotify.h"
 
 namespace {
@@ -295,6 +298,71 @@ TEST_F(ShellLinksTest, TheCameraCommandShowsTheWindowWhichHearsSessionAndPowerNo
     EXPECT_TRUE(::WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION));
     d.DestroyWindow();
     EXPECT_FALSE(::WTSUnRegisterSessionNotification(window));
+}
+
+}  // namespace
+
+namespace {
+
+RECT WindowRect(CWnd& w)
+{
+    RECT r{};
+    w.GetWindowRect(&r);
+    return r;
+}
+
+class WhiteboardBarsTest : public MainDialogTest<CSLW300Dlg> {
+protected:
+    const char* TempPrefix() const override { return "whiteboard-bars-test"; }
+};
+
+// The sub toolbar and the page bar are built at size 1 with their buttons, the badge fills the page bar's gap,
+// and the whiteboard shows them.
+TEST_F(WhiteboardBarsTest, SubToolbarAndPageBarAreSizedAndCarryTheirButtons)
+{
+    CSLW300Dlg& d = Start();
+    const RECT sub = WindowRect(d.m_dlgSubToolbar);
+    EXPECT_EQ(sub.right - sub.left, 40);
+    EXPECT_EQ(sub.bottom - sub.top, 122);
+    const RECT pages = WindowRect(d.m_dlgPageCtrl);
+    EXPECT_EQ(pages.right - pages.left, 245);
+    EXPECT_EQ(pages.bottom - pages.top, 40);
+    const RECT badge = WindowRect(d.m_dlgPageNumber);
+    EXPECT_EQ(badge.right - badge.left, 120);
+    EXPECT_EQ(badge.bottom - badge.top, 40);
+    struct Case {
+        CDlgToolBoxBase* bar;
+        int id;
+        bool enabled;
+    } cases[] = {{&d.m_dlgSubToolbar, 125, true}, {&d.m_dlgSubToolbar, 124, true}, {&d.m_dlgSubToolbar, 110, true},
+                 {&d.m_dlgPageCtrl, 115, false},   {&d.m_dlgPageCtrl, 116, false},   {&d.m_dlgPageCtrl, 112, true}};
+    for (const Case& c : cases) {
+        CToolBoxButton* button = c.bar->FindButton(c.id);
+        ASSERT_NE(button, nullptr) << c.id;
+        EXPECT_EQ(button->IsWindowEnabled() != FALSE, c.enabled) << c.id;
+    }
+
+    d.EnterWhiteboardMode(0, 0, 0, 0);
+    wt::PumpMessages();
+    const std::filesystem::path out = std::filesystem::path(SLW_TEST_OUTPUT_DIR) / "whiteboard-bars.png";
+    ASSERT_TRUE(platform::screen::WritePng(out));
+    ASSERT_TRUE(d.m_dlgSubToolbar.IsWindowVisible());
+    ASSERT_TRUE(d.m_dlgPageCtrl.IsWindowVisible());
+    // The badge over the gap between the arrows.
+    const RECT bar = WindowRect(d.m_dlgPageCtrl);
+    const RECT shownBadge = WindowRect(d.m_dlgPageNumber);
+    EXPECT_EQ(shownBadge.left, bar.left + d.m_dlgPageCtrl.m_badgeRect[1].left);
+    EXPECT_EQ(shownBadge.top, bar.top + d.m_dlgPageCtrl.m_badgeRect[1].top);
+    // Each button's picture is on the screen where the button is: not the white page.
+    for (const Case& c : cases) {
+        RECT r{};
+        c.bar->FindButton(c.id)->GetWindowRect(&r);
+        int marked = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                marked += (platform::screen::GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+        EXPECT_GT(marked, (r.right - r.left) * (r.bottom - r.top) / 10) << c.id;
+    }
 }
 
 }  // namespace
