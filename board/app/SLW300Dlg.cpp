@@ -610,10 +610,10 @@ BOOL CSLW300Dlg::StartDocument(int kind, const CString& path, BOOL displaySelect
     switch (kind) {
     case 0:
         if (!path.IsEmpty()) {
-            EnterWhiteboardMode(0, -1, 0, 0);
+            EnterWhiteboardMode(0, IsSlideShowRunningNow() ? 0 : -1, 0, 0);  // full screen over a show
             OpenDocument(path);
         } else if (m_nLaunchMode == 2) {
-            EnterWhiteboardMode(0, -1, 0, 0);
+            EnterWhiteboardMode(0, IsSlideShowRunningNow() ? 0 : -1, 0, 0);  // full screen over a show
         } else {
             m_nMode = 2;
             EnterAnnotationMode(0, 0);
@@ -625,7 +625,7 @@ BOOL CSLW300Dlg::StartDocument(int kind, const CString& path, BOOL displaySelect
         return TRUE;
     case 1:
         if (AskToSaveChanges(1)) {
-            EnterWhiteboardMode(0, -1, 0, 0);
+            EnterWhiteboardMode(0, IsSlideShowRunningNow() ? 0 : -1, 0, 0);  // full screen over a show
             if (path.IsEmpty())
                 NewDocument();
             else
@@ -1005,7 +1005,7 @@ BOOL CSLW300Dlg::OnCopyData(CWnd* wnd, COPYDATASTRUCT* data)
         m_dlgWhiteboard.ShowWindow(SW_RESTORE);
     // 7.
     if (AskToSaveChanges(1)) {
-        EnterWhiteboardMode(0, -1, 0, 0);
+        EnterWhiteboardMode(0, IsSlideShowRunningNow() ? 0 : -1, 0, 0);  // full screen over a show
         CountOpenedDocument();
         BeginWhiteboardTime();
         OpenDocument(CString(path));

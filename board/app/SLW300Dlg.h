@@ -362,7 +362,8 @@ public:
     // The synthesised input of page turning and the right click; tests record them.
     virtual void SendKeyPress(WORD virtualKey);
     virtual void SendButtonClick(BOOL leftButton);
-    virtual BOOL IsSlideShowRunningNow() { return m_bSlideShowRunning; }
+    // A presentation program's show window exists (with or without the slide-show bar).
+    virtual BOOL IsSlideShowRunningNow() { return m_dlgSlideShow.m_control.IsShowRunning(); }
     virtual BOOL IsTabletModeNow();
     // Normalised tool box size (0, 1) and orientation (0, 1), written back into the settings.
     int ToolBarSize();

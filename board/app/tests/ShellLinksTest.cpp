@@ -92,7 +92,14 @@ struct KeyLog : IKeyboardInput {
     std::vector<Key> keys;
 };
 
-class ShellLinksTest : public MainDialogTest<CSLW300Dlg> {
+// The check messages of a mode change answer at once.
+class LinksDialog : public CSLW300Dlg {
+public:
+    using CSLW300Dlg::CSLW300Dlg;
+    INT_PTR RunCheckMessage(CDlgDrawingCheckMsg&) override { return IDOK; }
+};
+
+class ShellLinksTest : public MainDialogTest<LinksDialog> {
 protected:
     const char* TempPrefix() const override { return "shell-links-test"; }
     void SetUp() override
@@ -117,12 +124,12 @@ protected:
             ::DestroyWindow(m_show);
     }
     // The application connects its link before the dialog exists; the dialog points the sink at itself.
-    void BeforeCreate(CSLW300Dlg& dialog) override
+    void BeforeCreate(LinksDialog& dialog) override
     {
         ASSERT_TRUE(m_link.Connect(nullptr));
         dialog.m_pPresentationLink = &m_link;
     }
-    void PumpUntilIdle(CSLW300Dlg& d)
+    void PumpUntilIdle(LinksDialog& d)
     {
         while (d.m_dlgSlideShow.m_control.IsBusy())
             wt::PumpMessages();
@@ -140,7 +147,7 @@ protected:
 TEST_F(ShellLinksTest, TheShowsEventsShowTheBarAndItsCommandsDriveTheShow)
 {
     m_settings.UseSlideshowTool = 0;
-    CSLW300Dlg& d = Start();
+    LinksDialog& d = Start();
     ASSERT_TRUE(m_source.sink);
     ASSERT_EQ(d.GetScreenKind(), 0);
     const RECT showRect{100, 50, 1100, 650};
@@ -201,7 +208,7 @@ TEST_F(ShellLinksTest, TheShowsEventsShowTheBarAndItsCommandsDriveTheShow)
 TEST_F(ShellLinksTest, WithoutAShowWindowTheBeginAndTheSlideCommandsDoNothing)
 {
     m_settings.UseSlideshowTool = 0;
-    CSLW300Dlg& d = Start();
+    LinksDialog& d = Start();
     ::PostMessageW(d.m_hWnd, WM_APP + 612, 0, 0);
     wt::PumpMessages();
     EXPECT_EQ(d.GetSlideShowRunning(), 0);
@@ -215,6 +222,23 @@ TEST_F(ShellLinksTest, WithoutAShowWindowTheBeginAndTheSlideCommandsDoNothing)
     EXPECT_TRUE(m_keys.keys.empty());
 }
 
+// A whiteboard started while a show runs takes the full screen whatever the display setting says.
+TEST_F(ShellLinksTest, AWhiteboardStartedDuringAShowIsFullScreen)
+{
+    m_settings.WhiteBoardDisplayVariant = 1;  // the framed window
+    LinksDialog& d = Start();
+    for (bool show : {false, true}) {
+        if (show)
+            m_show = wt::CreateForeignWindow(L"screenClass", L"Slide Show", RECT{0, 0, 1280, 800});
+        d.EnterAnnotationMode(0, 0);
+        wt::PumpMessages();
+        ASSERT_EQ(d.GetScreenKind(), 0);
+        d.StartDocument(1, CString(), FALSE);
+        wt::PumpMessages();
+        EXPECT_EQ(d.GetScreenKind(), show ? 1 : 2) << (show ? "a show runs" : "no show");
+    }
+}
+
 // The projector link registers the dialog for device-interface notices, and the dialog hands each WM_DEVICECHANGE
 // on: the removal of the projector ends the link at once.
 TEST_F(ShellLinksTest, TheProjectorLinkHearsOfDevicesThroughTheDialog)
@@ -222,7 +246,7 @@ TEST_F(ShellLinksTest, TheProjectorLinkHearsOfDevicesThroughTheDialog)
     platform::hid::testing::FakeHidSet hid;
     const std::wstring path =
         hid.Add("hidraw4", 0x3A9C, 0x5A21, platform::hid::testing::FeatureDescriptor(0x50, 64));
-    CSLW300Dlg& d = Start();
+    LinksDialog& d = Start();
     EXPECT_EQ(d.m_pjLink.m_notifyWindow, d.m_hWnd);
     EXPECT_NE(d.m_pjLink.m_notifyHandle, nullptr) << "registered for device-interface notices";
 
@@ -251,7 +275,7 @@ TEST_F(ShellLinksTest, TheProjectorLinkHearsOfDevicesThroughTheDialog)
 TEST_F(ShellLinksTest, TheCameraCommandShowsTheWindowWhichHearsSessionAndPowerNotices)
 {
     platform::camera::ScopedFakeCameraDevices cameras;
-    CSLW300Dlg& d = Start();
+    LinksDialog& d = Start();
     ASSERT_TRUE(d.m_dlgCamera.GetSafeHwnd());
     EXPECT_FALSE(d.m_dlgCamera.IsWindowVisible());
     d.m_dlgCamera.m_nCaptureMode = 1;
