@@ -197,6 +197,8 @@ BOOL CSLW300App::InitInstance()
         return FALSE;
     }
     RegisterObjectClipboardFormat();
+    // 18. Without a presentation program the program runs without show events.
+    m_presentationLink.Connect(nullptr);
     // 19.
     int version = 10;
     m_nMediaPlayerVersion = GetMediaPlayerVersion(version) ? version : 10;
@@ -215,6 +217,7 @@ BOOL CSLW300App::InitInstance()
         m_instance.SetTarget(nullptr);
         dialog.m_pfnOpenWithShell = [this](const CString& p) { return OpenWithShell(p); };
         dialog.m_pfnWindowCreated = [this](HWND h) { m_instance.SetTarget(h); };
+        dialog.m_pPresentationLink = &m_presentationLink;
         if (m_pfnBeforeModal)
             m_pfnBeforeModal(&dialog);
         dialog.RunWithDocument(m_cmdInfo.GetLongFileName());
@@ -229,6 +232,7 @@ BOOL CSLW300App::InitInstance()
 
 int CSLW300App::ExitInstance()
 {
+    m_presentationLink.Disconnect();
     m_instance.Release();
     return CWinAppEx::ExitInstance();
 }

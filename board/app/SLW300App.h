@@ -11,6 +11,7 @@
 #include "board/services/MgrLanguage.h"
 #include "board/services/MgrRecentData.h"
 #include "board/services/MgrSettingData.h"
+#include "board/slideshow/PresentationEvents.h"
 #include "platform/window/AfxWinApp.h"
 
 class CSLW300Dlg;
@@ -47,6 +48,8 @@ public:
     CMgrSettingData m_settings;
     CMgrLanguage m_language;
     CMgrRecentData m_recent{&m_settings};
+    // The presentation program's events (none on Linux unless a provider is installed).
+    CPowerPointEventLink m_presentationLink;
     int m_nMediaPlayerVersion = 10;
     float m_fSystemRating = 0.0f;
     bool m_bComInitialized = false;

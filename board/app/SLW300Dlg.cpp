@@ -468,6 +468,8 @@ BOOL CSLW300Dlg::OnInitDialog()
         m_pfnWindowCreated(m_hWnd);
     SetTimer(kTimerForeignForeground, 300);
     SetTimer(kTimerDevices, 500);
+    // 21.
+    StartShellLinks();
     return TRUE;
 }
 
@@ -496,13 +498,35 @@ void CSLW300Dlg::CreatePanels()
     m_dlgDesktopCanvas.Create(IDD_LAYERED_PANEL, &m_dlgWhiteboardFull);
     // 6.-9. The whiteboard bars, each owned by the one before.
     m_dlgTitleBar.Create(IDD_LAYERED_PANEL, &m_dlgDesktopCanvas);
+    RegisterTouchButtons(&m_dlgTitleBar);
+    // The sub toolbar and the page bar at size 1: layer and window at the table's size, then the buttons.
     m_dlgSubToolbar.Create(IDD_LAYERED_PANEL, &m_dlgTitleBar);
+    if (m_dlgSubToolbar.m_bInitialized) {
+        m_dlgSubToolbar.m_nLayout = 1;
+        m_dlgSubToolbar.ResizeLayer(m_dlgSubToolbar.m_panelSize[1].cx, m_dlgSubToolbar.m_panelSize[1].cy);
+        m_dlgSubToolbar.CreateButtons(&m_dlgSubToolbar.m_buttons, 1);
+    }
     m_dlgSubToolbar.ShowWindow(SW_HIDE);
+    RegisterTouchButtons(&m_dlgSubToolbar);
     m_dlgPageNumber.Create(IDD_LAYERED_PANEL, &m_dlgSubToolbar);
     m_dlgPageNumber.ModifyStyleEx(0, WS_EX_TRANSPARENT);
     m_dlgPageNumber.ShowWindow(SW_HIDE);
+    RegisterTouchButtons(&m_dlgPageNumber);
     m_dlgPageCtrl.Create(IDD_LAYERED_PANEL, &m_dlgPageNumber);
+    if (m_dlgPageCtrl.m_bInitialized) {
+        m_dlgPageCtrl.m_nLayout = 1;
+        m_dlgPageCtrl.ResizeLayer(m_dlgPageCtrl.m_panelSize[1].cx, m_dlgPageCtrl.m_panelSize[1].cy);
+        m_dlgPageCtrl.CreateButtons(&m_dlgPageCtrl.m_buttons, 1);
+        m_dlgPageCtrl.SetButtonStates(1, 1, 0);
+    }
     m_dlgPageCtrl.ShowWindow(SW_HIDE);
+    RegisterTouchButtons(&m_dlgPageCtrl);
+    // The badge covers the page bar's gap between its two arrows.
+    if (m_dlgPageCtrl.m_bInitialized && m_dlgPageNumber.GetSafeHwnd()) {
+        const RECT badge = m_dlgPageCtrl.m_badgeRect[1];
+        m_dlgPageNumber.ResizeLayer(badge.right - badge.left, badge.bottom - badge.top);
+        m_dlgPageNumber.RedrawLayer();
+    }
     // 10.-12.
     m_dlgToolBox.Create(IDD_LAYERED_PANEL, &m_dlgPageCtrl);
     m_dlgCamera.Create(IDD_CAMERA, &m_dlgToolBox);
@@ -553,7 +577,7 @@ void CSLW300Dlg::CreatePanels()
     m_dlgWhiteboard.SetCommandCallback(&CSLW300Dlg::PanelCommandCallback, this);
     // 21.
     SetToolWindowsTopMost();
-    // 22. The pen-service property has no meaning on this system.
+    // 22. The tablet pen service's property (flicks, press-and-hold feedback) has no counterpart on this system.
 }
 
 void CSLW300Dlg::SetToolWindowsTopMost()
@@ -597,10 +621,10 @@ BOOL CSLW300Dlg::StartDocument(int kind, const CString& path, BOOL displaySelect
     switch (kind) {
     case 0:
         if (!path.IsEmpty()) {
-            EnterWhiteboardMode(0, -1, 0, 0);
+            EnterWhiteboardMode(0, IsSlideShowRunningNow() ? 0 : -1, 0, 0);  // full screen over a show
             OpenDocument(path);
         } else if (m_nLaunchMode == 2) {
-            EnterWhiteboardMode(0, -1, 0, 0);
+            EnterWhiteboardMode(0, IsSlideShowRunningNow() ? 0 : -1, 0, 0);  // full screen over a show
         } else {
             m_nMode = 2;
             EnterAnnotationMode(0, 0);
@@ -612,7 +636,7 @@ BOOL CSLW300Dlg::StartDocument(int kind, const CString& path, BOOL displaySelect
         return TRUE;
     case 1:
         if (AskToSaveChanges(1)) {
-            EnterWhiteboardMode(0, -1, 0, 0);
+            EnterWhiteboardMode(0, IsSlideShowRunningNow() ? 0 : -1, 0, 0);  // full screen over a show
             if (path.IsEmpty())
                 NewDocument();
             else
@@ -668,7 +692,7 @@ BOOL CSLW300Dlg::DestroyWindow()
     m_pSpotShadeToShow = nullptr;
     // 6.-7.
     UpdateTrayIcon(NIM_DELETE);
-    m_pjLink.Stop();
+    StopShellLinks();
     ::WTSUnRegisterSessionNotification(m_hWnd);
     return CDialog::DestroyWindow();
 }
@@ -727,6 +751,9 @@ LRESULT CSLW300Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case kMsgCaptureDeactivated:
         OnCaptureRangeDeactivated();
         break;
+    case WM_APP + 612:  // a slide show began
+    case WM_APP + 7:    // it ended
+        return OnSlideShowMessage(message);
     case WM_WTSSESSION_CHANGE:
         OnSessionChange(wParam);
         break;
@@ -742,6 +769,7 @@ LRESULT CSLW300Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DEVICECHANGE:
         if (wParam == 0x8000 || wParam == 0x8004)
             m_desktopArea.Refresh();
+        m_pjLink.OnDeviceChange(wParam, lParam);
         break;
     case WM_COMMAND:
         if (lParam == 0) {
@@ -988,7 +1016,7 @@ BOOL CSLW300Dlg::OnCopyData(CWnd* wnd, COPYDATASTRUCT* data)
         m_dlgWhiteboard.ShowWindow(SW_RESTORE);
     // 7.
     if (AskToSaveChanges(1)) {
-        EnterWhiteboardMode(0, -1, 0, 0);
+        EnterWhiteboardMode(0, IsSlideShowRunningNow() ? 0 : -1, 0, 0);  // full screen over a show
         CountOpenedDocument();
         BeginWhiteboardTime();
         OpenDocument(CString(path));

@@ -32,6 +32,7 @@
 #include "board/services/DesktopArea.h"
 #include "board/services/MonitorList.h"
 #include "board/slideshow/DlgSlideShow.h"
+#include "board/slideshow/PresentationEvents.h"
 #include "board/slideshow/SLWPjCollaboration.h"
 #include "platform/window/AfxMenu.h"
 #include "platform/window/AfxSync.h"
@@ -364,7 +365,8 @@ public:
     // The synthesised input of page turning and the right click; tests record them.
     virtual void SendKeyPress(WORD virtualKey);
     virtual void SendButtonClick(BOOL leftButton);
-    virtual BOOL IsSlideShowRunningNow() { return m_bSlideShowRunning; }
+    // A presentation program's show window exists (with or without the slide-show bar).
+    virtual BOOL IsSlideShowRunningNow() { return m_dlgSlideShow.m_control.IsShowRunning(); }
     virtual BOOL IsTabletModeNow();
     // Normalised tool box size (0, 1) and orientation (0, 1), written back into the settings.
     int ToolBarSize();
@@ -682,6 +684,36 @@ public:
     // The windows that take touch, registered once the window tree exists, and the main dialog made the window
     // they pass their touch on to.
     void RegisterTouchWindows();
+    // Slide shows, the projector link and the presentation program's events.
+public:
+    // The application's presentation link; its sink posts the show's begin and end to this window.
+    CPowerPointEventLink* m_pPresentationLink = nullptr;
+    void StartShellLinks();
+    void StopShellLinks();
+    LRESULT OnSlideShowMessage(UINT message);
+    void OnSlideShowCommand(COMMAND_DATA* command);
+    int GetBarMenuOpen() const override { return m_bBarMenuOpen; }
+    void SetBarMenuOpen(int open) override { m_bBarMenuOpen = open; }
+    int GetSlideShowState() const override { return m_nSlideShowState; }
+    void SetSlideShowState(int state) override { m_nSlideShowState = state; }
+    int GetFramedWindowLeft() const override { return m_bFramedWindowLeft; }
+    void SetFramedWindowLeft(int left) override { m_bFramedWindowLeft = left; }
+    void CloseCameraWindowForShow() override;
+    void ShowMainDialogWindow(int showCommand) override;
+    void ShowToolBoxForShow(int show) override;
+    void SetToolBoxLayout(int layout, int size, int orientation) override;
+    void ShowWhiteboardWindow(int showCommand) override;
+    void ShowSubToolbar(int showCommand) override;
+    void ShowPageControls(int showCommand) override;
+    void EndOverlayEditing() override;
+    void SetOverlayPaintSuspended(int suspended) override;
+    void ClearOverlay() override;
+    void ShowOverlay(int showCommand) override;
+    void RenderOverlayObjects() override;
+    void InvalidateOverlay() override;
+    int m_bBarMenuOpen = 0;
+    int m_nSlideShowState = 0;
+    int m_bFramedWindowLeft = 0;
 };
 
 // The dialog's resources: template 102 and menu 151.

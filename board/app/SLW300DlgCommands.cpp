@@ -400,6 +400,9 @@ void CSLW300Dlg::DispatchToolCommand(COMMAND_DATA* command)
             if (c && c->GetSafeHwnd())
                 c->CommitTextInput();
         break;
+    case 350: case 351: case 352: case 353: case 354: case 355: case 356: case 357:
+        OnSlideShowCommand(command);  // without the guard: the show is driven while other work runs
+        break;
     default:
         break;
     }

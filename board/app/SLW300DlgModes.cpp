@@ -1095,6 +1095,13 @@ void CSLW300Dlg::PlacePageControls()
     const int x = r.left + Width(r) / 2 - Width(bar) / 2;
     const int y = r.bottom - Height(bar) - 65;
     ::SetWindowPos(m_dlgPageCtrl.m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The badge sits in the page bar's gap between its arrows.
+    if (m_dlgPageNumber.GetSafeHwnd()) {
+        const int layout = m_dlgPageCtrl.m_nLayout == 0 ? 0 : 1;
+        const RECT gap = m_dlgPageCtrl.m_badgeRect[layout];
+        ::SetWindowPos(m_dlgPageNumber.m_hWnd, nullptr, x + gap.left, y + gap.top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 // ---- help, keyboard, converter, foreign windows ---------------------------------------------------------------------
@@ -1208,13 +1215,21 @@ void CSLW300Dlg::OpenCamera(int purpose, BOOL modal)
     m_dlgCamera.m_pAdjustment = &m_dlgCameraAdjustment;
     BindCameraAdjustment(&m_dlgCamera);
     if (m_dlgCamera.m_bRescan || m_dlgCamera.m_cmbCamera.GetCount() == 0) {
+        const bool hadItems = m_dlgCamera.m_cmbCamera.GetCount() > 0;
         m_dlgCamera.m_bRescan = 0;
         m_dlgCamera.EnumCameraDevices();
+        if (hadItems) {
+            m_dlgCamera.m_cmbCamera.SetCurSel(0);
+            m_dlgCamera.m_view.m_bRunning = 1;
+        }
     }
     if (m_ctx.settings)
         m_dlgCamera.m_nAspect = m_ctx.settings->CameraAspectRatio;
     m_dlgCamera.ResetLayout();
     m_dlgCamera.LayoutView();
+    // A new show starts with an empty camera drawing.
+    if (m_dlgCameraCanvas.GetSafeHwnd())
+        m_dlgCameraCanvas.ResetDocument();
     m_dlgCamera.OnCbnSelchangeCamera();
     const bool framed = m_nMode == 2 && m_nScreen == 2;
     if (!framed)

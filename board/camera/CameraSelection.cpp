@@ -5,6 +5,7 @@
 #include "board/panels/MainDialogServices.h"
 #include "board/panels/PanelText.h"
 #include "board/services/MgrSettingData.h"
+#include "platform/window/SessionNotify.h"
 #include "platform/camera/SleepEvents.h"
 
 int CDlgCamera::OnCbnSelchangeCamera()
@@ -221,6 +222,8 @@ void CDlgCamera::OnCancel()
 BOOL CDlgCamera::DestroyWindow()
 {
     m_pSleepWatcher.reset();
+    if (m_hWnd)
+        ::WTSUnRegisterSessionNotification(m_hWnd);
     ClearCameraList();
     return CDialog::DestroyWindow();
 }

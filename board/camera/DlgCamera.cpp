@@ -22,6 +22,7 @@
 #include "platform/window/AfxWindowDC.h"
 #include "platform/window/CommCtrl.h"
 #include "platform/window/DialogTemplate.h"
+#include "platform/window/SessionNotify.h"
 
 #include <vector>
 
@@ -267,6 +268,8 @@ BOOL CDlgCamera::OnInitDialog()
     m_view.m_bPanDragAllowed = 1;
     m_pSleepWatcher = std::make_unique<platform::camera::SleepWatcher>(m_hWnd);
     m_pDeviceMonitor = std::make_unique<platform::camera::DeviceMonitor>();
+    // 16. Session lock and unlock (logind's, where a system bus is there).
+    ::WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_THIS_SESSION);
     return TRUE;
 }
 

@@ -47,6 +47,17 @@ Backend* ActiveBackend()
     return backend;
 }
 
+HWND ForeignWindowHandle(unsigned long window)
+{
+    return window ? reinterpret_cast<HWND>((static_cast<uintptr_t>(window) << 4) | 0x8) : nullptr;
+}
+
+unsigned long ForeignWindowOf(HWND h)
+{
+    const auto raw = reinterpret_cast<uintptr_t>(h);
+    return (raw & 0xF) == 0x8 ? static_cast<unsigned long>(raw >> 4) : 0;
+}
+
 }  // namespace platform::window::detail
 
 namespace platform::window::devices {

@@ -34,7 +34,23 @@ public:
     // Keys go to this top-level window's display window whatever has the focus (an open popup menu); null
     // gives them back.
     virtual void GrabKeyboard(HWND window) { (void)window; }
+    // Other programs' windows: the window the display's window manager names active when it is not one of ours
+    // (0: ours or none), and the process id a window of another program publishes (0 when it publishes none).
+    // False when there is no such window (any more).
+    virtual unsigned long ForeignActiveWindow() { return 0; }
+    virtual bool ForeignWindowProcess(unsigned long window, DWORD* pid)
+    {
+        (void)window;
+        (void)pid;
+        return false;
+    }
 };
+
+// Another program's window on the display as a handle of the layer: never one of the layer's own handles (those
+// are multiples of 16), so IsWindow is false for it; GetForegroundWindow and GetWindowThreadProcessId know it.
+HWND ForeignWindowHandle(unsigned long window);
+// The display window a handle made by ForeignWindowHandle stands for; 0 for any other handle.
+unsigned long ForeignWindowOf(HWND h);
 
 // The backend this process runs on, chosen on first use from SLW_BACKEND ("headless" or "x11") or, unset, from
 // DISPLAY. Null for headless.

@@ -91,4 +91,26 @@ bool CursorPictureOf(HCURSOR cursor, CursorPicture& out)
     return true;
 }
 
+HICON CreatePictureIcon(int width, int height, const uint32_t* straightArgb)
+{
+    if (!straightArgb || width <= 0 || height <= 0 || static_cast<long long>(width) * height > 256LL * 256LL)
+        return nullptr;
+    CursorPicture pic;
+    pic.width = width;
+    pic.height = height;
+    pic.hotX = width / 2;
+    pic.hotY = height / 2;
+    pic.argb.resize(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pic.argb.size(); ++i) {
+        const uint32_t p = straightArgb[i];
+        const uint32_t a = p >> 24;
+        const auto scale = [a](uint32_t c) { return (c * a + 127) / 255; };
+        pic.argb[i] = (a << 24) | (scale((p >> 16) & 0xFF) << 16) | (scale((p >> 8) & 0xFF) << 8) | scale(p & 0xFF);
+    }
+    std::lock_guard<std::mutex> lock(g_mx);
+    const uintptr_t h = kCursorTag | g_next++;
+    g_cursors[h] = std::move(pic);
+    return reinterpret_cast<HICON>(h);
+}
+
 }  // namespace platform::window::detail

@@ -36,5 +36,8 @@ struct CursorPicture {
 
 // False for the system's shapes (LoadCursorW) and for handles that are not (or no longer) cursors.
 bool CursorPictureOf(HCURSOR cursor, CursorPicture& out);
+// An icon of straight 0xAARRGGBB pixels, top row first (the program's own icons); null for an empty or
+// oversized picture.
+HICON CreatePictureIcon(int width, int height, const uint32_t* straightArgb);
 
 }  // namespace platform::window::detail

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "platform/window/Caption.h"
 #include "platform/window/MenuBar.h"
 #include "platform/window/WindowCore.h"
 
@@ -55,12 +56,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NCCREATE:
         return TRUE;
     case WM_SETTEXT: {
-        std::lock_guard<std::mutex> lock(s.mx);
-        Wnd* w = Find(hwnd);
-        if (!w)
-            return FALSE;
-        auto text = reinterpret_cast<LPCWSTR>(lParam);
-        w->text = text ? text : L"";
+        {
+            std::lock_guard<std::mutex> lock(s.mx);
+            Wnd* w = Find(hwnd);
+            if (!w)
+                return FALSE;
+            auto text = reinterpret_cast<LPCWSTR>(lParam);
+            w->text = text ? text : L"";
+        }
+        PaintCaption(hwnd);
         return TRUE;
     }
     case WM_GETTEXT: {
@@ -83,6 +87,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         DestroyWindow(hwnd);
         return 0;
     case WM_PAINT:
+        PaintCaption(hwnd);
         ValidateRect(hwnd, nullptr);
         return 0;
     case WM_ERASEBKGND:
@@ -134,6 +139,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return MA_ACTIVATE;
     }
     case WM_ACTIVATE:
+        PaintCaption(hwnd);  // the title greys while inactive
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
             HWND focus = GetFocus();
             if (!focus || (focus != hwnd && !IsChild(hwnd, focus)))

@@ -1,8 +1,15 @@
 // The standard icons, drawn by the drawing layer: a handle carries the icon's id, DrawIcon paints a 32 x 32
 // picture of it (the warning triangle, round badges for the others).
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Resources.h"
+#include "platform/gdi/detail/Codecs.h"
+#include "platform/window/Cursors.h"
 #include "platform/window/WinUser.h"
 
 namespace {
@@ -39,22 +46,68 @@ void FillBox(HDC hdc, int left, int top, int right, int bottom, COLORREF color)
     ::DeleteObject(brush);
 }
 
+// The program's icons are its PNG resources of the same id, loaded once and shared, as loaded icons are.
+HICON ProgramIcon(int id)
+{
+    static std::mutex mx;
+    static std::map<int, HICON> icons;
+    std::lock_guard<std::mutex> lock(mx);
+    if (auto it = icons.find(id); it != icons.end())
+        return it->second;
+    std::vector<uint8_t> bytes;
+    platform::gdi::codec::Picture picture;
+    HICON icon = nullptr;
+    if (platform::gdi::LoadResourceData(L"PNG", id, bytes) &&
+        platform::gdi::codec::DecodePng(bytes.data(), bytes.size(), picture))
+        icon = platform::window::detail::CreatePictureIcon(picture.width, picture.height, picture.pixels.data());
+    if (icon)
+        icons[id] = icon;
+    return icon;
+}
+
+BOOL DrawPictureIcon(HDC hdc, int x, int y, const platform::window::detail::CursorPicture& picture)
+{
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = picture.width;
+    bi.bmiHeader.biHeight = -picture.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits)
+        return FALSE;
+    std::copy(picture.argb.begin(), picture.argb.end(), static_cast<uint32_t*>(bits));
+    HDC memory = ::CreateCompatibleDC(hdc);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    const BOOL ok = ::AlphaBlend(hdc, x, y, picture.width, picture.height, memory, 0, 0, picture.width,
+                                 picture.height, blend);
+    ::SelectObject(memory, old);
+    ::DeleteDC(memory);
+    ::DeleteObject(bitmap);
+    return ok;
+}
+
 }  // namespace
 
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name)
 {
-    // Only the system's own icons exist; the program keeps its pictures as PNG resources.
-    if (instance || !IS_INTRESOURCE(name))
+    if (!IS_INTRESOURCE(name))
         return nullptr;
     const auto id = reinterpret_cast<uintptr_t>(name);
-    if (id < 32512 || id > 32516)
-        return nullptr;
-    return reinterpret_cast<HICON>(kIconTag | id);
+    if (id >= 32512 && id <= 32516 && !instance)
+        return reinterpret_cast<HICON>(kIconTag | id);
+    return ProgramIcon(static_cast<int>(id));
 }
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon)
 {
     const uintptr_t id = IconId(icon);
+    platform::window::detail::CursorPicture picture;
+    if (hdc && !id && platform::window::detail::CursorPictureOf(icon, picture))
+        return DrawPictureIcon(hdc, x, y, picture);
     if (!hdc || !id)
         return FALSE;
     const COLORREF black = RGB(0, 0, 0);

@@ -830,8 +830,14 @@ BOOL SetForegroundWindow(HWND hwnd)
 HWND GetForegroundWindow()
 {
     auto& s = S();
-    std::lock_guard<std::mutex> lock(s.mx);
-    return Find(s.foreground) ? s.foreground : nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s.mx);
+        if (Find(s.foreground))
+            return s.foreground;
+    }
+    // None of ours: on a display, another program's window may be the active one.
+    Backend* b = ActiveBackend();
+    return b ? ForeignWindowHandle(b->ForeignActiveWindow()) : nullptr;
 }
 
 HWND GetLastActivePopup(HWND hwnd)

@@ -14,6 +14,7 @@
 #include "platform/window/Backend.h"
 #include "platform/window/Display.h"
 #include "platform/window/LayeredExtras.h"
+#include "platform/window/Caption.h"
 #include "platform/window/MenuBar.h"
 #include "platform/window/WindowCore.h"
 
@@ -766,7 +767,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
         w->eraseBk = false;
         w->invalidRc = RECT{};
     }
-    // The menu bar is the one part of the frame the layer draws.
+    // The layer draws the frame: caption first, then the menu bar below it.
+    platform::window::detail::PaintCaption(hwnd);
     if (menuBar)
         platform::window::detail::PaintMenuBar(hwnd);
     ps->hdc = GetDC(hwnd);

@@ -1093,13 +1093,23 @@ int GetWindowTextLengthW(HWND h) { return static_cast<int>(SendMessageW(h, WM_GE
 DWORD GetWindowThreadProcessId(HWND h, LPDWORD processId)
 {
     auto& s = S();
-    std::lock_guard<std::mutex> lock(s.mx);
-    Wnd* w = Find(h);
-    if (!w)
+    {
+        std::lock_guard<std::mutex> lock(s.mx);
+        if (Wnd* w = Find(h)) {
+            if (processId)
+                *processId = w->pid;
+            return w->tid;
+        }
+    }
+    // Another program's window on the display: its published process id; its threads are not known here.
+    DWORD pid = 0;
+    Backend* b = ActiveBackend();
+    const unsigned long foreign = ForeignWindowOf(h);
+    if (!b || !foreign || !b->ForeignWindowProcess(foreign, &pid))
         return 0;
     if (processId)
-        *processId = w->pid;
-    return w->tid;
+        *processId = pid;
+    return pid ? pid : 1;
 }
 
 DWORD GetCurrentThreadId() { return CurrentTid(); }

@@ -201,6 +201,7 @@ struct Snap {
     DWORD style = 0;
     DWORD ex = 0;
     std::wstring title;
+    HICON icon = nullptr;  // WM_SETICON's big icon, else its small one
     HWND owner = nullptr;
     bool visible = false;
     Look look;
@@ -219,6 +220,7 @@ struct XWin {
     bool mapped = false;
     RECT rc{};
     std::wstring title;
+    HICON icon = nullptr;
     HWND owner = reinterpret_cast<HWND>(-1);
     bool topmost = false;
     XImage* img = nullptr;
@@ -322,6 +324,8 @@ public:
         auto it = wins_.find(reinterpret_cast<uintptr_t>(h));
         return it == wins_.end() ? 0 : it->second.xw;
     }
+    unsigned long ForeignActiveWindow() override;
+    bool ForeignWindowProcess(unsigned long window, DWORD* pid) override;
 
 private:
     // Holds the connection; on release, wakes the reader when a call made under it read events off the socket.
@@ -355,6 +359,7 @@ private:
     void ShapeLocked(XWin& xw, const uint32_t* src, int sw, int sh, const RECT& d);
     void PutLocked(XWin& xw, const RECT& d);
     void SetStackLocked(const std::vector<Window>& order);
+    void SetIconLocked(const XWin& xw);
     bool HandleSelectionLocked(XEvent& xe);
     void ServeLocked(const XSelectionRequestEvent& r);
     bool ClipboardBytesLocked(Atom target, std::vector<unsigned char>& out, Atom& type);
@@ -1064,6 +1069,7 @@ void X11::MakeWindowLocked(XWin& xw, const Snap& s, bool argb, bool overrideRedi
     xw.needAll = true;
     xw.shaped = false;
     xw.title.clear();
+    xw.icon = nullptr;
     xw.owner = reinterpret_cast<HWND>(-1);
     xw.topmost = false;
     xw.lookSet = false;
@@ -1392,6 +1398,10 @@ void X11::Sync()
             sn.style = w->style;
             sn.ex = w->exStyle;
             sn.title = w->text;
+            // WM_SETICON keeps its icons as properties (names kept upper-case, as atoms are).
+            for (const wchar_t* name : {L"#SLW.ICON.SMALL", L"#SLW.ICON.BIG"})
+                if (auto it = w->props.find(name); it != w->props.end() && it->second)
+                    sn.icon = reinterpret_cast<HICON>(it->second);
             sn.owner = w->owner;
             sn.serial = w->layerSerial;
             sn.look.layered = (w->exStyle & WS_EX_LAYERED) != 0;
@@ -1458,6 +1468,10 @@ void X11::Sync()
             const auto* bytes = reinterpret_cast<const unsigned char*>(t.data());
             XChangeProperty(d_, xw.xw, netWmName_, utf8_, 8, PropModeReplace, bytes, static_cast<int>(t.size()));
             XChangeProperty(d_, xw.xw, XA_WM_NAME, utf8_, 8, PropModeReplace, bytes, static_cast<int>(t.size()));
+        }
+        if (s.icon != xw.icon) {
+            xw.icon = s.icon;
+            SetIconLocked(xw);
         }
         if (s.owner != xw.owner) {
             xw.owner = s.owner;
@@ -1546,6 +1560,66 @@ void X11::Sync()
     }
     // Shared-memory pixels are rewritten by the next push: the server has to be done reading them.
     XSync(d_, False);
+}
+
+// The window's icon for task bars and switchers: _NET_WM_ICON holds width, height, then straight ARGB rows.
+void X11::SetIconLocked(const XWin& xw)
+{
+    const Atom property = A("_NET_WM_ICON");
+    CursorPicture picture;
+    if (!xw.icon || !CursorPictureOf(xw.icon, picture) || picture.width <= 0 || picture.height <= 0) {
+        XDeleteProperty(d_, xw.xw, property);
+        return;
+    }
+    std::vector<unsigned long> data;
+    data.reserve(2 + picture.argb.size());
+    data.push_back(static_cast<unsigned long>(picture.width));
+    data.push_back(static_cast<unsigned long>(picture.height));
+    for (uint32_t p : picture.argb) {
+        const uint32_t a = p >> 24;
+        const auto straight = [a](uint32_t c) { return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
+        data.push_back((a << 24) | (straight((p >> 16) & 0xFF) << 16) | (straight((p >> 8) & 0xFF) << 8) |
+                       straight(p & 0xFF));
+    }
+    XChangeProperty(d_, xw.xw, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
+unsigned long X11::ForeignActiveWindow()
+{
+    Guard g(*this);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window active = 0;
+    if (XGetWindowProperty(d_, root_, netActive_, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
+            Success && data && n == 1 && format == 32)
+        active = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return active && !WindowOfLocked(active) ? active : 0;
+}
+
+bool X11::ForeignWindowProcess(unsigned long window, DWORD* pid)
+{
+    Guard g(*this);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    g_lastError = 0;
+    const int status = XGetWindowProperty(d_, static_cast<Window>(window), netWmPid_, 0, 1, False, XA_CARDINAL, &type,
+                                          &format, &n, &after, &data);
+    DWORD value = 0;
+    if (status == Success && data && n == 1 && format == 32)
+        value = static_cast<DWORD>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    if (status != Success || g_lastError != 0)
+        return false;  // the window is gone
+    *pid = value;
+    return true;
 }
 
 bool X11::ReadScreen(const RECT& r, uint32_t* out)

@@ -382,17 +382,21 @@ TEST_F(X11InputTest, ActivationFollowsTheDisplaysFocusAndTheWindowManagersActive
         XChangeProperty(d, root, netActive, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&w), 1);
         XSync(d, False);
     };
+    // The foreground: ours, none, or the other program's window (a handle that is none of ours).
+    enum class Front { Ours, Nobody, Other };
     struct Step {
         const char* name;
         std::function<void()> act;
         bool ourWindowActive;
+        Front front;
     };
     const Step steps[] = {
-        {"another program takes the focus", [&] { XSetInputFocus(d, other, RevertToParent, CurrentTime); }, false},
-        {"the focus comes back", [&] { XSetInputFocus(d, ours, RevertToParent, CurrentTime); }, true},
-        {"the window manager activates another program", [&] { announce(other); }, false},
-        {"the window manager activates ours", [&] { announce(ours); }, true},
-        {"the window manager activates none", [&] { announce(0); }, false},
+        {"another program takes the focus", [&] { XSetInputFocus(d, other, RevertToParent, CurrentTime); }, false,
+         Front::Nobody},
+        {"the focus comes back", [&] { XSetInputFocus(d, ours, RevertToParent, CurrentTime); }, true, Front::Ours},
+        {"the window manager activates another program", [&] { announce(other); }, false, Front::Other},
+        {"the window manager activates ours", [&] { announce(ours); }, true, Front::Ours},
+        {"the window manager activates none", [&] { announce(0); }, false, Front::Nobody},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -400,7 +404,11 @@ TEST_F(X11InputTest, ActivationFollowsTheDisplaysFocusAndTheWindowManagersActive
         step.act();
         XSync(d, False);
         ASSERT_TRUE(Settle());
-        EXPECT_EQ(GetForegroundWindow(), step.ourWindowActive ? owner_ : nullptr);
+        const HWND front = GetForegroundWindow();
+        if (step.front == Front::Other)
+            EXPECT_TRUE(front && front != owner_ && !IsWindow(front));
+        else
+            EXPECT_EQ(front, step.front == Front::Ours ? owner_ : nullptr);
         EXPECT_EQ(g_log.activations, std::vector<UINT>{step.ourWindowActive ? static_cast<UINT>(WA_ACTIVE)
                                                                              : static_cast<UINT>(WA_INACTIVE)});
     }
