@@ -927,6 +927,13 @@ void CSLW300Dlg::OnTimer(UINT_PTR id)
     case kTimerFollowSized:
         KillTimer(id);
         if (m_dlgToolBox.GetSafeHwnd()) {
+            // The tool box takes the layout the drawing host has room for (the full one on the full screen).
+            RECT host{0, 0, 0, 0};
+            if (m_dlgWhiteboard.m_wndDrawingHost.GetSafeHwnd())
+                m_dlgWhiteboard.m_wndDrawingHost.GetWindowRect(&host);
+            m_dlgToolBox.FitLayout(2, 999, 999, host);
+            RegisterTouchButtons(&m_dlgToolBox);
+            UpdateUndoRedoButtons();
             m_bWhiteboardSized = 0;
         }
         FollowWhiteboardTail();
@@ -946,6 +953,10 @@ void CSLW300Dlg::FollowWhiteboardTail()
         m_dlgToolBox.InvalidateButtons();
     }
     PlaceWhiteboardBars(1);
+    if (!m_bPanelsHeldBack) {
+        ShowSubToolbar(SW_SHOWNOACTIVATE);
+        ShowPageControls(SW_SHOWNOACTIVATE);
+    }
 }
 
 BOOL CSLW300Dlg::OnCopyData(CWnd* wnd, COPYDATASTRUCT* data)
