@@ -494,12 +494,30 @@ void CSLW300Dlg::CreatePanels()
     // 6.-9. The whiteboard bars, each owned by the one before.
     m_dlgTitleBar.Create(IDD_LAYERED_PANEL, &m_dlgDesktopCanvas);
     m_dlgSubToolbar.Create(IDD_LAYERED_PANEL, &m_dlgTitleBar);
+    // The bars at size 1: layer and window at the size their buttons need, then the buttons.
+    auto sizeBar = [](CDlgToolBoxBase& bar, SIZE size, CButtonInfoArray& buttons) {
+        if (!bar.GetSafeHwnd() || size.cx <= 0 || size.cy <= 0)
+            return;
+        bar.ResizeLayer(size.cx, size.cy);
+        bar.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        bar.CreateButtons(&buttons, 1);
+    };
+    sizeBar(m_dlgSubToolbar, m_dlgSubToolbar.m_panelSize[1], m_dlgSubToolbar.m_buttons);
     m_dlgSubToolbar.ShowWindow(SW_HIDE);
     m_dlgPageNumber.Create(IDD_LAYERED_PANEL, &m_dlgSubToolbar);
     m_dlgPageNumber.ModifyStyleEx(0, WS_EX_TRANSPARENT);
     m_dlgPageNumber.ShowWindow(SW_HIDE);
     m_dlgPageCtrl.Create(IDD_LAYERED_PANEL, &m_dlgPageNumber);
+    sizeBar(m_dlgPageCtrl, m_dlgPageCtrl.m_panelSize[1], m_dlgPageCtrl.m_buttons);
+    if (m_dlgPageCtrl.GetSafeHwnd())
+        m_dlgPageCtrl.SetButtonStates(1, 1, 0);
     m_dlgPageCtrl.ShowWindow(SW_HIDE);
+    if (const RECT badge = m_dlgPageCtrl.m_badgeRect[1]; m_dlgPageNumber.GetSafeHwnd() && !::IsRectEmpty(&badge)) {
+        m_dlgPageNumber.ResizeLayer(badge.right - badge.left, badge.bottom - badge.top);
+        m_dlgPageNumber.SetWindowPos(nullptr, 0, 0, badge.right - badge.left, badge.bottom - badge.top,
+                                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        m_dlgPageNumber.RedrawLayer();
+    }
     // 10.-12.
     m_dlgToolBox.Create(IDD_LAYERED_PANEL, &m_dlgPageCtrl);
     m_dlgCamera.Create(IDD_CAMERA, &m_dlgToolBox);
