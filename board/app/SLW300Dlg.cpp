@@ -499,13 +499,17 @@ void CSLW300Dlg::CreatePanels()
     // 6.-9. The whiteboard bars, each owned by the one before.
     m_dlgTitleBar.Create(IDD_LAYERED_PANEL, &m_dlgDesktopCanvas);
     RegisterTouchButtons(&m_dlgTitleBar);
-    // The sub toolbar and the page bar at size 1: layer and window at the table's size, then the buttons.
     m_dlgSubToolbar.Create(IDD_LAYERED_PANEL, &m_dlgTitleBar);
-    if (m_dlgSubToolbar.m_bInitialized) {
-        m_dlgSubToolbar.m_nLayout = 1;
-        m_dlgSubToolbar.ResizeLayer(m_dlgSubToolbar.m_panelSize[1].cx, m_dlgSubToolbar.m_panelSize[1].cy);
-        m_dlgSubToolbar.CreateButtons(&m_dlgSubToolbar.m_buttons, 1);
-    }
+    // The bars at size 1: layer and window at the size their buttons need, then the buttons.
+    auto sizeBar = [](auto& bar, SIZE size, CButtonInfoArray& buttons) {
+        if (!bar.GetSafeHwnd() || !bar.m_bInitialized || size.cx <= 0 || size.cy <= 0)
+            return;
+        bar.m_nLayout = 1;
+        bar.ResizeLayer(size.cx, size.cy);
+        bar.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        bar.CreateButtons(&buttons, 1);
+    };
+    sizeBar(m_dlgSubToolbar, m_dlgSubToolbar.m_panelSize[1], m_dlgSubToolbar.m_buttons);
     m_dlgSubToolbar.ShowWindow(SW_HIDE);
     RegisterTouchButtons(&m_dlgSubToolbar);
     m_dlgPageNumber.Create(IDD_LAYERED_PANEL, &m_dlgSubToolbar);
@@ -513,18 +517,15 @@ void CSLW300Dlg::CreatePanels()
     m_dlgPageNumber.ShowWindow(SW_HIDE);
     RegisterTouchButtons(&m_dlgPageNumber);
     m_dlgPageCtrl.Create(IDD_LAYERED_PANEL, &m_dlgPageNumber);
-    if (m_dlgPageCtrl.m_bInitialized) {
-        m_dlgPageCtrl.m_nLayout = 1;
-        m_dlgPageCtrl.ResizeLayer(m_dlgPageCtrl.m_panelSize[1].cx, m_dlgPageCtrl.m_panelSize[1].cy);
-        m_dlgPageCtrl.CreateButtons(&m_dlgPageCtrl.m_buttons, 1);
+    sizeBar(m_dlgPageCtrl, m_dlgPageCtrl.m_panelSize[1], m_dlgPageCtrl.m_buttons);
+    if (m_dlgPageCtrl.GetSafeHwnd())
         m_dlgPageCtrl.SetButtonStates(1, 1, 0);
-    }
     m_dlgPageCtrl.ShowWindow(SW_HIDE);
     RegisterTouchButtons(&m_dlgPageCtrl);
-    // The badge covers the page bar's gap between its two arrows.
-    if (m_dlgPageCtrl.m_bInitialized && m_dlgPageNumber.GetSafeHwnd()) {
-        const RECT badge = m_dlgPageCtrl.m_badgeRect[1];
+    if (const RECT badge = m_dlgPageCtrl.m_badgeRect[1]; m_dlgPageNumber.GetSafeHwnd() && !::IsRectEmpty(&badge)) {
         m_dlgPageNumber.ResizeLayer(badge.right - badge.left, badge.bottom - badge.top);
+        m_dlgPageNumber.SetWindowPos(nullptr, 0, 0, badge.right - badge.left, badge.bottom - badge.top,
+                                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         m_dlgPageNumber.RedrawLayer();
     }
     // 10.-12.
@@ -966,6 +967,13 @@ void CSLW300Dlg::OnTimer(UINT_PTR id)
     case kTimerFollowSized:
         KillTimer(id);
         if (m_dlgToolBox.GetSafeHwnd()) {
+            // The tool box takes the layout the drawing host has room for (the full one on the full screen).
+            RECT host{0, 0, 0, 0};
+            if (m_dlgWhiteboard.m_wndDrawingHost.GetSafeHwnd())
+                m_dlgWhiteboard.m_wndDrawingHost.GetWindowRect(&host);
+            m_dlgToolBox.FitLayout(2, 999, 999, host);
+            RegisterTouchButtons(&m_dlgToolBox);
+            UpdateUndoRedoButtons();
             m_bWhiteboardSized = 0;
         }
         FollowWhiteboardTail();
@@ -985,6 +993,10 @@ void CSLW300Dlg::FollowWhiteboardTail()
         m_dlgToolBox.InvalidateButtons();
     }
     PlaceWhiteboardBars(1);
+    if (!m_bPanelsHeldBack) {
+        ShowSubToolbar(SW_SHOWNOACTIVATE);
+        ShowPageControls(SW_SHOWNOACTIVATE);
+    }
 }
 
 BOOL CSLW300Dlg::OnCopyData(CWnd* wnd, COPYDATASTRUCT* data)

@@ -251,9 +251,11 @@ public:
     virtual void EnableToolWindows(BOOL enable, BOOL all);
     virtual void ShowDisplayChangeNotice() {}
     virtual void RelayoutDisplays();
-    virtual void ShowMagnifier(int device, RECT rect) { (void)device, (void)rect; }
+    // Re-places the magnifier after the framed window or the camera window moved (device -1, no area).
+    virtual void ShowMagnifier(int device, RECT rect);
     virtual void PrepareMagnifiers();
-    virtual void PlaceWhiteboardBars(int show) { (void)show; }
+    // 0 hides the sub bar, the page bar and the badge (while the framed window moves); 1 places them.
+    virtual void PlaceWhiteboardBars(int show);
     virtual void OpenDocument(const CString& path);
     virtual void NewDocument();
     virtual void DestroyQuickToolBar(CDlgQuickToolBar* bar);
@@ -714,6 +716,15 @@ public:
     int m_bBarMenuOpen = 0;
     int m_nSlideShowState = 0;
     int m_bFramedWindowLeft = 0;
+    // ---- magnifier placement and the framed window's follow ----
+public:
+    // Shows the magnifier over a page area a device picked (replace 0), or re-places it over the area remembered
+    // on the framed window or the camera canvas (replace 1).
+    void ShowMagnifier(int device, RECT area, int replace, BOOL camera) override;
+    void HideMagnifier(BOOL onlyCamera) override;
+    CWnd* GetMagnifierInUse() override { return MagnifierWindowInUse(); }
+    // The last area shown on the framed window or the camera canvas, in that canvas's page coordinates.
+    RECT m_rcMagnifierArea{0, 0, 0, 0};
 };
 
 // The dialog's resources: template 102 and menu 151.

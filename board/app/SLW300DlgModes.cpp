@@ -1095,12 +1095,18 @@ void CSLW300Dlg::PlacePageControls()
     const int x = r.left + Width(r) / 2 - Width(bar) / 2;
     const int y = r.bottom - Height(bar) - 65;
     ::SetWindowPos(m_dlgPageCtrl.m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // The badge sits in the page bar's gap between its arrows.
-    if (m_dlgPageNumber.GetSafeHwnd()) {
-        const int layout = m_dlgPageCtrl.m_nLayout == 0 ? 0 : 1;
-        const RECT gap = m_dlgPageCtrl.m_badgeRect[layout];
-        ::SetWindowPos(m_dlgPageNumber.m_hWnd, nullptr, x + gap.left, y + gap.top, 0, 0,
-                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The badge sits on the page bar's badge rectangle.
+    if (const RECT badge = m_dlgPageCtrl.m_badgeRect[m_dlgPageCtrl.m_nLayout ? 1 : 0];
+        m_dlgPageNumber.GetSafeHwnd() && !::IsRectEmpty(&badge)) {
+        RECT now;
+        m_dlgPageNumber.GetWindowRect(&now);
+        const bool resized = Width(now) != Width(badge) || Height(now) != Height(badge);
+        ::SetWindowPos(m_dlgPageNumber.m_hWnd, nullptr, x + badge.left, y + badge.top, Width(badge), Height(badge),
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        if (resized) {
+            m_dlgPageNumber.ResizeLayer(Width(badge), Height(badge));
+            m_dlgPageNumber.RedrawLayer();
+        }
     }
 }
 

@@ -106,31 +106,6 @@ void CSLW300Dlg::ShowWhiteboardWindow(int showCommand)
         m_dlgWhiteboard.ShowWindow(showCommand);
 }
 
-void CSLW300Dlg::ShowSubToolbar(int showCommand)
-{
-    if (!m_dlgSubToolbar.GetSafeHwnd())
-        return;
-    m_dlgSubToolbar.SetPageListButton(m_ctx.settings && m_ctx.settings->PageListVisible ? 1 : 0);
-    m_dlgSubToolbar.ShowWindow(showCommand);
-    if (showCommand == SW_SHOW || showCommand == SW_SHOWNOACTIVATE)
-        m_dlgSubToolbar.InvalidateButtons();
-}
-
-void CSLW300Dlg::ShowPageControls(int showCommand)
-{
-    const bool repaint = showCommand == SW_SHOW || showCommand == SW_SHOWNOACTIVATE;
-    if (m_dlgPageCtrl.GetSafeHwnd()) {
-        m_dlgPageCtrl.ShowWindow(showCommand);
-        if (repaint)
-            m_dlgPageCtrl.InvalidateButtons();
-    }
-    if (m_dlgPageNumber.GetSafeHwnd()) {
-        m_dlgPageNumber.ShowWindow(showCommand);
-        if (repaint)
-            m_dlgPageNumber.InvalidateButtons();
-    }
-}
-
 void CSLW300Dlg::EndOverlayEditing()
 {
     if (m_dlgDesktopCanvas.GetSafeHwnd())

@@ -11,6 +11,7 @@
 #include "board/document/SLWGroup.h"
 #include "board/document/SLWText.h"
 #include "board/panels/DeviceInfo.h"
+#include "board/panels/DlgLupe.h"
 #include "board/panels/MainDialogServices.h"
 #include "platform/gdi/Gdiplus.h"
 #include "platform/window/Clock.h"
@@ -623,8 +624,12 @@ void CDlgCanvas::CommitStroke(int device, BOOL discardAreaPicks, BOOL postFollow
     m_strokes[device] = nullptr;
     lock.Unlock();
     CommitUndoRecords(batch);
-    if (main)
+    if (main) {
         main->UpdateUndoRedoButtons();
+        // The snapshot magnifier shows the screen as it was: it takes the new ink at its next redraw.
+        if (auto* lupe = dynamic_cast<CDlgLupe*>(main->GetMagnifierInUse()); lupe && lupe->IsWindowVisible())
+            lupe->SetTimer(0, 64, nullptr);
+    }
 }
 
 void CDlgCanvas::CommitUndoRecords(CUndoBatch& batch)

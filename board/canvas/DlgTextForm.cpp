@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <utility>
 
 #include "board/panels/MainDialogServices.h"
 #include "board/panels/SubPanelButtons.h"
@@ -91,6 +92,10 @@ BOOL CDlgTextForm::OnInitDialog()
     CreateColorPickers();
     m_strFontTip = LangText(339, L"Font");
     m_strSizeTip = LangText(340, L"Font Size");
+    if (!m_toolTip.m_hWnd && m_toolTip.Create(this, TTS_ALWAYSTIP | TTS_NOPREFIX)) {
+        m_toolTip.AddTool(this, m_strFontTip, &m_fontField[m_nLayout], kTipFont);
+        m_toolTip.AddTool(this, m_strSizeTip, &m_sizeField[m_nLayout], kTipSize);
+    }
     m_bInitialised = 1;
     ApplyLayout(m_nLayout);
     return TRUE;
@@ -147,6 +152,21 @@ void CDlgTextForm::ApplyLayout(int layout)
     CreateButtons(&m_arrButtonInfo, m_nLayout);
     m_backPicker.SetLayout(m_nLayout);
     m_fontPicker.SetLayout(m_nLayout);
+    PlaceFieldTips();
+}
+
+void CDlgTextForm::PlaceFieldTips()
+{
+    if (!m_toolTip.m_hWnd)
+        return;
+    const std::pair<UINT_PTR, RECT> tools[] = {{kTipFont, m_fontField[m_nLayout]}, {kTipSize, m_sizeField[m_nLayout]}};
+    for (const auto& [id, rect] : tools) {
+        TOOLINFOW ti;
+        ti.hwnd = m_hWnd;
+        ti.uId = id;
+        ti.rect = rect;
+        m_toolTip.SendMessage(TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
+    }
 }
 
 void CDlgTextForm::FillLists()
@@ -419,6 +439,11 @@ void CDlgTextForm::OnMouseMove(UINT flags, POINT point)
 
 BOOL CDlgTextForm::PreTranslateMessage(MSG* msg)
 {
+    if (m_toolTip.m_hWnd && msg->hwnd == m_hWnd &&
+        (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP ||
+         msg->message == WM_RBUTTONDOWN || msg->message == WM_RBUTTONUP || msg->message == WM_MBUTTONDOWN ||
+         msg->message == WM_MBUTTONUP))
+        m_toolTip.RelayEvent(msg);
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
         return TRUE;
     if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == SC_CLOSE) {
@@ -488,8 +513,17 @@ LRESULT CDlgTextForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_TIMER:
-        if (wParam == kTimerTooltip)
+        if (wParam == kTimerTooltip) {
             KillTimer(kTimerTooltip);
+            // The pointer rested on a field: its tip shows unless it already does.
+            POINT cursor;
+            ::GetCursorPos(&cursor);
+            POINT client = cursor;
+            ::ScreenToClient(m_hWnd, &client);
+            if (m_toolTip.m_hWnd && ::WindowFromPoint(cursor) == m_hWnd && !m_toolTip.IsWindowVisible() &&
+                (::PtInRect(&m_fontField[m_nLayout], client) || ::PtInRect(&m_sizeField[m_nLayout], client)))
+                m_toolTip.Update();
+        }
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 #include "board/panels/DlgToolBoxBase.h"
 #include "board/panels/ToolBoxComboBox.h"
 #include "board/services/FontList.h"
+#include "platform/window/AfxControls.h"
 
 namespace Gdiplus {
 class Graphics;
@@ -17,6 +18,8 @@ public:
     static constexpr int kSizes[16] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
     static constexpr int kDefaultSize = 20;
     static constexpr UINT_PTR kTimerTooltip = 4;
+    static constexpr UINT_PTR kTipFont = 1;
+    static constexpr UINT_PTR kTipSize = 2;
 
     CDlgTextForm();
     ~CDlgTextForm() override;
@@ -47,6 +50,8 @@ public:
     RECT SizeField(int layout) const { return m_sizeField[layout ? 1 : 0]; }
     // Rebuilds the buttons and sizes the layer for a layout.
     void ApplyLayout(int layout);
+    // The tooltip's tools follow the fields of the current layout.
+    void PlaceFieldTips();
 
     CButtonInfoArray m_arrButtonInfo;
     int m_bInitialised = 0;
@@ -57,6 +62,8 @@ public:
     POINT m_ptFieldPress{0, 0};
     CFontFaceMap m_faces;
     POINT m_ptHover{-1, 0};
+    // The font and size fields' tips (tools 1 and 2, rectangles of the current layout).
+    CToolTipCtrl m_toolTip;
     int m_bFieldPressed = 0;
     int m_bDragging = 0;
     POINT m_ptDragCursor{0, 0};

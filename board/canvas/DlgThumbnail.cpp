@@ -803,7 +803,9 @@ void CDlgCanvas::LayoutPageList()
     GetClientRect(&client);
     int top = client.top;
     // The full-screen whiteboard's title bar covers the top 25 px while it shows.
-    (void)main;
+    if (main && main->GetScreenKind() == 1)
+        if (CWnd* title = main->GetWhiteboardTitleBar(); title && title->m_hWnd && title->IsWindowVisible())
+            top += 25;
     const int height = client.bottom - top;
     const bool right = m_pageListDlg->IsOnRight();
     RECT wr;

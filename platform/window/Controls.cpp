@@ -7,6 +7,7 @@
 #include "platform/base/NoCase.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/CommCtrl.h"
+#include "platform/window/TooltipHover.h"
 #include "platform/window/WindowCore.h"
 
 using namespace platform::window::detail;
@@ -1159,6 +1160,20 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     if (!d)
         return DefWindowProcW(h, msg, wp, lp);
     auto* ti = reinterpret_cast<TOOLINFOW*>(lp);
+    if (msg == TTM_RELAYEVENT)
+        ++d->relayed;
+    // Showing on hover, painting and popping (TooltipHover.cpp).
+    if (msg == TTM_RELAYEVENT || msg == TTM_UPDATE || msg == TTM_POP || msg == TTM_SETDELAYTIME || msg == WM_TIMER ||
+        msg == WM_PAINT || msg == WM_NCDESTROY) {
+        std::vector<platform::window::detail::TipToolView> views;
+        for (const Tool& t : d->tools)
+            views.push_back({t.flags, t.hwnd, t.id, t.rect, &t.text});
+        bool handled = false;
+        const LRESULT r =
+            platform::window::detail::TipHoverMessage(h, msg, wp, lp, views, d->active, d->maxWidth, handled);
+        if (handled)
+            return r;
+    }
     switch (msg) {
     case TTM_ADDTOOLW: {
         if (!ti)
@@ -1202,8 +1217,10 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             d->tools[static_cast<size_t>(i)].text = ti->lpszText;
             if (msg == TTM_SETTOOLINFOW)
                 d->tools[static_cast<size_t>(i)].flags = ti->uFlags;
-            if (d->tracking == i)
+            if (d->tracking == i) {
                 TipShowText(h, d, i);
+                platform::window::detail::TipFitToText(h, d->maxWidth);
+            }
         }
         return 0;
     }
@@ -1238,6 +1255,7 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (wp && i >= 0 && d->active) {
             d->tracking = i;
             TipShowText(h, d, i);
+            platform::window::detail::TipFitToText(h, d->maxWidth);
             SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         } else if (!wp) {
             d->tracking = -1;
@@ -1255,15 +1273,6 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case TTM_GETMAXTIPWIDTH:
         return d->maxWidth;
-    case TTM_RELAYEVENT:
-        ++d->relayed;
-        return 0;
-    case TTM_POP:
-        ShowWindow(h, SW_HIDE);
-        return 0;
-    case TTM_UPDATE:
-    case TTM_SETDELAYTIME:
-        return 0;
     case WM_NCHITTEST:
         return HTTRANSPARENT;
     case WM_MOUSEACTIVATE:

@@ -344,4 +344,32 @@ TEST_F(StripTest, ListPositionOutsideZeroAndOneIsReadAsZeroAndStoredBack)
     EXPECT_EQ(vr.left - wr.left, 2);
 }
 
+TEST_F(StripTest, TheStripStartsBelowTheFullScreenTitleBarWhileItShows)
+{
+    CDlgCanvas& canvas = Whiteboard(2);
+    ASSERT_NE(canvas.m_pageListDlg, nullptr);
+    CWnd title;
+    ASSERT_TRUE(title.CreateEx(0, nullptr, L"", WS_POPUP, 0, 0, 1024, 25, nullptr, nullptr));
+    main_->m_pTitleBar = &title;
+    struct Case {
+        int screen;
+        bool titleShown;
+        int top;
+    };
+    const Case cases[] = {{1, true, 25}, {1, false, 0}, {2, true, 0}};
+    for (const Case& c : cases) {
+        main_->m_nScreenKind = c.screen;
+        title.ShowWindow(c.titleShown ? SW_SHOWNOACTIVATE : SW_HIDE);
+        canvas.LayoutPageList();
+        RECT client, strip;
+        canvas.GetClientRect(&client);
+        canvas.ClientToScreen(&client);
+        canvas.m_pageListDlg->GetWindowRect(&strip);
+        EXPECT_EQ(strip.top, client.top + c.top) << c.screen << " " << c.titleShown;
+        EXPECT_EQ(strip.bottom, client.bottom);
+    }
+    main_->m_pTitleBar = nullptr;
+    title.DestroyWindow();
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "board/canvas/tests/CanvasFixture.h"
 #include "board/document/SLWGroup.h"
 #include "board/document/SLWPage.h"
+#include "board/panels/DlgLupe.h"
 #include "platform/window/KeyInput.h"
 
 using Gdiplus::PointF;
@@ -357,6 +358,53 @@ TEST_F(StrokeTest, CommittedInkLooksAsTheWholeStrokePaintedAtOnce)
         for (int x = 50; x < 800; x += 5)
             differing += LayerPixel(canvas.m_objectLayer, x, y) != LayerPixel(expected, x, y);
     EXPECT_EQ(differing, 0);
+}
+
+// The snapshot magnifier, noting when its redraw timer fires.
+class TimedLupe : public CDlgLupe {
+public:
+    void OnTimer(UINT_PTR id) override
+    {
+        if (id != 0) {
+            CDlgLupe::OnTimer(id);
+            return;
+        }
+        KillTimer(0);
+        fired.push_back(platform::clock::NowMs());
+    }
+    std::vector<uint64_t> fired;
+};
+
+TEST_F(StrokeTest, AVisibleSnapshotMagnifierRedraws64msAfterACommit)
+{
+    CDlgCanvas& canvas = Make(0);
+    RegisterLupeTemplate();
+    TimedLupe lupe;
+    ASSERT_TRUE(lupe.Create(CDlgLupe::kTemplateId, nullptr));
+    lupe.ShowWindow(SW_SHOWNOACTIVATE);
+    platform::window::testing::PumpMessages();
+    lupe.KillTimer(0);
+    lupe.fired.clear();
+    main_->m_pMagnifierInUse = &lupe;
+
+    Drag(canvas, 0, {{100, 100}, {150, 120}});
+    Wait(canvas, 33);
+    ASSERT_EQ(canvas.m_strokes[0], nullptr) << "committed";
+    const uint64_t committed = platform::clock::NowMs();
+    platform::window::testing::AdvanceAndPump(63);
+    EXPECT_TRUE(lupe.fired.empty());
+    platform::window::testing::AdvanceAndPump(1);
+    ASSERT_EQ(lupe.fired.size(), 1u);
+    EXPECT_EQ(lupe.fired[0] - committed, 64u);
+
+    // A hidden magnifier is left alone.
+    lupe.ShowWindow(SW_HIDE);
+    Drag(canvas, 0, {{300, 300}, {350, 320}});
+    Wait(canvas, 33);
+    platform::window::testing::AdvanceAndPump(200);
+    EXPECT_EQ(lupe.fired.size(), 1u);
+    main_->m_pMagnifierInUse = nullptr;
+    lupe.DestroyWindow();
 }
 
 }  // namespace

@@ -414,4 +414,108 @@ TEST_F(TextEntryTest, DraggingThePanelStaysOnTheScreen)
     canvas.CommitTextInput();
 }
 
+// The program's loop: each message offered to the windows' PreTranslateMessage first (the panel relays the mouse
+// to its tooltip there).
+void PumpAsLoop()
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+}
+
+void WaitAsLoop(uint64_t ms)
+{
+    PumpAsLoop();
+    for (uint64_t i = 0; i < ms; ++i) {
+        platform::clock::Advance(1);
+        PumpAsLoop();
+    }
+}
+
+TEST_F(TextEntryTest, FieldTipsShowAfterARestAndHideOffTheFieldsOnAPressAndByThemselves)
+{
+    namespace wt = platform::window::testing;
+    platform::screen::SetDesktopColor(RGB(0, 128, 255));
+    CDlgCanvas& canvas = Make(0);
+    canvas.OpenTextInput(0, nullptr, RECT{200, 300, 500, 400});
+    CDlgTextForm& form = canvas.m_textInput->m_form;
+    PumpAsLoop();
+    const HWND tip = form.m_toolTip.m_hWnd;
+    ASSERT_NE(tip, nullptr);
+    RECT panel;
+    form.GetWindowRect(&panel);
+    auto centre = [&](const RECT& field) {
+        return POINT{panel.left + (field.left + field.right) / 2, panel.top + (field.top + field.bottom) / 2};
+    };
+    auto text = [&] {
+        wchar_t buffer[64] = {};
+        ::GetWindowTextW(tip, buffer, 64);
+        return std::wstring(buffer);
+    };
+    struct Case {
+        RECT field;
+        const wchar_t* text;
+    };
+    const Case cases[] = {{form.FontField(form.m_nLayout), L"Font"}, {form.SizeField(form.m_nLayout), L"Font Size"}};
+    for (const Case& c : cases) {
+        const POINT at = centre(c.field);
+        wt::MouseMove(at.x, at.y);
+        PumpAsLoop();
+        WaitAsLoop(99);
+        EXPECT_FALSE(::IsWindowVisible(tip)) << "a rest shorter than 100 ms shows nothing";
+        WaitAsLoop(1);
+        ASSERT_TRUE(::IsWindowVisible(tip));
+        EXPECT_EQ(text(), c.text);
+        RECT r;
+        ::GetWindowRect(tip, &r);
+        EXPECT_GE(r.top, at.y) << "below the pointer";
+        EXPECT_GT(r.right - r.left, 10);
+        EXPECT_GT(r.bottom - r.top, 5);
+        if (c.text == cases[0].text) {
+            PumpAsLoop();
+            ASSERT_TRUE(
+                platform::screen::WritePng(std::filesystem::path(SLW_TEST_OUTPUT_DIR) / "text-form-tip.png"));
+            EXPECT_EQ(platform::screen::GetPixel(r.right - 3, r.top + 2) & 0xFFFFFF, 0xFFFFE1u) << "tip background";
+            bool dark = false;
+            for (int y = r.top + 1; y < r.bottom - 1 && !dark; ++y)
+                for (int x = r.left + 1; x < r.right - 1 && !dark; ++x)
+                    dark = (platform::screen::GetPixel(x, y) & 0xFF) < 0x60;
+            EXPECT_TRUE(dark) << "its text is drawn";
+        }
+        // Off the fields, onto the panel beside them, the tip goes.
+        wt::MouseMove(panel.left + 3, panel.top + 2);
+        PumpAsLoop();
+        EXPECT_FALSE(::IsWindowVisible(tip));
+    }
+    // A press hides it; left alone it pops after five seconds.
+    const POINT at = centre(form.FontField(form.m_nLayout));
+    wt::MouseMove(at.x, at.y);
+    WaitAsLoop(100);
+    ASSERT_TRUE(::IsWindowVisible(tip));
+    wt::MouseDown(wt::Button::Left, at.x, at.y);
+    PumpAsLoop();
+    EXPECT_FALSE(::IsWindowVisible(tip));
+    wt::MouseUp(wt::Button::Left, at.x, at.y);
+    PumpAsLoop();
+    form.m_fontList.ShowWindow(SW_HIDE);
+    wt::MouseMove(panel.left + 3, panel.top + 2);
+    PumpAsLoop();
+    // Back on the field at the point it was left, the panel's own short wait does not run again: the tip's
+    // initial delay of 500 ms shows it.
+    wt::MouseMove(at.x, at.y);
+    WaitAsLoop(499);
+    EXPECT_FALSE(::IsWindowVisible(tip));
+    WaitAsLoop(1);
+    ASSERT_TRUE(::IsWindowVisible(tip));
+    WaitAsLoop(4999);
+    EXPECT_TRUE(::IsWindowVisible(tip));
+    WaitAsLoop(1);
+    EXPECT_FALSE(::IsWindowVisible(tip));
+    canvas.CommitTextInput();
+}
+
 }  // namespace
