@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/app/DlgDrawingCheckMsg.h"
 #include "board/app/SLW300Dlg.h"
 #include "board/app/tests/MainDialogFixture.h"
 #include "board/document/SLWPage.h"
@@ -49,6 +50,8 @@ public:
         inside.push_back(now);
         return IDCANCEL;
     }
+    // The framed window's one-user notice and any other check message are answered at once.
+    INT_PTR RunCheckMessage(CDlgDrawingCheckMsg&) override { return IDOK; }
     void CountUsage(LPCWSTR name, const CString& value) override
     {
         usage.push_back(std::wstring(name) + L"=" + value.Str());
