@@ -46,6 +46,7 @@ struct Fixture {
         SetUiLanguage(&language);
         settings.LastCheckedPrivacyStatementVersion = 1;
         settings.LastReserachUsageSituationVersion = 1;
+        settings.LaunchMode = 0;  // no start-mode chooser: nobody answers it here
         context.settings = &settings;
         context.language = &language;
         context.messageBox = &box;

@@ -390,7 +390,7 @@ BOOL CSLW300Dlg::SaveDocumentFile(int mode, const CString& path, CDIB* backgroun
         pictureFolder = MakePrivateTempDir("slw-save");
         if (!pictureFolder.empty()) {
             const CString candidate(PathToWide(pictureFolder / "background.png").c_str());
-            if (SaveDibAsImage(candidate.GetString(), L"image/png", *background, FALSE) == kSaveImageOk)
+            if (SaveDibAsImage(candidate.GetString(), L"image/png", *background, FALSE, FALSE) == kSaveImageOk)
                 picturePath = candidate;
         }
     }
