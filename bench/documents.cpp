@@ -46,6 +46,7 @@ struct Fixture {
         SetUiLanguage(&language);
         settings.LastCheckedPrivacyStatementVersion = 1;
         settings.LastReserachUsageSituationVersion = 1;
+        settings.LaunchMode = 0;  // no start-mode chooser: nobody answers it here
         context.settings = &settings;
         context.language = &language;
         context.messageBox = &box;
@@ -111,10 +112,14 @@ struct Fixture {
     CString document;
 };
 
+// Made on first use and removed before the program ends, while the window layer still exists.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture& Shared()
 {
-    static Fixture f;
-    return f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
 }
 
 void BM_OpenThroughTheMainDialog(benchmark::State& state)
@@ -175,4 +180,12 @@ BENCHMARK(BM_OpenThroughTheMainDialog)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_OpenUnzipOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveThroughTheMainDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveZipOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    g_fixture.reset();
+    return 0;
+}

@@ -1126,7 +1126,8 @@ void CSLW300Dlg::EndCommand()
 int CSLW300Dlg::BeginModalUi(int device, CDlgCanvas* canvas)
 {
     PostMessage(kMsgQuickBarClosed, 0, 1);
-    (void)canvas;
+    if (canvas && canvas->GetSafeHwnd())
+        canvas->EndEditing(FALSE);
     CancelPointerStates();
     if (m_nScreen != 2) {
         if (device >= 0 && device < m_arrDevices.GetSize()) {

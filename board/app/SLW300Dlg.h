@@ -3,6 +3,7 @@
 // panels and canvases talk to through IMainDialogServices.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -588,7 +589,7 @@ public:
     CMonitorInfoArray m_arrMonitors;
     int m_bHideAfterWhiteboardStart = 0;
     int m_bFileDialogOpen = 0;
-    volatile int m_nCompanionStop = 1;
+    std::atomic<bool> m_bCompanionStop{true};
     HWND m_hForeignForeground = nullptr;
     BYTE m_bFileOperation = 0;
     int m_bStrokeInputBlocked = 0;
@@ -725,6 +726,22 @@ public:
     CWnd* GetMagnifierInUse() override { return MagnifierWindowInUse(); }
     // The last area shown on the framed window or the camera canvas, in that canvas's page coordinates.
     RECT m_rcMagnifierArea{0, 0, 0, 0};
+    // ---- file dialogs, the background dialog and modal interludes (SLW300DlgFileDialogs.cpp) ----
+    // The thread that keeps the system's file-operation progress windows on top while a file dialog is open.
+    struct FileDialogCompanion;
+    // Starts it (not on systems older than code 602); FALSE when none was started.
+    BOOL StartFileDialogCompanion();
+    // Stops and joins it; nothing when none runs.
+    void StopFileDialogCompanion();
+    // Seam: the modal run of the background dialog.
+    virtual INT_PTR RunBackgroundDialog(CDialog& dialog) { return dialog.DoModal(); }
+    BOOL BeginModalInterlude() override;
+    void EndModalInterlude(BOOL keepCursor) override;
+    void SetModalDialogFlag(int on) override;
+    int BeginModalUi(int device, CWnd* canvas) override;
+    int IsStrokeInputBlocked() const override { return m_bStrokeInputBlocked; }
+    std::shared_ptr<FileDialogCompanion> m_pFileDialogCompanion;
+    std::atomic<uint64_t> m_nCompanionStartMs{0};
 };
 
 // The dialog's resources: template 102 and menu 151.

@@ -54,7 +54,7 @@ void CSLW300Dlg::ShowBackgroundDialog()
         CDlgBgPattern dialog(nullptr);
         m_pBackgroundDialog = &dialog;
         m_pOpenModal[2] = &dialog;
-        dialog.DoModal();
+        RunBackgroundDialog(dialog);
         m_pOpenModal[2] = nullptr;
         m_pBackgroundDialog = nullptr;
     }

@@ -193,25 +193,22 @@ void CSLW300Dlg::DispatchToolCommand(COMMAND_DATA* command)
         break;
     case 55:
     case 124:
+    case 125:
     case 126:
     case 227:
     case 443:
         guarded([&] { RunDialogCommand(command); });
         break;
-    case 125:
     case 127:
     case 128:
     case 129:
-        // The options sheet and the picture dialog runs once at a time, with the tool windows out of the way.
+        // The options sheet runs once at a time, with the tool windows out of the way.
         guarded([&] {
             if (m_bDialogCommandRunning)
                 return;
             m_bDialogCommandRunning = 1;
             const int mouse = BeginModalUi(device, &screen);
-            if (id == 125)
-                InsertImage(nullptr, FALSE);
-            else
-                ShowSettings(command);
+            ShowSettings(command);
             EndModalUi(mouse != 0);
             m_bDialogCommandRunning = 0;
         });
@@ -296,7 +293,10 @@ void CSLW300Dlg::DispatchToolCommand(COMMAND_DATA* command)
         guarded([&] { ShowOtherToolsPanel(m_nScreen, size, command, orientation); });
         break;
     case 118:
-        guarded([&] { OpenCamera(1, FALSE); });
+        guarded([&] {
+            CountUsage(L"Func_Camera", CString(L"1"));
+            RunDialogCommand(command);
+        });
         break;
     case 119:
         guarded([&] {

@@ -390,7 +390,7 @@ BOOL CSLW300Dlg::SaveDocumentFile(int mode, const CString& path, CDIB* backgroun
         pictureFolder = MakePrivateTempDir("slw-save");
         if (!pictureFolder.empty()) {
             const CString candidate(PathToWide(pictureFolder / "background.png").c_str());
-            if (SaveDibAsImage(candidate.GetString(), L"image/png", *background, FALSE) == kSaveImageOk)
+            if (SaveDibAsImage(candidate.GetString(), L"image/png", *background, FALSE, FALSE) == kSaveImageOk)
                 picturePath = candidate;
         }
     }
@@ -443,9 +443,12 @@ BOOL CSLW300Dlg::ShowSaveAsDialog(CWnd* owner, int command, int type, const CStr
     const CString title = PanelText(kTextSaveAsTitle);
     PrepareSaveAsDialog(ofn, owner ? owner->GetSafeHwnd() : m_hWnd, filter, command == 139 ? 1 : type + 1,
                         folder.GetString(), m_szFileBuffer, title.GetString());
+    const BOOL companion = StartFileDialogCompanion();
     m_bFileDialogOpen = 1;
     const BOOL chosen = ::GetSaveFileNameW(&ofn);
     m_bFileDialogOpen = 0;
+    if (companion)
+        StopFileDialogCompanion();
     m_nLastFilterIndex = ofn.nFilterIndex;
     // 9.-11.
     RestoreMagnifierAfterDialog();
@@ -473,9 +476,12 @@ BOOL CSLW300Dlg::ShowOpenDialog(CWnd* owner, CString& path)
     OPENFILENAMEW ofn;
     PrepareOpenDialog(ofn, owner ? owner->GetSafeHwnd() : m_hWnd, filter, buffer, initial.GetString(),
                       title.GetString());
+    const BOOL companion = StartFileDialogCompanion();
     m_bFileDialogOpen = 1;
     const BOOL chosen = ::GetOpenFileNameW(&ofn);
     m_bFileDialogOpen = 0;
+    if (companion)
+        StopFileDialogCompanion();
     RestoreMagnifierAfterDialog();
     if (mouseBefore == 0)
         EndModalUi(FALSE);
@@ -1428,10 +1434,22 @@ int CSLW300Dlg::RunDialogCommand(COMMAND_DATA* command)
         AskClearScreen();
         endBracket(false);
         break;
+    case 118: {
+        // The camera window is modeless: the guard is free again for its own commands.
+        const bool bracket = m_nScreen == 1 || m_nScreen == 2;
+        if (bracket)
+            beginBracket();
+        EndCommand();
+        OpenCamera(1, FALSE);
+        if (bracket)
+            endBracket(false);
+        framedToFront();
+        break;
+    }
     case 124:
         closeCamera();
         beginBracket();
-        // The dialog's choices are commands of their own (the picture file, the camera): the guard is let go.
+        // The background dialog runs its choices through other commands, so it does not hold the guard.
         EndCommand();
         m_bFileOperation = 1;
         ShowBackgroundDialog();
@@ -1439,8 +1457,31 @@ int CSLW300Dlg::RunDialogCommand(COMMAND_DATA* command)
         endBracket(false);
         framedToFront();
         break;
+    case 125: {
+        closeCamera();
+        beginBracket();
+        m_bFileOperation = 1;
+        CDlgCanvas& canvas = m_nMode == 2 ? m_dlgWhiteboardCanvas : m_dlgDesktopCanvas;
+        if (canvas.GetSafeHwnd())
+            canvas.Invalidate(TRUE);
+        if (&canvas == &m_dlgWhiteboardCanvas) {
+            CDlgThumbnail* pageList = canvas.GetPageList();
+            if (pageList && pageList->GetSafeHwnd())
+                pageList->UpdateLayout();
+        }
+        if (m_dlgToolBox.GetSafeHwnd())
+            m_dlgToolBox.Invalidate(TRUE);
+        m_bStrokeInputBlocked = 1;
+        InsertImage(GetDialogOwner(), FALSE);
+        m_bStrokeInputBlocked = 0;
+        if (!m_bLupeExInUse && Visible(&m_dlgLupe))
+            m_dlgLupe.SetTimer(0, 100, nullptr);
+        m_bFileOperation = 0;
+        endBracket(false);
+        framedToFront();
+        break;
+    }
     default:
-        // The camera and insert-image dialogs are opened by their own commands.
         break;
     }
     return -1;

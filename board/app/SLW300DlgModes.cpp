@@ -1601,7 +1601,10 @@ void CSLW300Dlg::InsertImage(CWnd* owner, BOOL asBackground)
     const bool magnifier = !m_bLupeExInUse && Visible(m_dlgLupe);
     if (magnifier)
         m_dlgLupe.ShowWindow(SW_HIDE);
+    const BOOL companion = StartFileDialogCompanion();
     const BOOL chosen = ::GetOpenFileNameW(&ofn);
+    if (companion)
+        StopFileDialogCompanion();
     if (magnifier)
         m_dlgLupe.ShowWindow(SW_SHOWNOACTIVATE);
     if (!chosen)

@@ -98,6 +98,22 @@ void TakeLoadedDocument(CDlgCanvas& canvas, LoadedDocument& loaded)
 
 std::once_flag g_servicesInstalled;
 
+// The type a package is written as, by its extension: the engine converts to .iwb and .kwf2 by the name, and
+// the same rule names the type of a loaded file.
+int DocumentTypeOfPath(const CString& path)
+{
+    const int dot = path.ReverseFind(L'.');
+    const int slash = path.ReverseFind(L'/');
+    const CString extension = dot > slash ? path.Mid(dot) : CString();
+    if (extension.CompareNoCase(L".iwb") == 0)
+        return 5;
+    if (extension.CompareNoCase(L".kwf") == 0)
+        return 6;
+    if (extension.CompareNoCase(L".kwf2") == 0)
+        return 7;
+    return 4;
+}
+
 }  // namespace
 
 CKEXEngineClient* CDlgCanvas::DocumentEngine()
@@ -187,8 +203,8 @@ int CDlgCanvas::SaveDocument(const CString& path, LPCWSTR mimeType, LPCWSTR pict
     if (!dontRemember) {
         m_documentPath = path;
         m_lastNativePath = m_documentPath;
-        m_documentType = 4;
-        m_lastNativeType = 4;
+        m_documentType = DocumentTypeOfPath(path);
+        m_lastNativeType = m_documentType;
     }
     return 0;
 }

@@ -15,7 +15,8 @@ int WriteBackgroundPicture(CSLWContentXml* document, IXMLDOMElement* element, co
     document->MakeImageFileName(full, relative);
     if (!document->SetAttribute(element, attribute, relative))
         return XML_WRITE_FAILED;
-    const int saved = SaveDibAsImage(full, document->m_strMimeType, picture, FALSE);
+    // A working file of the package: the package itself is flushed when it is written.
+    const int saved = SaveDibAsImage(full, document->m_strMimeType, picture, FALSE, FALSE);
     if (saved == kSaveImageDiskFull)
         return XML_DISK_FULL;
     return saved == kSaveImageOk ? 0 : XML_WRITE_FAILED;

@@ -140,11 +140,12 @@ bool CSLWConverter::convertFromSLW()
         fs::create_directories(d1);
         KEXTree source;
         ReadXmlFile(KEXPath(writeSrcPath) / "content.xml", source);
-        const KEXTree src = source.get_child(KEXTree::path_type(L"slw", L'\0'));
+        const KEXTree& src = source.get_child(KEXTree::path_type(L"slw", L'\0'));
         KEXTree dst;
         const bool result = parserForElementSlw(src, dst);
         KEXTree document;
-        document.push_back({L"slw", dst});
+        // Subtrees are swapped into place rather than copied: a large document is copied once otherwise per level.
+        document.push_back({L"slw", KEXTree()})->second.swap(dst);
         WriteXmlFile(d1 / "content.xml", document);
         return result;
     } catch (const fs::filesystem_error& e) {
@@ -168,7 +169,7 @@ bool CSLWConverter::parserForElementSlw(const KEXTree& src, KEXTree& dst)
             } else if (child.first == L"slw:page") {
                 KEXTree page;
                 if (parserForElementSlwPage(child.second, page)) {
-                    dst.push_back({L"slw:page", page});
+                    dst.push_back({L"slw:page", KEXTree()})->second.swap(page);
                 } else {
                     result = false;
                 }
@@ -226,7 +227,7 @@ bool CSLWConverter::convertElements(const std::wstring& name, const KEXTree& src
         return true;
     }
     if (ok) {
-        parent.push_back({name, element});
+        parent.push_back({name, KEXTree()})->second.swap(element);
     }
     return ok;
 }
@@ -264,7 +265,7 @@ bool CSLWConverter::copyElement(const KEXTree& src, KEXTree& dst)
                 }
             }
         }
-        dst = element;
+        dst.swap(element);
         return true;
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR("CSLWConverter::copyElement", e);
@@ -285,7 +286,7 @@ bool CSLWConverter::copyImageElement(const KEXTree& src, KEXTree& dst)
                 }
             }
         }
-        dst = element;
+        dst.swap(element);
         return true;
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR("CSLWConverter::copyImageElement", e);

@@ -103,7 +103,7 @@ BOOL LoadImageFileToDib(LPCWSTR path, CDIB& dib, BOOL fit, int width, int height
     return TRUE;
 }
 
-int SaveDibWithEncoder(LPCWSTR path, const CLSID& encoder, CDIB& dib, BOOL withAlpha)
+int SaveDibWithEncoder(LPCWSTR path, const CLSID& encoder, CDIB& dib, BOOL withAlpha, BOOL durable)
 {
     if (!path || !dib.m_pBits || dib.m_nWidth <= 0 || dib.m_nHeight <= 0)
         return kSaveImageFailed;
@@ -136,19 +136,19 @@ int SaveDibWithEncoder(LPCWSTR path, const CLSID& encoder, CDIB& dib, BOOL withA
     }
     const Status s = bmp->Save(PathToWide(file->TempPath()).c_str(), &encoder, nullptr);
     if (s == Ok)
-        return file->Commit() ? kSaveImageOk : kSaveImageFailed;
+        return file->Commit(durable != FALSE) ? kSaveImageOk : kSaveImageFailed;
     const bool diskFull = s == Win32Error && platform::gdi::GetLastError() == ERROR_DISK_FULL;
     // Only the temporary goes; the file the user had stays as it was.
     file->Abandon();
     return diskFull ? kSaveImageDiskFull : kSaveImageFailed;
 }
 
-int SaveDibAsImage(LPCWSTR path, LPCWSTR mimeType, CDIB& dib, BOOL withAlpha)
+int SaveDibAsImage(LPCWSTR path, LPCWSTR mimeType, CDIB& dib, BOOL withAlpha, BOOL durable)
 {
     CLSID clsid;
     if (!GetEncoderClsid(mimeType, &clsid))
         return kSaveImageFailed;
-    return SaveDibWithEncoder(path, clsid, dib, withAlpha);
+    return SaveDibWithEncoder(path, clsid, dib, withAlpha, durable);
 }
 
 BOOL GetEncoderClsid(LPCWSTR mimeType, CLSID* clsid)

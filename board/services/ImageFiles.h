@@ -18,10 +18,11 @@ inline constexpr int kSaveImageDiskFull = -2;
 
 // Saves with the encoder of a MIME type (compared without regard to case): 0, -1 (no such encoder, or any
 // failure; nothing is written without an encoder) or -2 (disk full).
-int SaveDibAsImage(LPCWSTR path, LPCWSTR mimeType, CDIB& dib, BOOL withAlpha);
+// `durable` FALSE skips the flush to the disk before the rename, for working files that are packed right after.
+int SaveDibAsImage(LPCWSTR path, LPCWSTR mimeType, CDIB& dib, BOOL withAlpha, BOOL durable = TRUE);
 // Saves with an encoder. The picture is written to a temporary file beside `path` and renamed over it only when
 // complete, so a failed save leaves an existing file as it was.
-int SaveDibWithEncoder(LPCWSTR path, const CLSID& encoder, CDIB& dib, BOOL withAlpha);
+int SaveDibWithEncoder(LPCWSTR path, const CLSID& encoder, CDIB& dib, BOOL withAlpha, BOOL durable = TRUE);
 BOOL GetEncoderClsid(LPCWSTR mimeType, CLSID* clsid);
 
 // A new bitmap (the caller deletes it) from the PNG resource `id`. FALSE with *bitmap untouched when there is no

@@ -815,15 +815,19 @@ TEST_F(ModesTest, InsertImageRemembersTheFolderAndReportsABadFile)
     ASSERT_NE(page, nullptr);
     const int before = page->GetGraphicCount();
 
-    wt::PushFileDialogScript({{Step::Cancel, L""}});
+    // The dispatcher hands 125 to the dialog commands, which run the picture dialog.
     Command(d, 125, 0, 0);
+    ASSERT_EQ(d.dialogCommands, std::vector<int>{125});
+    COMMAND_DATA insert{125, 0, 0};
+    wt::PushFileDialogScript({{Step::Cancel, L""}});
+    d.CSLW300Dlg::RunDialogCommand(&insert);
     EXPECT_EQ(page->GetGraphicCount(), before);
     int stored = 0;
     const CRegistryAccess registry(HKEY_CURRENT_USER, SLW_SETTINGS_KEY);
     EXPECT_FALSE(registry.ReadDWord(L"UseOpenFilePathIP", stored) && stored) << "a cancelled dialog changes nothing";
 
     wt::PushFileDialogScript({{Step::Folder, folder}, {Step::Name, L"good.png"}, {Step::Ok, L""}});
-    Command(d, 125, 0, 0);
+    d.CSLW300Dlg::RunDialogCommand(&insert);
     EXPECT_EQ(page->GetGraphicCount(), before + 1);
     EXPECT_TRUE(d.boxes.empty());
     ASSERT_TRUE(registry.ReadDWord(L"UseOpenFilePathIP", stored));
