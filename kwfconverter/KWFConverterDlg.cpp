@@ -46,8 +46,9 @@ void RegisterBatchTemplate()
         platform::window::RegisterMenuResource(
             IDR_KWFCONVERTER_MENU,
             {MenuItemDesc{L"File", 0, MF_POPUP,
-                          {MenuItemDesc{L"Select File...", ID_FILE_SELECT}, MenuItemDesc{L"Version information...", ID_FILE_VERSION},
-                           MenuItemDesc{L"Exit", ID_FILE_EXIT}}}});
+                          {MenuItemDesc{L"Select File...", ID_FILE_SELECT, MF_STRING, {}},
+                           MenuItemDesc{L"Version information...", ID_FILE_VERSION, MF_STRING, {}},
+                           MenuItemDesc{L"Exit", ID_FILE_EXIT, MF_STRING, {}}}}});
         box.menu = IDR_KWFCONVERTER_MENU;
         platform::window::RegisterDialogTemplate(IDD_KWFCONVERTER, box);
         return true;
@@ -146,7 +147,7 @@ BOOL CKWFConverterDlg::OnInitDialog()
         if (HMENU file = ::GetSubMenu(bar, 0))
             ::ModifyMenuW(bar, 0, MF_BYPOSITION | MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(file),
                           GetLangText(580).GetString());
-        for (const auto [command, text] : {std::pair{ID_FILE_SELECT, 546}, {ID_FILE_VERSION, 423}, {ID_FILE_EXIT, 302}})
+        for (const auto& [command, text] : {std::pair{ID_FILE_SELECT, 546}, {ID_FILE_VERSION, 423}, {ID_FILE_EXIT, 302}})
             ::ModifyMenuW(bar, command, MF_BYCOMMAND | MF_STRING, command, GetLangText(text).GetString());
         ::DrawMenuBar(m_hWnd);
     }

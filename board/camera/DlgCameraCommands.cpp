@@ -228,7 +228,8 @@ void CDlgCamera::AutoWhiteBalance()
     if (m_cameraControl.GetProperty(m_pCaptureFilter.get(), IID_IAMVideoProcAmp, VideoProcAmp_WhiteBalance,
                                     &current) != 0)
         return;
-    const CAMERA_PROPERTY_VALUE value{current.nValue, state == 0 ? CameraControl_Flags_Auto : CameraControl_Flags_Manual};
+    const CAMERA_PROPERTY_VALUE value{current.nValue,
+                                      static_cast<int32_t>(state == 0 ? CameraControl_Flags_Auto : CameraControl_Flags_Manual)};
     m_cameraControl.SetProperty(m_pCaptureFilter.get(), IID_IAMVideoProcAmp, VideoProcAmp_WhiteBalance, &value);
     panel.m_whiteBalance.nValue = SliderRuleValue(panel.m_whiteBalance, current.nValue);
     panel.m_whiteBalance.nThumbX = SliderThumbX(panel.m_whiteBalance);

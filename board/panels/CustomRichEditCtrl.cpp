@@ -122,7 +122,6 @@ LOGFONTW CCustomRichEditCtrl::GetFontFace() const
     CHARFORMAT2W cf;
     ReadFormat(cf, FALSE);
     LOGFONTW lf{};
-    std::memset(&lf, 0, sizeof(lf));
     std::copy_n(cf.szFaceName, std::min<size_t>(wcsnlen(cf.szFaceName, 32), LF_FACESIZE - 1), lf.lfFaceName);
     lf.lfCharSet = cf.bCharSet;
     lf.lfPitchAndFamily = cf.bPitchAndFamily;

@@ -107,7 +107,7 @@ namespace platform::window::testing {
 // name into the name box, press OK or Cancel, or write the screen as it then shows to the PNG file `text`.
 struct FileDialogStep {
     enum Kind { Folder, Type, Name, Ok, Cancel, Png } kind;
-    std::wstring text;
+    std::wstring text{};
     int index = 0;
 };
 void PushFileDialogScript(const std::vector<FileDialogStep>& steps);

@@ -190,8 +190,9 @@ TEST_F(ModesTest, TransitionMatrixCellByCell)
         EXPECT_EQ(Visible(d.m_dlgWhiteboard), c.to.screen == 2) << c.name;
         EXPECT_EQ(Visible(d.m_dlgWhiteboardCanvas), c.to.screen != 0) << c.name;
         EXPECT_EQ(Visible(d.m_dlgTitleBar), c.to.screen == 1) << c.name;
-        if (c.to.screen == 0)
+        if (c.to.screen == 0) {
             EXPECT_EQ(d.m_dlgDesktopCanvas.GetExStyle() & WS_EX_TRANSPARENT ? 1 : 0, c.to.mode == 1 ? 1 : 0) << c.name;
+        }
         EXPECT_EQ(d.m_bCommandBusy, 0) << c.name << ": the guard is released";
     }
     // The notice goes 2000 ms later.
@@ -570,8 +571,9 @@ TEST_F(ModesTest, RightClickArmsCompletesAndEnds)
         EXPECT_TRUE(Visible(d.m_dlgPickCursor)) << c.name;
         for (int i = 0; i < c.captureChanges; ++i)
             d.OnCaptureChanged(nullptr);
-        if (c.captureChanges == 1)
+        if (c.captureChanges == 1) {
             EXPECT_EQ(d.m_bPickPending, 1) << c.name << ": the first change after arming continues";
+        }
         d.OnLButtonUp(0, POINT{0, 0});
         EXPECT_EQ(d.clicks, c.clicks) << c.name;
         EXPECT_FALSE(Visible(d.m_dlgPickCursor)) << c.name;
@@ -757,8 +759,9 @@ TEST_F(ModesTest, DisplayChangesNoticesAlphaAndMarks)
         }
         EXPECT_EQ(d.m_nColorDepth, c.bits) << c.name;
         const CDIB& layer = d.m_dlgDesktopCanvas.m_objectLayer;
-        if (layer.m_pBits)
+        if (layer.m_pBits) {
             EXPECT_EQ(layer.m_pBits[3], c.bits == 16 ? 8 : 1) << c.name << ": empty pixels keep taking the mouse";
+        }
         if (c.message == 2) {
             RECT r;
             ::GetWindowRect(mark, &r);

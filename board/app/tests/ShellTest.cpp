@@ -316,8 +316,9 @@ TEST_F(ShellDialogTest, ForegroundWatcherGivesTheMouseBackWhenTheForegroundProgr
         wt::ActivateForeignApplication(foreign);
         wt::AdvanceAndPump(500);
         EXPECT_EQ(d.GetMode() == 1 && d.GetMouseState() == 1, c.fallsBack) << c.name;
-        if (c.fallsBack)
+        if (c.fallsBack) {
             EXPECT_EQ(d.m_dlgToolBox.m_nLayout, 4) << "the mouse-mode layout of the tool box";
+        }
         ::DestroyWindow(foreign);
     }
 }

@@ -76,11 +76,6 @@ class SlwboardTest : public ::testing::Test {
     fs::path m_home;
 };
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 TEST_F(SlwboardTest, FirstRunCreatesSettingsAndFoldersThenSaysItStops)
 {
     // A debug message stops the start-up right after the settings, before any window.

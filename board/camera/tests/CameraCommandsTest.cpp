@@ -1083,8 +1083,9 @@ TEST_F(CommandsTest, PanTiltDragFollowsMovesOrMovesOnceForModel9)
         wt::MouseUp(wt::Button::Left, start.x + 40, start.y + 20);
         PumpThroughPreTranslate();
         EXPECT_EQ(camera.m_bPanDrag, 0);
-        if (model == 9)
+        if (model == 9) {
             EXPECT_NE(camera.m_nPanTarget, 0); // once, by the whole movement
+        }
         (void)panWrites;
         camera.TearDownPreviewGraph();
         main_->m_pCameraCanvas = nullptr;

@@ -152,8 +152,9 @@ class PreviewTest : public CameraTest {
         EXPECT_EQ(camera.OnCbnSelchangeCamera(), 0);
         camera.KillTimer(0);
         camera.m_strProgramFolder = ProgramFolder().c_str();
-        if (build)
+        if (build) {
             EXPECT_EQ(camera.BuildPreviewGraph(), 1);
+        }
         return camera;
     }
     std::wstring ProgramFolder()
@@ -240,8 +241,9 @@ TEST_F(PreviewTest, FormatTableChoosesSizeRateAndInterval)
         ASSERT_TRUE(set.IsValid());
         if (c.setFormatWithRate)
             EXPECT_EQ(set.VideoInfo()->AvgTimePerFrame, c.interval);
-        else if (set.VideoInfo())
+        else if (set.VideoInfo()) {
             EXPECT_EQ(set.VideoInfo()->AvgTimePerFrame, 333333); // capability 0 as offered
+        }
         Remake();
     }
 }

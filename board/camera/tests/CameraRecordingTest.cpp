@@ -405,8 +405,9 @@ TEST_F(RecordingTest, FileNameCases)
         CString result;
         camera.AskRecordingFileName(result);
         EXPECT_EQ(wt::FileDialogLog().size(), c.script.empty() ? 0u : 1u);
-        if (!c.script.empty() && !wt::FileDialogLog().empty())
+        if (!c.script.empty() && !wt::FileDialogLog().empty()) {
             EXPECT_EQ(wt::FileDialogLog()[0].name, c.shown);
+        }
         EXPECT_EQ(std::wstring(result), c.result.empty() ? L"" : (folder_ / c.result).wstring());
     }
     wt::ClearFileDialogScripts();
@@ -499,8 +500,9 @@ TEST_F(RecordingTest, AudioQuestions)
             ASSERT_EQ(texts.size(), 1u);
             EXPECT_EQ(texts[0], LangText(454) + L"\r\n" + LangText(std::stoi(c.question)));
         }
-        if (c.result == 2)
+        if (c.result == 2) {
             EXPECT_EQ(std::wstring(ChooseRecordingAudioDevice(!c.autoSelect)), c.chosen);
+        }
         wt::SetMessageBoxResponder({});
     }
 }

@@ -388,7 +388,8 @@ TEST_F(EditMenuTest, SelectionWithHandlesAndTheOpenMenuPicture)
     const DWORD ground = platform::screen::GetPixel(600, 600);
     // The resize knob at the right edge's middle and the move mark at the centre are drawn over the page.
     for (int h : {4, 11}) {
-        const POINT at{std::lround(rect->m_handles[h].X), std::lround(rect->m_handles[h].Y)};
+        const POINT at{static_cast<LONG>(std::lround(rect->m_handles[h].X)),
+                       static_cast<LONG>(std::lround(rect->m_handles[h].Y))};
         bool marked = false;
         for (int dy = -7; dy <= 7; ++dy)
             for (int dx = -7; dx <= 7; ++dx)

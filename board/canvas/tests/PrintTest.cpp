@@ -84,10 +84,12 @@ TEST_F(PrintTest, PicturesAreFittedAndCentred)
         const RECT& e = c.expected;
         EXPECT_TRUE(Near(LayerPixel(page, e.left, e.top), 0xFF0000FF, 40));
         EXPECT_TRUE(Near(LayerPixel(page, e.right - 1, e.bottom - 1), 0xFF0000FF, 40));
-        if (e.top > 0)
+        if (e.top > 0) {
             EXPECT_TRUE(Near(LayerPixel(page, e.left, e.top - 1), 0xFFFFFFFF, 40));
-        if (e.left > 0)
+        }
+        if (e.left > 0) {
             EXPECT_TRUE(Near(LayerPixel(page, e.left - 1, e.top), 0xFFFFFFFF, 40));
+        }
         EXPECT_TRUE(Near(LayerPixel(page, e.right, e.bottom), 0xFFFFFFFF, 40));
     }
 }

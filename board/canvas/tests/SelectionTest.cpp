@@ -37,7 +37,7 @@ protected:
     {
         Page(canvas).m_selection.Add(static_cast<UINT>(object->m_nId));
     }
-    static POINT At(PointF p) { return POINT{std::lround(p.X), std::lround(p.Y)}; }
+    static POINT At(PointF p) { return POINT{static_cast<LONG>(std::lround(p.X)), static_cast<LONG>(std::lround(p.Y))}; }
     static void Drag(CDlgCanvas& canvas, int device, std::initializer_list<POINT> points)
     {
         const POINT* p = points.begin();
@@ -82,10 +82,12 @@ TEST_F(SelectionTest, HandleSquaresAreHalfOpenAndShrinkWithTheViewScale)
             const POINT right{static_cast<LONG>(std::ceil(h.X + half)), static_cast<LONG>(h.Y)};
             const POINT below{static_cast<LONG>(h.X), static_cast<LONG>(std::ceil(h.Y + half))};
             int other = -1;
-            if (canvas.HitTestHandles(right, &other, &id))
+            if (canvas.HitTestHandles(right, &other, &id)) {
                 EXPECT_NE(other, c.code) << "right boundary";
-            if (canvas.HitTestHandles(below, &other, &id))
+            }
+            if (canvas.HitTestHandles(below, &other, &id)) {
                 EXPECT_NE(other, c.code) << "bottom boundary";
+            }
         }
     }
     canvas.m_viewScale = 1.0f;
@@ -161,8 +163,10 @@ TEST_F(SelectionTest, ResizeHandlesFollowTheScreenAtAnyRotation)
             dy = dy / std::fabs(dy) * c.distance;
         }
         const POINT start = At(h);
-        Drag(canvas, 0, {start, POINT{start.x + std::lround(dx / 2), start.y + std::lround(dy / 2)},
-                         POINT{start.x + std::lround(dx), start.y + std::lround(dy)}});
+        const auto step = [&](float fx, float fy) {
+            return POINT{static_cast<LONG>(start.x + std::lround(fx)), static_cast<LONG>(start.y + std::lround(fy))};
+        };
+        Drag(canvas, 0, {start, step(dx / 2, dy / 2), step(dx, dy)});
         CSLWGraphic* now = Page(canvas).GetGraphic(0);
         EXPECT_NEAR(Bounds(now).Width, c.width, 2.0f);
         EXPECT_NEAR(Bounds(now).Height, c.height, 2.0f);
@@ -193,7 +197,7 @@ TEST_F(SelectionTest, RotateHandleTurnsByTheAngleAboutTheCentre)
     const POINT grip = At(box->m_handles[8]);
     const PointF c = box->m_ptCenter;
     // Through the centre itself (no angle there) to the right of it: a quarter turn clockwise.
-    Drag(canvas, 0, {grip, At(c), POINT{std::lround(c.X) + 91, std::lround(c.Y)}});
+    Drag(canvas, 0, {grip, At(c), POINT{static_cast<LONG>(std::lround(c.X) + 91), static_cast<LONG>(std::lround(c.Y))}});
     EXPECT_EQ(Page(canvas).GetGraphic(0)->m_nRotation, 90);
     EXPECT_EQ(UndoGroups(Page(canvas)), 1);
 }

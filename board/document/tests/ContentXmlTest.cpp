@@ -72,8 +72,9 @@ TEST(DocXmlNumbers, ReadGrammar)
     for (const auto& c : cases) {
         const CString text(c.text);
         ASSERT_EQ(CheckNumberText(text, false), c.valid) << text.GetString();
-        if (c.valid)
+        if (c.valid) {
             EXPECT_FLOAT_EQ(ParseNumber(text), c.value) << text.GetString();
+        }
     }
 }
 

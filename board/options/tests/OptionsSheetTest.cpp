@@ -412,8 +412,9 @@ TEST_F(OptionsTest, LanguageListFollowsTheSystemLanguageGroup)
         };
         sheet.ShowAndApply(0);
         EXPECT_EQ(count, c.items);
-        if (c.items == 34)
+        if (c.items == 34) {
             EXPECT_EQ(traditional, L"Chinese (Traditional) ") << "row 20 keeps its trailing blank";
+        }
     }
 }
 

@@ -154,8 +154,9 @@ TEST_F(QuickToolBarTest, ModeLayouts)
                                        std::filesystem::copy_options::overwrite_existing);
         EXPECT_EQ(Visible(*bar, 444, 449), c.colours);
         EXPECT_EQ(Visible(*bar, 450, 459), c.row);
-        if (!c.colours.empty())
+        if (!c.colours.empty()) {
             EXPECT_EQ(Pos(*bar, 444).x, c.mode == 2 ? 9 : 24);
+        }
         for (size_t i = 0; i < c.row.size(); ++i) {
             EXPECT_EQ(Pos(*bar, c.row[i]).x, c.first.x + static_cast<int>(i) * c.step) << c.row[i];
             EXPECT_EQ(Pos(*bar, c.row[i]).y, c.first.y);

@@ -392,7 +392,7 @@ TEST_F(RichEditTest, TransparentRenderGivesGlyphsInTheirColoursOverNothing)
         bool clear = true, black = false;
         for (int y = 0; y < r.h; ++y) {
             clear = clear && (r.At(x, y) >> 24) < 8;
-            black = black || (r.At(x, y) & 0xFFFFFF) == 0 && (r.At(x, y) >> 24) == 0;
+            black = black || ((r.At(x, y) & 0xFFFFFF) == 0 && (r.At(x, y) >> 24) == 0);
         }
         if (x > 20 && clear && black)
             spaceColumn = x;

@@ -312,8 +312,9 @@ TEST_F(SubPanelTest, FormattingChecksTextOrSelectAndPassesItsFive)
         main_->m_commands.clear();
         Press(panel, c.pressed);
         EXPECT_EQ(main_->m_commands.size(), c.sent ? 1u : 0u);
-        if (c.sent)
+        if (c.sent) {
             EXPECT_EQ(main_->m_commands[0].nID, c.pressed);
+        }
         EXPECT_EQ(Checked(panel, 203), c.text);
         EXPECT_EQ(Checked(panel, 206), c.select);
     }

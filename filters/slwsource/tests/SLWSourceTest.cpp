@@ -194,7 +194,7 @@ TEST_F(SLWSourceTest, StreamCapsDescribeTheTableAndStopAfterIt)
     for (const Row& row : {Row{0, 640, 480, 333333}, Row{59, 1920, 1080, 2000000}, Row{13, 1024, 576, 500000}}) {
         AM_MEDIA_TYPE* pmt = nullptr;
         VIDEO_STREAM_CONFIG_CAPS caps;
-        std::memset(&caps, 0xCD, sizeof caps);
+        std::memset(static_cast<void*>(&caps), 0xCD, sizeof caps);
         ASSERT_EQ(S_OK, stream->GetStreamCaps(row.index, &pmt, reinterpret_cast<BYTE*>(&caps)));
         ASSERT_TRUE(pmt);
         const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(pmt->pbFormat);
@@ -219,7 +219,7 @@ TEST_F(SLWSourceTest, StreamCapsDescribeTheTableAndStopAfterIt)
 
     AM_MEDIA_TYPE* pmt = nullptr;
     VIDEO_STREAM_CONFIG_CAPS caps;
-    std::memset(&caps, 0xCD, sizeof caps);
+    std::memset(static_cast<void*>(&caps), 0xCD, sizeof caps);
     ASSERT_EQ(S_FALSE, stream->GetStreamCaps(60, &pmt, reinterpret_cast<BYTE*>(&caps)));
     ASSERT_TRUE(pmt);
     EXPECT_EQ(640, reinterpret_cast<const VIDEOINFOHEADER*>(pmt->pbFormat)->bmiHeader.biWidth);

@@ -188,8 +188,9 @@ TEST_F(X11Test, AWindowShownMovedResizedAndHiddenMatchesTheLayerOnTheDisplay)
             EXPECT_EQ(platform::screen::GetPixel(p.x, p.y) & 0xFFFFFF, Rgb(kRed));
         }
         const POINT old{previous.right - 1, previous.bottom - 1};
-        if (!IsRectEmpty(&previous) && !PtInRect(&step.rc, old))
+        if (!IsRectEmpty(&previous) && !PtInRect(&step.rc, old)) {
             EXPECT_EQ(RootPixel(old.x, old.y), 0u);
+        }
         previous = step.rc;
     }
     ShowWindow(h, SW_HIDE);
@@ -260,8 +261,9 @@ TEST_F(X11Test, StackingFollowsTheLayerThroughSetWindowPosSequences)
                     layerAbove = layerAbove || w == a;
                 EXPECT_EQ(IsAbove(XOf(a), XOf(b)), layerAbove);
             }
-        if ((GetWindowLongW(topmost, GWL_EXSTYLE) & WS_EX_TOPMOST) && !(GetWindowLongW(normal, GWL_EXSTYLE) & WS_EX_TOPMOST))
+        if ((GetWindowLongW(topmost, GWL_EXSTYLE) & WS_EX_TOPMOST) && !(GetWindowLongW(normal, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
             EXPECT_TRUE(IsAbove(XOf(topmost), XOf(normal)));
+        }
     }
     // A frameless popup (a menu, a tooltip) stands where the layer put it, above all of them.
     HWND popup = Make(RECT{620, 320, 720, 380}, kBlue, WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
@@ -369,8 +371,9 @@ TEST_F(X11Test, PointerButtonsAndWheelArriveInOrderWithClientCoordinates)
         EXPECT_EQ(got[i].msg, expected[i].msg) << i;
         EXPECT_EQ(static_cast<short>(LOWORD(got[i].lp)), expected[i].x) << i;
         EXPECT_EQ(static_cast<short>(HIWORD(got[i].lp)), expected[i].y) << i;
-        if (expected[i].wheel)
+        if (expected[i].wheel) {
             EXPECT_EQ(static_cast<short>(HIWORD(got[i].wp)), expected[i].wheel) << i;
+        }
     }
     POINT pt;
     GetCursorPos(&pt);

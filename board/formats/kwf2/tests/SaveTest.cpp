@@ -27,8 +27,8 @@ namespace {
 struct Item {
     std::wstring kind;
     double x = 0, y = 0, width = 0, height = 0;
-    std::wstring stroke;
-    std::wstring fill;
+    std::wstring stroke{};
+    std::wstring fill{};
 };
 
 std::wstring WithoutAlpha(const std::wstring& colour)
