@@ -13,6 +13,8 @@ class CSLWConverter : public CBaseConverter {
 
     bool unzip() override;
     bool convertToSLW() override;
+    // process2 is this converter's own copy of the package's data: moved into place, not copied once more.
+    bool readTeardown() override { return moveProcess2IntoData(); }
     // False when a page could not be copied completely: the save then stops before anything is packed.
     bool convertFromSLW() override;
     bool zip() override;

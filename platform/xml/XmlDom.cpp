@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/base/AtomicFile.h"
@@ -382,7 +383,8 @@ bool XmlDocument::Adopt(pugi::xml_document& fresh, const pugi::xml_parse_result&
         m_topLevel.clear();
         return false;
     }
-    m_doc->reset(fresh);
+    // Moved, not copied: reset(fresh) would copy every node of a document of many megabytes once more.
+    *m_doc = std::move(fresh);
     m_topLevel.clear();
     for (pugi::xml_node c = m_doc->first_child(); c; c = c.next_sibling())
         m_topLevel.push_back(c.internal_object());
