@@ -600,7 +600,20 @@ void Compose()
         std::vector<Placement> placements;
         std::vector<uint32_t> px;
         ComposeAreaLocked(area, {}, px, &placements);
-        if (placements == last.placements) {
+        // A window that changed place, size or blending while keeping its place in the z-order is sound here
+        // when the area covers where it was and where it is.
+        bool sound = placements.size() == last.placements.size();
+        for (size_t i = 0; sound && i < placements.size(); ++i) {
+            const Placement& now = placements[i];
+            const Placement& was = last.placements[i];
+            if (now == was)
+                continue;
+            RECT in;
+            sound = now.h == was.h && IntersectRect(&in, &now.rc, &area) && EqualRect(&in, &now.rc) &&
+                    IntersectRect(&in, &was.rc, &area) && EqualRect(&in, &was.rc);
+        }
+        if (sound) {
+            last.placements = std::move(placements);
             const int aw = area.right - area.left;
             for (int y = area.top; y < area.bottom; ++y)
                 std::memcpy(&sc.pixels[static_cast<size_t>(y - vb.top) * W + (area.left - vb.left)],

@@ -96,6 +96,8 @@ TEST_F(LayeredExtrasTest, ScreenAfterPartialChangesMatchesAFreshComposition)
          }},
         {"plain window drawn under the layer", [&] { draw(plain, RECT{40, 40, 120, 120}, RGB(255, 255, 0)); }},
         {"layer-showing window drawn through a DC", [&] { draw(layered, RECT{0, 0, 80, 80}, RGB(255, 255, 255)); }},
+        {"window moved keeping its z-order",
+         [&] { SetWindowPos(mover, nullptr, 230, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }},
         {"window moved over the area",
          [&] { SetWindowPos(mover, HWND_TOPMOST, 120, 120, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE); }},
         {"second dirty update after the move",
