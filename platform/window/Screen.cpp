@@ -167,6 +167,8 @@ int WindowDcReleaser(HWND hwnd, HDC hdc)
 {
     if (hwnd && hwnd == GetDesktopWindow())
         return ReleaseDC(nullptr, hdc);
+    HWND root = nullptr;
+    RECT reach{};
     {
         // What the DC could reach is what the display has to be sent again.
         std::lock_guard<std::mutex> lock(Scr().mx);
@@ -175,11 +177,30 @@ int WindowDcReleaser(HWND hwnd, HDC hdc)
             auto sf = Scr().surfaces.find(reinterpret_cast<uintptr_t>(it->second.root));
             if (sf != Scr().surfaces.end())
                 UnionRect(&sf->second.damage, &sf->second.damage, &it->second.rc);
+            root = it->second.root;
+            reach = it->second.rc;
             Scr().dcs.erase(it);
         }
     }
     DeleteDC(hdc);
-    ScreenChanged();
+    if (!root) {
+        ScreenChanged();
+        return 1;
+    }
+    // On the screen the DC reached its part of the window, or nothing while the window shows a layer.
+    {
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mx);
+        if (Wnd* w = Find(root)) {
+            if ((w->exStyle & WS_EX_LAYERED) && (w->hasLayer || w->lwaSet == false))
+                reach = RECT{};
+            else
+                OffsetRect(&reach, w->rc.left, w->rc.top);
+        } else {
+            reach = RECT{};
+        }
+    }
+    ScreenChangedIn(reach);
     return 1;
 }
 
@@ -212,14 +233,52 @@ void InstallGdiHooks()
 
 namespace {
 std::atomic<bool> g_dirty{true};
+// What changed on screen since the last composition: everything, or only `g_damage` (screen coordinates).
+std::mutex g_damageMx;
+bool g_damageWhole = true;
+RECT g_damage{};
 }  // namespace
 
-void ScreenChanged() { g_dirty = true; }
+void ScreenChanged()
+{
+    std::lock_guard<std::mutex> lock(g_damageMx);
+    g_damageWhole = true;
+    g_dirty = true;
+}
+
+void ScreenChangedIn(const RECT& area)
+{
+    std::lock_guard<std::mutex> lock(g_damageMx);
+    if (!g_damageWhole && area.right > area.left && area.bottom > area.top)
+        UnionRect(&g_damage, &g_damage, &area);
+    g_dirty = true;
+}
+
+// Takes what changed since the last composition and starts counting again; false when it was everything.
+bool TakeScreenDamage(RECT& area)
+{
+    std::lock_guard<std::mutex> lock(g_damageMx);
+    const bool part = !g_damageWhole;
+    area = g_damage;
+    g_damageWhole = false;
+    g_damage = RECT{};
+    g_dirty = false;
+    return part;
+}
+
+// The picture no longer follows the windows (a display was read instead): the next composition is whole.
+void ForgetScreenPicture()
+{
+    std::lock_guard<std::mutex> lock(g_damageMx);
+    g_damageWhole = true;
+    g_damage = RECT{};
+    g_dirty = false;
+}
 
 void ScreenIdle()
 {
     if (Backend* b = ActiveBackend()) {
-        g_dirty = false;
+        ForgetScreenPicture();
         b->Sync();
         return;
     }
@@ -285,7 +344,8 @@ using namespace platform::window::detail;
 namespace platform::screen {
 
 namespace {
-void CopyToScreenBitmapLocked(const std::vector<uint32_t>& pixels, const RECT& vb)
+// `only`, when given, limits the copy to that area of the screen (already inside `vb`).
+void CopyToScreenBitmapLocked(const std::vector<uint32_t>& pixels, const RECT& vb, const RECT* only = nullptr)
 {
     const int W = vb.right - vb.left, H = vb.bottom - vb.top;
     HDC screenDc = GetDC(nullptr);
@@ -295,13 +355,27 @@ void CopyToScreenBitmapLocked(const std::vector<uint32_t>& pixels, const RECT& v
         const RECT p = platform::display::PrimaryRect();
         const bool topDown = ds.dsBmih.biHeight < 0;
         GdiFlush();
-        for (int y = 0; y < ds.dsBm.bmHeight; ++y) {
+        int yFrom = 0, yTo = ds.dsBm.bmHeight;
+        if (only) {
+            yFrom = std::max<int>(0, only->top - p.top);
+            yTo = std::min<int>(yTo, only->bottom - p.top);
+        }
+        for (int y = yFrom; y < yTo; ++y) {
             const int sy = p.top + y - vb.top;
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(ds.dsBm.bmBits) +
                                                     static_cast<ptrdiff_t>(topDown ? y : ds.dsBm.bmHeight - 1 - y) *
                                                         ds.dsBm.bmWidthBytes);
             const int x0 = std::max(0, vb.left - p.left);
             const int x1 = std::min<int>(ds.dsBm.bmWidth, vb.right - p.left);
+            if (only) {
+                // Inside the picture by the caller's word: the part of the row in the area only.
+                const int ox0 = std::max<int>(x0, only->left - p.left);
+                const int ox1 = std::min<int>(x1, only->right - p.left);
+                if (sy >= 0 && sy < H && ox0 < ox1)
+                    std::memcpy(row + ox0, &pixels[static_cast<size_t>(sy) * W + (p.left + ox0 - vb.left)],
+                                sizeof(uint32_t) * static_cast<size_t>(ox1 - ox0));
+                continue;
+            }
             if (sy < 0 || sy >= H || x0 >= x1) {
                 std::fill_n(row, ds.dsBm.bmWidth, 0xFF000000u);
                 continue;
@@ -333,7 +407,7 @@ void CopyToScreenBitmap(const std::vector<uint32_t>& pixels, const RECT& vb);
 // On a real display the picture is what the display shows, read back after our windows were brought up to date.
 void ComposeFromDisplay(Backend* b)
 {
-    platform::window::detail::g_dirty = false;
+    platform::window::detail::ForgetScreenPicture();
     InstallGdiHooks();
     b->Sync();
     const RECT vb = platform::display::VirtualScreenRect();
@@ -350,20 +424,46 @@ void ComposeFromDisplay(Backend* b)
 }  // namespace
 
 namespace {
-// Composes the visible windows but those in `leaveOut` over the area `vb` (screen coordinates) into `pixels`.
-// Called with the screen state's lock held.
-void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::vector<uint32_t>& pixels)
+// How one window takes part in the picture, its pixels aside. A composition of part of the screen is sound only
+// while every window keeps its own since the last whole one.
+struct Placement {
+    HWND h;
+    RECT rc;
+    bool layer;
+    int pw, ph;
+    BYTE alpha;
+    bool perPixel;
+    bool keyed;
+    COLORREF key;
+    bool operator==(const Placement& o) const
+    {
+        return h == o.h && EqualRect(&rc, &o.rc) && layer == o.layer && pw == o.pw && ph == o.ph &&
+               alpha == o.alpha && perPixel == o.perPixel && keyed == o.keyed && key == o.key;
+    }
+};
+
+// Placements of the last whole composition of the screen, and the desktop colour and bounds it was made with.
+struct Composed {
+    std::vector<Placement> placements;
+    uint32_t desktop = 0;
+    uint32_t face = 0;
+    RECT bounds{};
+};
+Composed& LastComposed()
+{
+    static Composed* c = new Composed;
+    return *c;
+}
+
+// Composes the visible windows but those in `leaveOut` over the area `vb` (screen coordinates) into `pixels`;
+// `placements`, when given, gets how each window took part. Called with the screen state's lock held.
+void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::vector<uint32_t>& pixels,
+                       std::vector<Placement>* placements = nullptr)
 {
     struct Item {
-        HWND h;
-        RECT rc;
-        bool layer;
-        std::vector<uint32_t> px;
-        int pw, ph;
-        BYTE alpha;
-        bool perPixel;
-        bool keyed;
-        COLORREF key;
+        Placement at;
+        std::vector<uint32_t> px;  // a layer's pixels inside the area: rows lx0..lx1 of ly0..ly1
+        int lx0 = 0, ly0 = 0, lw = 0;
     };
     std::vector<Item> items;
     {
@@ -375,39 +475,59 @@ void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::v
                 continue;
             if (std::find(leaveOut.begin(), leaveOut.end(), w->h) != leaveOut.end())
                 continue;
-            Item item{w->h, w->rc, false, {}, 0, 0, 255, false, false, 0};
+            Item item{Placement{w->h, w->rc, false, 0, 0, 255, false, false, 0}, {}};
+            Placement& at = item.at;
             if (w->exStyle & WS_EX_LAYERED) {
                 if (w->hasLayer) {
-                    item.layer = true;
-                    item.px = w->layer;
-                    item.pw = w->layerW;
-                    item.ph = w->layerH;
-                    item.alpha = w->layerAlpha;
-                    item.perPixel = w->layerPerPixel;
-                    item.keyed = w->layerKeyed;
-                    item.key = w->layerKey;
+                    at.layer = true;
+                    at.pw = w->layerW;
+                    at.ph = w->layerH;
+                    at.alpha = w->layerAlpha;
+                    at.perPixel = w->layerPerPixel;
+                    at.keyed = w->layerKeyed;
+                    at.key = w->layerKey;
+                    // Only the part of the layer inside the area is copied out.
+                    const int y0 = std::max<int>(0, vb.top - w->rc.top);
+                    const int y1 = std::min<int>(at.ph, vb.bottom - w->rc.top);
+                    const int x0 = std::max<int>(0, vb.left - w->rc.left);
+                    const int x1 = std::min<int>(at.pw, vb.right - w->rc.left);
+                    if (y1 > y0 && x1 > x0 && w->layer.size() >= static_cast<size_t>(at.pw) * at.ph) {
+                        item.lx0 = x0;
+                        item.ly0 = y0;
+                        item.lw = x1 - x0;
+                        item.px.resize(static_cast<size_t>(item.lw) * (y1 - y0));
+                        for (int y = y0; y < y1; ++y)
+                            std::memcpy(item.px.data() + static_cast<size_t>(y - y0) * item.lw,
+                                        w->layer.data() + static_cast<size_t>(y) * at.pw + x0,
+                                        sizeof(uint32_t) * item.lw);
+                    }
                 } else if (w->lwaSet) {
-                    item.alpha = (w->lwaFlags & LWA_ALPHA) ? w->lwaAlpha : 255;
-                    item.keyed = (w->lwaFlags & LWA_COLORKEY) != 0;
-                    item.key = w->lwaKey;
+                    at.alpha = (w->lwaFlags & LWA_ALPHA) ? w->lwaAlpha : 255;
+                    at.keyed = (w->lwaFlags & LWA_COLORKEY) != 0;
+                    at.key = w->lwaKey;
                 } else {
                     continue;  // a layered window shows nothing until it gets content
                 }
             }
+            if (placements)
+                placements->push_back(at);
             items.push_back(std::move(item));
         }
     }
     auto& sc = Scr();
     const int W = vb.right - vb.left, H = vb.bottom - vb.top;
     pixels.assign(static_cast<size_t>(std::max(W, 0)) * static_cast<size_t>(std::max(H, 0)), sc.desktop);
-    for (auto& it : items) {
+    for (auto& item : items) {
+        const Placement& it = item.at;
         const uint32_t* src;
         int sw, sh;
         uint32_t fill = 0;
         if (it.layer) {
-            src = it.px.data();
+            if (item.px.empty())
+                continue;
             sw = it.pw;
             sh = it.ph;
+            src = nullptr;
         } else {
             auto f = sc.surfaces.find(reinterpret_cast<uintptr_t>(it.h));
             sw = it.rc.right - it.rc.left;
@@ -428,9 +548,12 @@ void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::v
         const int x0 = std::max<int>(0, vb.left - it.rc.left), x1 = std::min<int>(sw, vb.right - it.rc.left);
         for (int y = y0; y < y1; ++y) {
             const int sy = it.rc.top + y - vb.top;
+            const uint32_t* row = it.layer ? item.px.data() + static_cast<size_t>(y - item.ly0) * item.lw - item.lx0
+                                  : src    ? src + static_cast<size_t>(y) * sw
+                                           : nullptr;
+            uint32_t* out = pixels.data() + static_cast<size_t>(sy) * W + (it.rc.left - vb.left);
             for (int x = x0; x < x1; ++x) {
-                const int sx = it.rc.left + x - vb.left;
-                uint32_t px = src ? src[static_cast<size_t>(y) * sw + x] : fill;
+                uint32_t px = row ? row[x] : fill;
                 if (it.keyed) {
                     const COLORREF c = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
                     if (c == it.key)
@@ -439,11 +562,16 @@ void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::v
                 if (!it.perPixel)
                     px |= 0xFF000000u;  // without AC_SRC_ALPHA the source counts as opaque
                 px = Scale(px, it.alpha);
-                uint32_t& d = pixels[static_cast<size_t>(sy) * W + sx];
-                d = Over(px, d);
+                out[x] = Over(px, out[x]);
             }
         }
     }
+}
+
+uint32_t FaceColour()
+{
+    const COLORREF c = GetSysColor(COLOR_BTNFACE);
+    return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
 }  // namespace
 
@@ -453,13 +581,53 @@ void Compose()
         ComposeFromDisplay(b);
         return;
     }
-    platform::window::detail::g_dirty = false;
+    RECT damage;
+    const bool part = platform::window::detail::TakeScreenDamage(damage);
     InstallGdiHooks();
     const RECT vb = platform::display::VirtualScreenRect();
+    const int W = vb.right - vb.left, H = vb.bottom - vb.top;
     auto& sc = Scr();
     std::lock_guard<std::mutex> lock(sc.mx);
+    Composed& last = LastComposed();
+    const uint32_t face = FaceColour();
+    // Only the changed area is composed again while the windows keep their places, sizes and blending and the
+    // picture still covers the same desktop; anything else composes the whole screen.
+    if (part && EqualRect(&sc.bounds, &vb) && EqualRect(&last.bounds, &vb) && W > 0 && H > 0 &&
+        sc.pixels.size() == static_cast<size_t>(W) * H && last.desktop == sc.desktop && last.face == face) {
+        RECT area;
+        if (!IntersectRect(&area, &damage, &vb))
+            return;
+        std::vector<Placement> placements;
+        std::vector<uint32_t> px;
+        ComposeAreaLocked(area, {}, px, &placements);
+        // A window that changed place, size or blending while keeping its place in the z-order is sound here
+        // when the area covers where it was and where it is.
+        bool sound = placements.size() == last.placements.size();
+        for (size_t i = 0; sound && i < placements.size(); ++i) {
+            const Placement& now = placements[i];
+            const Placement& was = last.placements[i];
+            if (now == was)
+                continue;
+            RECT in;
+            sound = now.h == was.h && IntersectRect(&in, &now.rc, &area) && EqualRect(&in, &now.rc) &&
+                    IntersectRect(&in, &was.rc, &area) && EqualRect(&in, &was.rc);
+        }
+        if (sound) {
+            last.placements = std::move(placements);
+            const int aw = area.right - area.left;
+            for (int y = area.top; y < area.bottom; ++y)
+                std::memcpy(&sc.pixels[static_cast<size_t>(y - vb.top) * W + (area.left - vb.left)],
+                            px.data() + static_cast<size_t>(y - area.top) * aw, sizeof(uint32_t) * aw);
+            CopyToScreenBitmapLocked(sc.pixels, vb, &area);
+            return;
+        }
+    }
     sc.bounds = vb;
-    ComposeAreaLocked(vb, {}, sc.pixels);
+    last.placements.clear();
+    ComposeAreaLocked(vb, {}, sc.pixels, &last.placements);
+    last.desktop = sc.desktop;
+    last.face = face;
+    last.bounds = vb;
     CopyToScreenBitmapLocked(sc.pixels, vb);
 }
 
@@ -698,7 +866,14 @@ BOOL UpdateLayeredWindowIndirect(HWND hwnd, const UPDATELAYEREDWINDOWINFO* info)
     if (!same)
         return whole();
     CountLayeredPush(hwnd);
-    ScreenChanged();
+    // Only the rectangle changed, at the window's place on the screen.
+    RECT shown = dirty;
+    {
+        std::lock_guard<std::mutex> lock(s.mx);
+        if (Wnd* w = Find(hwnd))
+            OffsetRect(&shown, w->rc.left, w->rc.top);
+    }
+    platform::window::detail::ScreenChangedIn(shown);
     return TRUE;
 }
 

@@ -205,6 +205,8 @@ void DropSurface(HWND h);
 // Takes the screen's own lock: may be called with the window lock held, never the other way round.
 bool SurfacePixel(HWND root, int x, int y, uint32_t& px);
 void ScreenChanged();
+// A change that shows only inside `area` (screen coordinates; empty: nowhere on the composed screen).
+void ScreenChangedIn(const RECT& area);
 bool ScreenDirty();
 // TestingCounters.cpp: one more successful UpdateLayeredWindow of the window.
 void CountLayeredPush(HWND window);

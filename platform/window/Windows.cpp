@@ -1527,13 +1527,16 @@ BOOL SetWindowPosImpl(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UI
     }
     bool moved = false, sized = false, shown = false, hidden = false, activate = false, redrawOnSize = false;
     bool wasActive = false;
-    RECT newRc;
+    RECT newRc, oldRc;
+    bool topLevel = false;
     {
         std::lock_guard<std::mutex> lock(s.mx);
         Wnd* w = Find(h);
         if (!w || h == s.desktop)
             return FALSE;
         newRc = w->rc;
+        oldRc = w->rc;
+        topLevel = !(w->style & WS_CHILD);
         if (!(flags & SWP_NOMOVE)) {
             moved = newRc.left != x || newRc.top != y;
             OffsetRect(&newRc, x - newRc.left, y - newRc.top);
@@ -1588,8 +1591,16 @@ BOOL SetWindowPosImpl(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UI
     }
     if (redrawOnSize || shown)
         InvalidateRect(h, nullptr, TRUE);
-    if (shown || hidden || moved || sized || !(flags & SWP_NOZORDER))
-        ScreenChanged();
+    if (shown || hidden || moved || sized || !(flags & SWP_NOZORDER)) {
+        // A top-level window changes the screen only where it was and where it is now.
+        if (topLevel) {
+            RECT both;
+            UnionRect(&both, &oldRc, &newRc);
+            ScreenChangedIn(both);
+        } else {
+            ScreenChanged();
+        }
+    }
     // A child that leaves its place uncovers part of its parent, which paints again.
     if (shown || hidden || moved || sized) {
         HWND parent = nullptr;

@@ -1,5 +1,9 @@
 // The layered update with a dirty rectangle, the layered fault point, scroll bars and the wait that a stop ends.
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
 #include <thread>
 
 #include "platform/gdi/Gdi.h"
@@ -53,6 +57,74 @@ TEST_F(LayeredExtrasTest, DirtyRectangleTakesOnlyThatPartOfTheSource)
     ASSERT_TRUE(PushDirty(layer, window, {200, 100}, &dirty));
     EXPECT_EQ(platform::screen::GetPixel(220, 120), 0xFF0000FFu) << "a move takes the whole source";
     EXPECT_EQ(platform::window::testing::LayeredPushCount(window), 3);
+}
+
+// The screen after changes to parts of windows is what composing every window afresh gives: a dirty layered update,
+// drawing through a plain window's DC under a layer, drawing through a DC of a window that shows a layer (nothing
+// shows), and a window moved over the area.
+TEST_F(LayeredExtrasTest, ScreenAfterPartialChangesMatchesAFreshComposition)
+{
+    if (const char* b = std::getenv("SLW_BACKEND"); b && std::strcmp(b, "x11") == 0)
+        GTEST_SKIP() << "a display shows what it shows; the headless picture is composed";
+    platform::screen::SetDesktopColor(RGB(0, 0, 0));
+    HWND plain = Make({50, 50, 250, 250});
+    HWND layered = Make({0, 0, 1, 1}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_TOPMOST);
+    HWND mover = Make({300, 300, 340, 340});
+    DibSurface layer(80, 80, 0x80008000);  // half-transparent green over the plain window
+    ASSERT_TRUE(PushDirty(layer, layered, {100, 100}, nullptr));
+    auto draw = [](HWND h, RECT r, COLORREF c) {
+        HDC dc = GetDC(h);
+        HBRUSH brush = CreateSolidBrush(c);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        ReleaseDC(h, dc);
+    };
+    draw(plain, RECT{0, 0, 200, 200}, RGB(255, 0, 0));
+    const RECT probe{40, 40, 360, 360};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"dirty layered update",
+         [&] {
+             for (int y = 10; y < 30; ++y)
+                 for (int x = 10; x < 30; ++x)
+                     layer.bits[y * layer.w + x] = 0xFF0000FF;
+             const RECT dirty{10, 10, 30, 30};
+             ASSERT_TRUE(PushDirty(layer, layered, {100, 100}, &dirty));
+         }},
+        {"plain window drawn under the layer", [&] { draw(plain, RECT{40, 40, 120, 120}, RGB(255, 255, 0)); }},
+        {"layer-showing window drawn through a DC", [&] { draw(layered, RECT{0, 0, 80, 80}, RGB(255, 255, 255)); }},
+        {"window moved keeping its z-order",
+         [&] { SetWindowPos(mover, nullptr, 230, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }},
+        {"window moved over the area",
+         [&] { SetWindowPos(mover, HWND_TOPMOST, 120, 120, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE); }},
+        {"second dirty update after the move",
+         [&] {
+             layer.Fill(0, 80, 0x40400000);
+             const RECT dirty{0, 0, 80, 80};
+             ASSERT_TRUE(PushDirty(layer, layered, {100, 100}, &dirty));
+         }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        std::vector<uint32_t> fresh;
+        ASSERT_TRUE(platform::screen::ReadArea(probe, {}, fresh));
+        int wrong = 0;
+        POINT first{-1, -1};
+        for (int y = probe.top; y < probe.bottom; ++y)
+            for (int x = probe.left; x < probe.right; ++x)
+                if (platform::screen::GetPixel(x, y) !=
+                    fresh[static_cast<size_t>(y - probe.top) * (probe.right - probe.left) + (x - probe.left)]) {
+                    if (!wrong++)
+                        first = POINT{x, y};
+                }
+        EXPECT_EQ(wrong, 0) << step.what << ": first at " << first.x << "," << first.y;
+    }
+    // The layer's new content shows; the DC drawing of the layer-showing window does not.
+    EXPECT_EQ(platform::screen::GetPixel(110, 110) & 0xFF000000u, 0xFF000000u);
+    EXPECT_NE(platform::screen::GetPixel(170, 170), 0xFFFFFFFFu);
 }
 
 TEST_F(LayeredExtrasTest, FaultPointFailsTheGivenNumberOfUpdates)
