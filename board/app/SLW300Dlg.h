@@ -654,6 +654,22 @@ public:
     void SetRememberedPanels(int bits) override { m_nRememberedPanels = bits; }
     void CountCameraCommand(int command) override;
     void SetUsageCameraName(const CString& name) override { m_strUsageCameraName = name; }
+    // A canvas of its own for the modal camera window, built like the main camera canvas; deleting the returned
+    // object destroys the canvas.
+    ICameraCanvas* CreateCameraCanvas(CWnd* owner) override;
+    // Device pointer windows as the camera window and the canvases move and reshape them.
+    HWND GetDevicePointerWindow(int device) const override;
+    void MoveDevicePointer(int device, POINT screen, BOOL fullScreen) override;
+    void SetDevicePointerArrow(int device) override;
+    void UpdateDevicePointerShape(int device) override;
+    // The system cursor lent while a device is over the camera window or a magnifier: taken and cleared.
+    BOOL TakeTemporarySystemCursor() override;
+    BOOL IsMagnifierOverCamera() const override { return m_bLupeOnCameraCanvas != 0; }
+    int ShowMessageBox(HWND owner, LPCWSTR text, UINT flags) override;
+    // The mouse state; routing again (0) also ends the lent system cursor.
+    void SetMouseState(int state) override;
+    // The drawing mode of the camera window in use (0 while its Pan/Tilt is on); -1 without one.
+    int GetCameraWindowStateFlag() const override;
     // Set by the application from the player version it read at start-up.
     int m_nMediaPlayerVersion = 10;
     int m_bPanTiltCursor = 0;

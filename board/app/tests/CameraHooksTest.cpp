@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 namespace wt = platform::window::testing;
@@ -20,9 +21,28 @@ using Step = wt::FileDialogStep;
 
 namespace {
 
+// A step run from the main dialog's queue, so that it runs inside a modal window's loop.
+constexpr UINT kScriptStep = WM_APP + 978;
+
 class CameraHooksDialog : public CSLW300Dlg {
 public:
     using CSLW300Dlg::CSLW300Dlg;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kScriptStep)
+            return CSLW300Dlg::WindowProc(message, wParam, lParam);
+        std::function<void()> run = std::move(step);
+        step = nullptr;
+        if (run)
+            run();
+        return 0;
+    }
+    void Play(std::function<void()> next)
+    {
+        step = std::move(next);
+        PostMessage(kScriptStep, 0, 0);
+    }
+    std::function<void()> step;
     INT_PTR RunCheckMessage(CDlgDrawingCheckMsg& dialog) override
     {
         checkKinds.push_back(dialog.m_nKind);
@@ -287,4 +307,166 @@ TEST_F(CameraHooksTest, CountersPanelsWindowsAndTheRecordingsCheckMessage)
     ASSERT_EQ(d.checkKinds.size(), 1u);
     EXPECT_EQ(d.checkKinds[0], 4);
     EXPECT_EQ(d.checkOwners[0], d.m_dlgCameraCanvas.m_hWnd);
+}
+
+// ---- the modal camera window's own canvas ----------------------------------------------------------------------------
+
+TEST_F(CameraHooksTest, ModalCameraWindowDrawsOnItsOwnCanvasWhichGoesWithTheRun)
+{
+    CameraHooksDialog& d = Start();
+    d.EnterWhiteboardMode(0, 0, 0, 0);
+    ASSERT_EQ(d.m_nScreen, 1);
+    EXPECT_EQ(d.CreateCameraCanvas(nullptr), nullptr) << "no owner, no canvas";
+    // Two runs: each has a fresh canvas, and each is destroyed and freed with its window (ASan reports a leak or a
+    // second free).
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        HWND canvasWindow = nullptr;
+        bool ran = false;
+        d.Play([&] {
+            auto* camera = static_cast<CDlgCamera*>(d.m_pWhiteboardCamera);
+            ASSERT_NE(camera, nullptr);
+            ran = true;
+            ICameraCanvas* own = camera->m_pOwnCanvas;
+            ASSERT_NE(own, nullptr);
+            EXPECT_EQ(camera->m_pCanvas, own) << "the modal window draws on its own canvas";
+            EXPECT_NE(own, d.GetCameraDrawingCanvas());
+            auto* canvas = dynamic_cast<CDlgCanvas*>(own->GetWindow());
+            ASSERT_NE(canvas, nullptr);
+            ASSERT_NE(canvas->m_hWnd, nullptr);
+            EXPECT_NE(canvas, &d.m_dlgCameraCanvas);
+            EXPECT_EQ(canvas->m_kind, 2);
+            EXPECT_EQ(canvas->m_backgroundKind, 2);
+            EXPECT_EQ(canvas->m_backgroundColor, 0x01000000u) << "black at alpha 1: takes the pointer, shows the picture";
+            EXPECT_EQ(::GetWindow(canvas->m_hWnd, GW_OWNER), camera->m_hWnd);
+            canvasWindow = canvas->m_hWnd;
+            // The state flag the canvases read is the modal window's while it runs.
+            camera->m_nDrawingMode = 1;
+            EXPECT_EQ(d.GetCameraWindowStateFlag(), 1);
+            camera->m_nDrawingMode = 0;
+            EXPECT_EQ(d.GetCameraWindowStateFlag(), 0);
+            camera->EndDialog(IDCANCEL);
+        });
+        d.RunModalCamera(0);
+        EXPECT_TRUE(ran);
+        ASSERT_NE(canvasWindow, nullptr);
+        EXPECT_FALSE(::IsWindow(canvasWindow)) << "the canvas goes with the run";
+        EXPECT_NE(d.m_dlgCameraCanvas.GetSafeHwnd(), nullptr) << "the main camera canvas stays";
+    }
+    // Back on the main camera window.
+    d.m_dlgCamera.m_nDrawingMode = 1;
+    EXPECT_EQ(d.GetCameraWindowStateFlag(), 1);
+}
+
+// ---- device pointers -------------------------------------------------------------------------------------------------
+
+TEST_F(CameraHooksTest, DevicePointerWindowsMoveAndChangeTheirMarkByDevice)
+{
+    CameraHooksDialog& d = Start();
+    d.EnsureMouseDevice();
+    CShellDeviceInfo* r = d.m_arrDevices[0];
+    ASSERT_NE(r->Cursor(), nullptr);
+    const HWND pointer = r->m_hPointerWindow;
+    EXPECT_EQ(d.GetDevicePointerWindow(0), pointer);
+    const int count = static_cast<int>(d.m_arrDevices.GetSize());
+    for (int bad : {-1, count, count + 5}) {
+        EXPECT_EQ(d.GetDevicePointerWindow(bad), nullptr) << bad;
+        d.MoveDevicePointer(bad, POINT{1, 1}, FALSE);
+        d.UpdateDevicePointerShape(bad);
+        d.SetDevicePointerArrow(bad);
+    }
+
+    // The mark's hot spot lands on the point; a touch contact's pointer moves only with the eraser or in the framed
+    // window, though its position is always kept.
+    struct Case {
+        const char* name;
+        int touch;
+        int kind;
+        int screen;
+        bool moves;
+    } cases[] = {{"pen", 0, 1, 0, true},
+                 {"touch with a pen", 1, 1, 0, false},
+                 {"touch with the eraser", 1, 9, 0, true},
+                 {"touch in the framed window", 1, 1, 2, true}};
+    int shift = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shift += 40;
+        r->m_bTouch = c.touch;
+        r->m_penCurrent.nKind = c.kind;
+        d.m_nScreen = c.screen;
+        RECT before;
+        ::GetWindowRect(pointer, &before);
+        const POINT target{200 + shift, 150 + shift};
+        d.MoveDevicePointer(0, target, c.screen == 2);
+        EXPECT_EQ(r->m_ptPosition.x, target.x);
+        EXPECT_EQ(r->m_ptPosition.y, target.y);
+        RECT after;
+        ::GetWindowRect(pointer, &after);
+        if (c.moves) {
+            EXPECT_EQ(after.left, target.x - r->Cursor()->m_nHotX);
+            EXPECT_EQ(after.top, target.y - r->Cursor()->m_nHotY);
+        } else {
+            EXPECT_EQ(after.left, before.left);
+            EXPECT_EQ(after.top, before.top);
+        }
+    }
+    r->m_bTouch = 0;
+    d.m_nScreen = 0;
+
+    // The mark follows the device's tool again; the arrow replaces it.
+    r->m_penCurrent = _PEN_INFO{9, 0xFF000000, 0, 30};
+    d.UpdateDevicePointerShape(0);
+    EXPECT_EQ(r->m_nMarkKind, 3) << "the eraser's mark";
+    d.SetDevicePointerArrow(0);
+    EXPECT_EQ(r->m_nMarkKind, 0);
+    d.UpdateDevicePointerShape(0);
+    EXPECT_EQ(r->m_nMarkKind, 3);
+}
+
+// ---- the cursor, magnifier, message box and state hooks ----------------------------------------------------------
+
+TEST_F(CameraHooksTest, LentCursorMouseStateMagnifierAndMessageBox)
+{
+    CameraHooksDialog& d = Start();
+    // The cursor lent over the camera window is handed out once.
+    d.m_nMouseStateOverTool = 1;
+    EXPECT_TRUE(d.TakeTemporarySystemCursor());
+    EXPECT_FALSE(d.TakeTemporarySystemCursor());
+
+    // Routing again ends the loan; showing the system cursor keeps it.
+    struct Case {
+        int state;
+        int lentAfter;
+    } cases[] = {{1, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        d.m_nMouseStateOverTool = 1;
+        d.SetMouseState(c.state);
+        EXPECT_EQ(d.GetMouseState(), c.state);
+        EXPECT_EQ(d.m_nMouseStateOverTool, c.lentAfter);
+    }
+
+    d.m_bLupeOnCameraCanvas = 1;
+    EXPECT_TRUE(d.IsMagnifierOverCamera());
+    d.m_bLupeOnCameraCanvas = 0;
+    EXPECT_FALSE(d.IsMagnifierOverCamera());
+
+    // The camera window's messages are the application's message box: its caption, the owner given, the answer.
+    wt::ClearMessageBoxLog();
+    wt::PushMessageBoxAnswer(IDNO);
+    EXPECT_EQ(d.ShowMessageBox(d.m_dlgCamera.m_hWnd, L"Save the drawing?", MB_YESNO | MB_ICONQUESTION), IDNO);
+    const std::vector<wt::MessageBoxRecord> log = wt::MessageBoxLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].owner, d.m_dlgCamera.m_hWnd);
+    EXPECT_EQ(log[0].text, L"Save the drawing?");
+    EXPECT_EQ(log[0].type & (MB_YESNO | MB_ICONQUESTION), static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_FALSE(log[0].caption.empty());
+    wt::ClearMessageBoxLog();
+
+    // The main camera window's drawing mode on the desktop.
+    d.m_dlgCamera.m_nDrawingMode = 0;
+    EXPECT_EQ(d.GetCameraWindowStateFlag(), 0);
+    d.m_dlgCamera.m_nDrawingMode = 1;
+    EXPECT_EQ(d.GetCameraWindowStateFlag(), 1);
 }
