@@ -426,6 +426,57 @@ TEST_F(X11InputTest, ActivationFollowsTheDisplaysFocusAndTheWindowManagersActive
     XSync(d, False);
 }
 
+TEST_F(X11InputTest, SetForegroundWindowOnAnotherProgramsWindowAsksTheWindowManager)
+{
+    Display* d = TestDpy();
+    const Window root = DefaultRootWindow(d);
+    ASSERT_TRUE(Settle());
+    const Window ours = static_cast<Window>(wt::DisplayWindowOf(owner_));
+    const Window other = XCreateSimpleWindow(d, root, 1000, 100, 100, 100, 0, 0, 0xFFFFFF);
+    XMapWindow(d, other);
+    // The test plays the window manager: it hears requests sent to the root window and names the active window.
+    XWindowAttributes attrs;
+    XGetWindowAttributes(d, root, &attrs);
+    XSelectInput(d, root, attrs.your_event_mask | SubstructureNotifyMask);
+    const Atom netActive = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    const auto announce = [&](Window w) {
+        XChangeProperty(d, root, netActive, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&w), 1);
+        XSync(d, False);
+    };
+    announce(other);
+    ASSERT_TRUE(Settle());
+    const HWND stand = GetForegroundWindow();
+    ASSERT_TRUE(stand && !IsWindow(stand));
+    announce(ours);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(GetForegroundWindow(), owner_);
+    XSync(d, True);  // earlier notices are not requests
+
+    EXPECT_TRUE(SetForegroundWindow(stand));
+    XSync(d, False);
+    std::vector<XClientMessageEvent> requests;
+    XEvent e;
+    while (XCheckTypedEvent(d, ClientMessage, &e))
+        if (e.xclient.message_type == netActive)
+            requests.push_back(e.xclient);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].window, other);
+    EXPECT_EQ(requests[0].format, 32);
+    EXPECT_EQ(requests[0].data.l[0], 2) << "source indication: a pager's request";
+    // The window manager grants it; ours is no longer in front.
+    g_log.activations.clear();
+    announce(other);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(GetForegroundWindow(), stand);
+    EXPECT_EQ(g_log.activations, std::vector<UINT>{static_cast<UINT>(WA_INACTIVE)});
+
+    XSelectInput(d, root, attrs.your_event_mask);
+    announce(ours);
+    XDestroyWindow(d, other);
+    XSync(d, False);
+    ASSERT_TRUE(Settle());
+}
+
 }  // namespace
 
 namespace {
