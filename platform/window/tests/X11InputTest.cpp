@@ -12,6 +12,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/detail/Codecs.h"
 #include "platform/window/Cursors.h"
+#include "platform/window/KeyInput.h"
 #include "platform/window/Menu.h"
 #include "platform/window/Screen.h"
 // X headers last: their macros (None, Bool, Status) would break the others.
@@ -474,6 +475,36 @@ TEST_F(X11InputTest, SetForegroundWindowOnAnotherProgramsWindowAsksTheWindowMana
     announce(ours);
     XDestroyWindow(d, other);
     XSync(d, False);
+    ASSERT_TRUE(Settle());
+}
+
+TEST_F(X11InputTest, TheDisplaysScreenSaverIsReportedAndAControlKeyThroughSendInputWakesIt)
+{
+    Display* d = TestDpy();
+    const auto running = [] {
+        BOOL on = -1;
+        EXPECT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &on, 0));
+        return on;
+    };
+    XForceScreenSaver(d, ScreenSaverReset);
+    XSync(d, False);
+    EXPECT_EQ(running(), FALSE);
+    XForceScreenSaver(d, ScreenSaverActive);
+    XSync(d, False);
+    ASSERT_EQ(running(), TRUE);
+    // Ctrl down and up, as a press on a canvas sends them.
+    platform::window::testing::ResetSentKeyInputs();
+    INPUT keys[2]{};
+    for (int i = 0; i < 2; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = VK_CONTROL;
+        keys[i].ki.wScan = static_cast<WORD>(MapVirtualKeyW(VK_CONTROL, MAPVK_VK_TO_VSC));
+        keys[i].ki.dwFlags = KEYEVENTF_EXTENDEDKEY | (i ? KEYEVENTF_KEYUP : 0);
+    }
+    EXPECT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
+    XSync(d, False);
+    EXPECT_EQ(running(), FALSE);
+    EXPECT_EQ(platform::window::testing::SentKeyInputs().size(), 2u);
     ASSERT_TRUE(Settle());
 }
 
