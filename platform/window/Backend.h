@@ -44,6 +44,13 @@ public:
         (void)pid;
         return false;
     }
+    // Asks the window manager to activate another program's window (EWMH _NET_ACTIVE_WINDOW); false when the
+    // display has no way to ask.
+    virtual bool RequestForeignActivation(unsigned long window)
+    {
+        (void)window;
+        return false;
+    }
 };
 
 // Another program's window on the display as a handle of the layer: never one of the layer's own handles (those

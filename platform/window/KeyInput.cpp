@@ -3,6 +3,9 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/window/Backend.h"
+#include "platform/window/X11KeyInput.h"
+
 namespace {
 
 std::atomic<bool> g_screenSaver{false};
@@ -20,6 +23,11 @@ UINT SendInput(UINT count, INPUT* inputs, int size)
     for (UINT i = 0; i < count; ++i) {
         if (inputs[i].type != INPUT_KEYBOARD)
             continue;
+        // On a display the key goes out through XTEST; headless the record is all there is.
+        namespace detail = platform::window::detail;
+        if (detail::ActiveBackend() &&
+            !detail::X11SendKey(inputs[i].ki.wVk, (inputs[i].ki.dwFlags & KEYEVENTF_KEYUP) != 0))
+            break;
         g_sent.push_back(inputs[i].ki);
         ++done;
     }
@@ -44,7 +52,16 @@ UINT MapVirtualKeyW(UINT code, UINT mapType)
 LPARAM GetMessageExtraInfo() { return 0; }
 
 namespace platform::window {
-bool IsScreenSaverRunning() { return g_screenSaver.load(); }
+bool IsScreenSaverRunning()
+{
+    // On a display the MIT-SCREEN-SAVER extension answers; without it, or headless, what a test set.
+    if (detail::ActiveBackend()) {
+        const int state = detail::X11ScreenSaverState();
+        if (state >= 0)
+            return state == 1;
+    }
+    return g_screenSaver.load();
+}
 }  // namespace platform::window
 
 namespace platform::window::testing {

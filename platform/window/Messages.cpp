@@ -807,6 +807,11 @@ BOOL SetForegroundWindow(HWND hwnd)
 {
     auto& s = S();
     bool foreign;
+    if (const unsigned long other = ForeignWindowOf(hwnd)) {
+        // Another program's window on the display: only its window manager can bring it to the front.
+        Backend* b = ActiveBackend();
+        return b && b->RequestForeignActivation(other) ? TRUE : FALSE;
+    }
     {
         std::lock_guard<std::mutex> lock(s.mx);
         Wnd* w = Find(hwnd);

@@ -326,6 +326,7 @@ public:
     }
     unsigned long ForeignActiveWindow() override;
     bool ForeignWindowProcess(unsigned long window, DWORD* pid) override;
+    bool RequestForeignActivation(unsigned long window) override;
 
 private:
     // Holds the connection; on release, wakes the reader when a call made under it read events off the socket.
@@ -1620,6 +1621,24 @@ bool X11::ForeignWindowProcess(unsigned long window, DWORD* pid)
         return false;  // the window is gone
     *pid = value;
     return true;
+}
+
+bool X11::RequestForeignActivation(unsigned long window)
+{
+    if (!window)
+        return false;
+    Guard g(*this);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<Window>(window);
+    e.xclient.message_type = netActive_;
+    e.xclient.format = 32;
+    // Source indication 2: a pager-like request, which window managers grant without focus-stealing prevention.
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d_, False);
+    return sent != 0;
 }
 
 bool X11::ReadScreen(const RECT& r, uint32_t* out)

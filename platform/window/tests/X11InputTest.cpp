@@ -12,6 +12,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/detail/Codecs.h"
 #include "platform/window/Cursors.h"
+#include "platform/window/KeyInput.h"
 #include "platform/window/Menu.h"
 #include "platform/window/Screen.h"
 // X headers last: their macros (None, Bool, Status) would break the others.
@@ -424,6 +425,87 @@ TEST_F(X11InputTest, ActivationFollowsTheDisplaysFocusAndTheWindowManagersActive
     EXPECT_TRUE(g_log.activations.empty());
     XDestroyWindow(d, other);
     XSync(d, False);
+}
+
+TEST_F(X11InputTest, SetForegroundWindowOnAnotherProgramsWindowAsksTheWindowManager)
+{
+    Display* d = TestDpy();
+    const Window root = DefaultRootWindow(d);
+    ASSERT_TRUE(Settle());
+    const Window ours = static_cast<Window>(wt::DisplayWindowOf(owner_));
+    const Window other = XCreateSimpleWindow(d, root, 1000, 100, 100, 100, 0, 0, 0xFFFFFF);
+    XMapWindow(d, other);
+    // The test plays the window manager: it hears requests sent to the root window and names the active window.
+    XWindowAttributes attrs;
+    XGetWindowAttributes(d, root, &attrs);
+    XSelectInput(d, root, attrs.your_event_mask | SubstructureNotifyMask);
+    const Atom netActive = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    const auto announce = [&](Window w) {
+        XChangeProperty(d, root, netActive, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&w), 1);
+        XSync(d, False);
+    };
+    announce(other);
+    ASSERT_TRUE(Settle());
+    const HWND stand = GetForegroundWindow();
+    ASSERT_TRUE(stand && !IsWindow(stand));
+    announce(ours);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(GetForegroundWindow(), owner_);
+    XSync(d, True);  // earlier notices are not requests
+
+    EXPECT_TRUE(SetForegroundWindow(stand));
+    XSync(d, False);
+    std::vector<XClientMessageEvent> requests;
+    XEvent e;
+    while (XCheckTypedEvent(d, ClientMessage, &e))
+        if (e.xclient.message_type == netActive)
+            requests.push_back(e.xclient);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].window, other);
+    EXPECT_EQ(requests[0].format, 32);
+    EXPECT_EQ(requests[0].data.l[0], 2) << "source indication: a pager's request";
+    // The window manager grants it; ours is no longer in front.
+    g_log.activations.clear();
+    announce(other);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(GetForegroundWindow(), stand);
+    EXPECT_EQ(g_log.activations, std::vector<UINT>{static_cast<UINT>(WA_INACTIVE)});
+
+    XSelectInput(d, root, attrs.your_event_mask);
+    announce(ours);
+    XDestroyWindow(d, other);
+    XSync(d, False);
+    ASSERT_TRUE(Settle());
+}
+
+TEST_F(X11InputTest, TheDisplaysScreenSaverIsReportedAndAControlKeyThroughSendInputWakesIt)
+{
+    Display* d = TestDpy();
+    const auto running = [] {
+        BOOL on = -1;
+        EXPECT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &on, 0));
+        return on;
+    };
+    XForceScreenSaver(d, ScreenSaverReset);
+    XSync(d, False);
+    EXPECT_EQ(running(), FALSE);
+    XForceScreenSaver(d, ScreenSaverActive);
+    XSync(d, False);
+    ASSERT_EQ(running(), TRUE);
+    // Ctrl down and up, as a press on a canvas sends them.
+    platform::window::testing::ResetSentKeyInputs();
+    INPUT keys[2]{};
+    for (int i = 0; i < 2; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = VK_CONTROL;
+        keys[i].ki.wScan = static_cast<WORD>(MapVirtualKeyW(VK_CONTROL, MAPVK_VK_TO_VSC));
+        keys[i].ki.dwFlags = KEYEVENTF_EXTENDEDKEY | (i ? KEYEVENTF_KEYUP : 0);
+    }
+    EXPECT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
+    XSync(d, False);
+    EXPECT_EQ(running(), FALSE);
+    EXPECT_EQ(platform::window::testing::SentKeyInputs().size(), 2u);
+    ASSERT_TRUE(Settle());
 }
 
 }  // namespace
