@@ -16,8 +16,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
 
 # The camera's frame path runs on the streaming thread beside the user-interface thread: its tests again under
-# ThreadSanitizer when SLW_TSAN_TESTS=1 (not yet part of every run: it needs a build of its own).
-if [ "${SLW_TSAN_TESTS:-0}" = 1 ]; then
+# ThreadSanitizer, in a build of their own (SLW_TSAN_TESTS=0 leaves it out).
+if [ "${SLW_TSAN_TESTS:-1}" = 1 ]; then
     tsan=${SLW_TSAN_BUILD_DIR:-build/tsan}
     cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSLW_TSAN=ON -DSLW_BENCHMARKS=OFF
     cmake --build "$tsan" -j "$jobs" --target slw_camera_commands_tests slw_camera_preview_tests

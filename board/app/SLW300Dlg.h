@@ -312,6 +312,8 @@ public:
     BOOL ShowSaveAsDialog(CWnd* owner, int command, int type, const CString& folder);
     void HideMagnifierForDialog(BOOL clearKeepOnTop);
     void RestoreMagnifierAfterDialog();
+    // Shows the magnifier in use again when a dialog or the camera hid it.
+    void ShowHiddenMagnifier();
     // The magnifier in use (CDlgLupe or the system magnifier); null while it has no window.
     CWnd* MagnifierWindowInUse();
     // The owner of the file commands' dialogs: the camera canvas while the camera window shows, else the tool box.

@@ -753,6 +753,11 @@ void CSLW300Dlg::RestoreMagnifierAfterDialog()
 {
     if (m_bLupeExInUse && m_pLupeEx)
         m_pLupeEx->m_bTopmost = TRUE;
+    ShowHiddenMagnifier();
+}
+
+void CSLW300Dlg::ShowHiddenMagnifier()
+{
     CWnd* magnifier = MagnifierWindowInUse();
     if (magnifier && !magnifier->IsWindowVisible() && m_bMagnifierHidden) {
         magnifier->ShowWindow(SW_SHOW);

@@ -163,13 +163,7 @@ void CSLW300Dlg::ShowMagnifier(int device, RECT area, int replaceArea, BOOL came
             SetWindowLangText(*m_ctx.language, magnifier, static_cast<TextId>(103));
         if (m_bWhiteboardCameraOpen) {
             m_bMagnifierRefresh = 1;
-            CWnd* magnifier = MagnifierWindowInUse();
-            if (magnifier && !magnifier->IsWindowVisible() && m_bMagnifierHidden) {
-                magnifier->ShowWindow(SW_SHOW);
-                if (m_bLupeExInUse)
-                    magnifier->SetTimer(0, 33, nullptr);
-                m_bMagnifierHidden = 0;
-            }
+            ShowHiddenMagnifier();
         }
     }
 

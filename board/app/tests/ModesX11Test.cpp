@@ -16,6 +16,7 @@
 #include "platform/base/PrivateDir.h"
 #include "platform/gdi/Resources.h"
 #include "platform/window/tests/X11Env.h"
+#include "board/canvas/tests/DesktopWindow.h"
 #include "board/camera/tests/RootWindowPng.h"
 
 #include <X11/extensions/XTest.h>
@@ -27,24 +28,6 @@ namespace wt = platform::window::testing;
 namespace fs = std::filesystem;
 
 const auto* g_env = RegisterX11Env();
-
-constexpr uint32_t kDesktop = 0x2050A0;  // the window standing for the desktop, 0xRRGGBB
-
-// A window painted in one colour: the desktop under the overlay.
-class CDesktop : public CWnd {
-public:
-    void OnPaint() override
-    {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        RECT rc;
-        GetClientRect(&rc);
-        HBRUSH brush = ::CreateSolidBrush(RGB(0x20, 0x50, 0xA0));
-        ::FillRect(dc, &rc, brush);
-        ::DeleteObject(brush);
-        ::EndPaint(m_hWnd, &ps);
-    }
-};
 
 class StartDialog : public CSLW300Dlg {
 public:

@@ -12,6 +12,7 @@
 #include "platform/gdi/Resources.h"
 #include "platform/window/DeviceInput.h"
 #include "platform/window/tests/X11Env.h"
+#include "board/canvas/tests/DesktopWindow.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -21,26 +22,6 @@ using namespace slwtest;
 namespace wt = platform::window::testing;
 
 const auto* g_env = RegisterX11Env();
-
-constexpr uint32_t kDesktop = 0x2050A0;  // the window standing for the desktop, 0xRRGGBB
-
-// A window painted in one colour: the desktop under the overlay.
-class CDesktop : public CWnd {
-public:
-    void OnPaint() override
-    {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        RECT rc;
-        GetClientRect(&rc);
-        HBRUSH brush = ::CreateSolidBrush(RGB(0x20, 0x50, 0xA0));
-        ::FillRect(dc, &rc, brush);
-        ::DeleteObject(brush);
-        ::EndPaint(m_hWnd, &ps);
-    }
-    void OnLButtonDown(UINT, POINT) override { ++m_presses; }
-    std::atomic<int> m_presses{0};
-};
 
 class CRecordingCanvas : public CDlgCanvas {
 public:
