@@ -1,11 +1,7 @@
 // Pan/Tilt on a real X display (a private Xvfb): the canvas over the picture lets a press through to the view.
-#include "board/camera/DlgCamera.h"
-#include "board/camera/testing/FakeCameraCanvas.h"
-#include "board/panels/testing/FakeMainDialog.h"
-#include "board/services/MgrSettingData.h"
-#include "platform/camera/CameraDevices.h"
-#include "platform/gdi/Resources.h"
-#include "platform/media/FilterRegistry.h"
+#include "board/camera/tests/CameraFixture.h"
+#include "platform/camera/CameraCapture.h"
+#include "platform/media/testing/FakeCapture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +10,7 @@
 // X headers last: their macros would break the others.
 #include "platform/window/tests/X11Env.h"
 #include <X11/extensions/XTest.h>
+#include "board/camera/tests/CameraOnDisplay.h"
 
 namespace {
 
@@ -44,55 +41,40 @@ bool PumpThroughPreTranslateUntil(const std::function<bool()>& done, unsigned ms
     return true;
 }
 
+using CameraCommandsX11 = camtest::CameraOnDisplayTest;
+
 } // namespace
 
-TEST(CameraCommandsX11, PanTiltPressReachesThePictureThroughTheCanvas)
+TEST_F(CameraCommandsX11, PanTiltPressReachesThePictureThroughTheCanvas)
 {
-    platform::gdi::SetResourceRoot(SLW_RESOURCE_DIR);
-    RegisterPanelTemplates();
-    platform::camera::ScopedFakeCameraDevices cameras;
-    platform::camera::RegisterCameraDeviceProvider();
-    CMgrSettingData settings;
-    CFakeMainDialog main;
-    main.m_pSettings = &settings;
     Display* d = TestDpy();
-    main.m_rcScreen = RECT{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
-    {
-        CDlgCamera camera;
-        ASSERT_TRUE(camera.Create(IDD_CAMERA, nullptr));
-        CFakeCameraCanvas canvas(&camera);
-        main.m_pCameraCanvas = &canvas;
-        camera.m_pCanvas = &canvas;
-        ShowCameraWindow(camera, nullptr);
-        camera.ShowCanvas(1);
-        const RECT picture = camera.PictureRectOnScreen();
-        const POINT centre{(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2};
-        ASSERT_TRUE(PumpUntil([&] { return canvas.GetWindow()->IsWindowVisible() != FALSE; }));
-        // Over the window it is owned by, as the main dialog keeps it.
-        canvas.m_window.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        // A faint layer: its pixels take the pointer, as the camera canvas's do.
-        CDIB& layer = canvas.m_window.m_dibLayer;
-        ASSERT_NE(layer.m_pBits, nullptr);
-        std::fill_n(reinterpret_cast<uint32_t*>(layer.m_pBits), static_cast<size_t>(layer.m_nWidth) * layer.m_nHeight,
-                    0x20000000u);
-        canvas.m_window.UpdateLayered();
-        // Drawing: the canvas takes the pointer.
-        EXPECT_EQ(::WindowFromPoint(centre), canvas.GetWindow()->m_hWnd);
+    CDlgCamera& camera = ShowCamera();
+    CFakeCameraCanvas& canvas = *canvas_;
+    camera.ShowCanvas(1);
+    const RECT picture = camera.PictureRectOnScreen();
+    const POINT centre{(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2};
+    ASSERT_TRUE(PumpUntil([&] { return canvas.GetWindow()->IsWindowVisible() != FALSE; }));
+    // Over the window it is owned by, as the main dialog keeps it.
+    canvas.m_window.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // A faint layer: its pixels take the pointer, as the camera canvas's do.
+    CDIB& layer = canvas.m_window.m_dibLayer;
+    ASSERT_NE(layer.m_pBits, nullptr);
+    std::fill_n(reinterpret_cast<uint32_t*>(layer.m_pBits), static_cast<size_t>(layer.m_nWidth) * layer.m_nHeight,
+                0x20000000u);
+    canvas.m_window.UpdateLayered();
+    // Drawing: the canvas takes the pointer.
+    EXPECT_EQ(::WindowFromPoint(centre), canvas.GetWindow()->m_hWnd);
 
-        COMMAND_DATA panTilt{415, kCommandValueClick, 0};
-        CDlgCamera::PanelCommandCallback(&camera, &panTilt);
-        EXPECT_TRUE(canvas.GetWindow()->GetExStyle() & WS_EX_TRANSPARENT);
-        EXPECT_EQ(::WindowFromPoint(centre), camera.m_view.m_hWnd);
-        XTestFakeMotionEvent(d, -1, centre.x, centre.y, CurrentTime);
-        XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        XFlush(d);
-        // The press reached the view below the canvas and started a pan/tilt drag.
-        EXPECT_TRUE(PumpThroughPreTranslateUntil([&] { return camera.m_bPanDrag == 1; }));
-        XTestFakeButtonEvent(d, 1, False, CurrentTime);
-        XFlush(d);
-        EXPECT_TRUE(PumpThroughPreTranslateUntil([&] { return camera.m_bPanDrag == 0; }));
-        main.m_pCameraCanvas = nullptr;
-        camera.m_pCanvas = nullptr;
-    }
-    SetDeviceProvider(CLSID_VideoInputDeviceCategory, {});
+    COMMAND_DATA panTilt{415, kCommandValueClick, 0};
+    CDlgCamera::PanelCommandCallback(&camera, &panTilt);
+    EXPECT_TRUE(canvas.GetWindow()->GetExStyle() & WS_EX_TRANSPARENT);
+    EXPECT_EQ(::WindowFromPoint(centre), camera.m_view.m_hWnd);
+    XTestFakeMotionEvent(d, -1, centre.x, centre.y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XFlush(d);
+    // The press reached the view below the canvas and started a pan/tilt drag.
+    EXPECT_TRUE(PumpThroughPreTranslateUntil([&] { return camera.m_bPanDrag == 1; }));
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    EXPECT_TRUE(PumpThroughPreTranslateUntil([&] { return camera.m_bPanDrag == 0; }));
 }

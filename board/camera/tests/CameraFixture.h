@@ -41,20 +41,16 @@ inline FakeCameraNode Other(const char* node, const char* card, const char* port
     return Cam(node, card, 0x046d, 0x0825, port);
 }
 
-class CameraTest : public ::testing::Test {
+// The camera window and what it talks to, on whatever display and clock the test runs with.
+class CameraWindowTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        platform::clock::UseManualClock(1000);
-        platform::display::ResetDisplays();
-        platform::window::testing::ResetInputState();
-        platform::window::testing::ClearMessageBoxLog();
         platform::gdi::SetResourceRoot(SLW_RESOURCE_DIR);
         RegisterPanelTemplates();
         platform::camera::RegisterCameraDeviceProvider();
         main_ = std::make_unique<CFakeMainDialog>();
         main_->m_pSettings = &settings_;
-        main_->m_rcScreen = RECT{0, 0, 1920, 1080};
         fake_ = std::make_unique<platform::camera::ScopedFakeCameraDevices>();
     }
     void TearDown() override
@@ -65,9 +61,6 @@ class CameraTest : public ::testing::Test {
         main_.reset();
         fake_.reset();
         SetDeviceProvider(CLSID_VideoInputDeviceCategory, {});
-        platform::window::testing::SetMessageBoxResponder({});
-        platform::window::testing::ResetInputState();
-        platform::clock::UseRealClock();
     }
 
     // The member instance as the main dialog makes it: created hidden, then its canvas owned by it.
@@ -98,6 +91,27 @@ class CameraTest : public ::testing::Test {
     std::unique_ptr<platform::camera::ScopedFakeCameraDevices> fake_;
     std::unique_ptr<CFakeCameraCanvas> canvas_;
     std::unique_ptr<CDlgCamera> camera_;
+};
+
+// The same on the manual clock and one 1920 x 1080 display.
+class CameraTest : public CameraWindowTest {
+  protected:
+    void SetUp() override
+    {
+        platform::clock::UseManualClock(1000);
+        platform::display::ResetDisplays();
+        platform::window::testing::ResetInputState();
+        platform::window::testing::ClearMessageBoxLog();
+        CameraWindowTest::SetUp();
+        main_->m_rcScreen = RECT{0, 0, 1920, 1080};
+    }
+    void TearDown() override
+    {
+        CameraWindowTest::TearDown();
+        platform::window::testing::SetMessageBoxResponder({});
+        platform::window::testing::ResetInputState();
+        platform::clock::UseRealClock();
+    }
 };
 
 } // namespace camtest
