@@ -103,16 +103,19 @@ void AppendEscaped(std::string& out, const std::wstring& text)
     }
     const std::wstring_view view(text);
     size_t from = 0;
-    for (size_t at = view.find_first_of(L"<>&\"'"); at != std::wstring_view::npos;
-         at = view.find_first_of(L"<>&\"'", from)) {
-        AppendUtf8(out, view.substr(from, at - from));
+    // One look at each character (a search for any of five runs a search per character of wide text).
+    for (size_t at = 0; at < view.size(); ++at) {
+        const char* entity = nullptr;
         switch (view[at]) {
-        case L'<': out += "&lt;"; break;
-        case L'>': out += "&gt;"; break;
-        case L'&': out += "&amp;"; break;
-        case L'"': out += "&quot;"; break;
-        default: out += "&apos;"; break;
+        case L'<': entity = "&lt;"; break;
+        case L'>': entity = "&gt;"; break;
+        case L'&': entity = "&amp;"; break;
+        case L'"': entity = "&quot;"; break;
+        case L'\'': entity = "&apos;"; break;
+        default: continue;
         }
+        AppendUtf8(out, view.substr(from, at - from));
+        out += entity;
         from = at + 1;
     }
     AppendUtf8(out, view.substr(from));

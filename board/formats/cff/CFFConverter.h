@@ -22,6 +22,9 @@ class CCFFConverter : public CBaseConverter {
     bool unzip() override;
     bool convertToSLW() override;
     bool convertFromSLW() override;
+    // process2 is this converter's own output (the native document, copied and drawn pictures): moved into
+    // place, not copied once more.
+    bool readTeardown() override { return moveProcess2IntoData(); }
     // Packs process1/data into process2/<file name of writeDstPath>: no folder entries, default compression.
     bool zip() override;
 

@@ -390,10 +390,38 @@ KEXNumberMap parseRotate(const std::wstring& transform)
 
 namespace {
 
+// True when the text is a number exactly as "%f" prints it back: [-] digits (no leading zero, at most nine) "."
+// six digits, and not a negative zero (which an unmoved point prints without its sign). Such a number reads as
+// the double closest to it, which prints as the same text, so it can be copied without reading it.
+bool IsOwnFixedText(std::wstring_view text)
+{
+    size_t i = text.size() > 0 && text[0] == L'-' ? 1 : 0;
+    const size_t integerStart = i;
+    bool nonZero = false;
+    while (i < text.size() && IsDigit(text[i])) {
+        nonZero = nonZero || text[i] != L'0';
+        ++i;
+    }
+    const size_t integerDigits = i - integerStart;
+    if (integerDigits == 0 || integerDigits > 9 || (integerDigits > 1 && text[integerStart] == L'0') ||
+        i + 7 != text.size() || text[i] != L'.') {
+        return false;
+    }
+    for (++i; i < text.size(); ++i) {
+        if (!IsDigit(text[i])) {
+            return false;
+        }
+        nonZero = nonZero || text[i] != L'0';
+    }
+    return nonZero || integerStart == 0;
+}
+
 // The transformed pairs of `points` appended to `out`, each "%f,%f" followed by `separator`. Pieces lie between
 // blanks; the list is read where it is, without a copy or a string per piece (a stroke has hundreds of points).
+// With `copyOwnText`, a pair that does not move and is already in the printed form is copied as it stands (the
+// lists this program writes itself are all such pairs); the result is the same.
 void AppendTransformedPoints(const std::wstring& transform, std::wstring_view points, wchar_t separator,
-                             std::wstring& out)
+                             std::wstring& out, bool copyOwnText = true)
 {
     const KEXNumberMap translate = parseTranslate(transform);
     const KEXNumberMap rotate = parseRotate(transform);
@@ -410,6 +438,8 @@ void AppendTransformedPoints(const std::wstring& transform, std::wstring_view po
     double dx = 0, dy = 0;
     CentreShift(translate, rotate, mx, my, dx, dy);
 
+    // x + 0 is x for every number but a negative zero, which IsOwnFixedText refuses.
+    const bool unmoved = copyOwnText && dx == 0 && dy == 0;
     out.reserve(out.size() + points.size() + 16);
     for (size_t pos = 0;;) {
         size_t blank = pos;
@@ -419,7 +449,11 @@ void AppendTransformedPoints(const std::wstring& transform, std::wstring_view po
         const std::wstring_view piece = points.substr(pos, blank - pos);
         // Exactly two numbers: a piece that is no pair, or a pair without a readable number, is dropped.
         const size_t comma = piece.find(L',');
-        if (comma != std::wstring_view::npos && piece.find(L',', comma + 1) == std::wstring_view::npos) {
+        if (unmoved && comma != std::wstring_view::npos && IsOwnFixedText(piece.substr(0, comma)) &&
+            IsOwnFixedText(piece.substr(comma + 1))) {
+            out.append(piece);
+            out += separator;
+        } else if (comma != std::wstring_view::npos && piece.find(L',', comma + 1) == std::wstring_view::npos) {
             double x = 0, y = 0;
             bool xFinite = true, yFinite = true;
             if (ReadPrefix(piece.substr(0, comma), x, xFinite) && xFinite &&
@@ -450,6 +484,16 @@ std::wstring transformedPointList(const std::wstring& transform, const std::wstr
 {
     std::wstring out;
     AppendTransformedPoints(transform, points, L',', out);
+    if (!out.empty()) {
+        out.pop_back();
+    }
+    return out;
+}
+
+std::wstring transformedPointListReadingEveryNumber(const std::wstring& transform, const std::wstring& points)
+{
+    std::wstring out;
+    AppendTransformedPoints(transform, points, L',', out, false);
     if (!out.empty()) {
         out.pop_back();
     }

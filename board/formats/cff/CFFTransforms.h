@@ -28,6 +28,8 @@ KEXNumberMap parseRotate(const std::wstring& transform);
 std::wstring applyTransformToPoints(const std::wstring& transform, const std::wstring& points);
 // The same pairs as one comma-separated list "x,y,x,y", as normalizePoints would make of them.
 std::wstring transformedPointList(const std::wstring& transform, const std::wstring& points);
+// The same list with every number read and printed again, as pairs that move are (tests compare the two).
+std::wstring transformedPointListReadingEveryNumber(const std::wstring& transform, const std::wstring& points);
 // "x" and "y" moved as for points (about the box centre); "width" and "height" as given.
 KEXAttributeMap applyTransformToRect(const std::wstring& transform, const std::wstring& x, const std::wstring& y,
                                      const std::wstring& width, const std::wstring& height);

@@ -2,6 +2,8 @@
 #include "board/formats/cff/CFFTransforms.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -89,6 +91,47 @@ TEST(CFFTransforms, PointsMoveSoTheirBoxCentreLandsWhereTheSourcePutsIt)
         EXPECT_EQ(applyTransformToPoints(row.transform, row.points), row.expected)
             << row.transform << " / " << row.points;
     }
+}
+
+// Unmoved pairs already in the printed form are copied, not read: the list must be what reading every number gives.
+TEST(CFFTransforms, CopiedPointListsEqualReadOnes)
+{
+    struct Row {
+        const wchar_t* transform;
+        const wchar_t* points;
+    };
+    const Row rows[] = {
+        {L"", L"10.000000,20.000000 13.250000,22.980039"},
+        {L"translate(0,0) rotate(0)", L"1.500000,-2.500000"},
+        {L"translate(5,7)", L"1.500000,-2.500000"},
+        {L"rotate(90)", L"0.000000,0.000000 10.000000,0.000000"},
+        {L"", L"-0.000000,0.000000 0.000000,-0.000000"}, // a negative zero prints without its sign
+        {L"", L"007.000000,1.000000 1.0000000,2.000000 1.00000,2.000000 .500000,1.000000"},
+        {L"", L"+1.000000,2.000000 1.000000e0,2.000000 1.000000,2.000000px"},
+        {L"", L"999999999.999999,-999999999.999999 1234567890.123456,0.000001"},
+        {L"", L"1.500000,2.500000,3.000000 4.000000, ,5.000000 6.000000,x"},
+        {L"", L"\t1.000000,2.000000\r\n3.000000,4.000000  "},
+        {L"", L"1.000000,2.000000\v 0.100000,0.200000"},
+        {L"", L""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(transformedPointList(row.transform, row.points),
+                  transformedPointListReadingEveryNumber(row.transform, row.points))
+            << row.transform << " / " << row.points;
+    }
+    EXPECT_EQ(transformedPointList(L"", L"-0.000000,1.000000 2.000000,3.000000"),
+              L"0.000000,1.000000,2.000000,3.000000");
+
+    // Printed numbers of every size up to nine integer digits, as strokes hold them.
+    std::mt19937_64 random(31);
+    std::wstring list;
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, static_cast<double>(random() % 11) - 1);
+        const double value = (static_cast<double>(random() % 2000001) / 1000000.0 - 1.0) * magnitude;
+        list += KEXNumberText(value);
+        list += i % 2 ? L' ' : L',';
+    }
+    EXPECT_EQ(transformedPointList(L"", list), transformedPointListReadingEveryNumber(L"", list));
 }
 
 TEST(CFFTransforms, RectanglesMoveByTheirCentreAndRotationsBecomeNativeTexts)
