@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -68,16 +69,14 @@ void CSLWImage::CopyExtra(const CSLWGraphic* source, BOOL sameIdOnly)
 BOOL CSLWImage::LoadImageFile(const wchar_t* path, int maxWidth, int maxHeight, int* hasAlpha)
 {
     int alpha = 0;
-    CDIB picture;
-    if (!LoadImageFileToDib(path, picture, TRUE, maxWidth, maxHeight, hasAlpha != nullptr ? hasAlpha : &alpha))
+    // Decoded straight into the holder's own top-down picture: a document's pictures are not copied once more.
+    auto picture = std::make_unique<CDIB>();
+    if (!LoadImageFileToDib(path, *picture, TRUE, maxWidth, maxHeight, hasAlpha != nullptr ? hasAlpha : &alpha))
         return FALSE;
     ReleaseData();
     CSLWImageData* data = new CSLWImageData();
-    if (!data->SetDib(picture)) {
-        data->Destroy();
-        m_bAlpha = 0;
-        return FALSE;
-    }
+    data->m_pDib = picture.release();
+    data->m_nRefCount = 1;
     m_pData = data;
     return TRUE;
 }

@@ -59,7 +59,17 @@ int CSLWBezierPath::ReadPoints(CSLWContentXml* reader, IXMLDOMElement* element)
         s.remove_prefix(1);
     while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
-    std::vector<float> numbers;
+    // One buffer per thread for the numbers: a document's thousands of point lists would otherwise grow and free
+    // a fresh one each, which leaves the allocator sorting through the pieces.
+    thread_local std::vector<float> numbers;
+    numbers.clear();
+    struct KeepSmall {
+        ~KeepSmall()
+        {
+            if (numbers.capacity() > (size_t{1} << 20)) // an exceptional list's memory is not kept
+                std::vector<float>().swap(numbers);
+        }
+    } keepSmall;
     size_t pos = 0;
     // Pieces between commas; a run of commas is one separator and one may end the text, but every piece,
     // including the first, must be a number.

@@ -121,7 +121,13 @@ bool CSLWConverter::convertToSLW()
     try {
         const fs::path working = KEXToolsGetWorkingPath();
         RemoveIfExists(working / "process2");
-        KEXRecursiveCopy(working / "process1" / "data", working / "process2");
+        // The unpacked data is already the converted document, and nothing reads process1 after a load: renamed,
+        // not copied file by file.
+        boost::system::error_code renamed;
+        fs::rename(working / "process1" / "data", working / "process2", renamed);
+        if (renamed) {
+            KEXRecursiveCopy(working / "process1" / "data", working / "process2");
+        }
         return true;
     } catch (const fs::filesystem_error& e) {
         KEX_TRACE_ERROR("CSLWConverter::convertToSLW", e);

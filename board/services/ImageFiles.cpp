@@ -96,6 +96,20 @@ BOOL LoadImageFileToDib(LPCWSTR path, CDIB& dib, BOOL fit, int width, int height
         }
         SetStretchBltMode(dib.m_hDC, COLORONCOLOR);
         StretchBlt(dib.m_hDC, 0, 0, tw, th, temp.m_hDC, 0, 0, w, h, SRCCOPY);
+    } else if (tw == w && th == h && !IsAlphaPixelFormat(image->GetPixelFormat())) {
+        // An opaque picture at its own size is its pixels with full alpha: they are read straight into the
+        // target, without a drawing surface and a composite of the whole picture.
+        BitmapData data;
+        data.Scan0 = dib.m_pBits;
+        data.Stride = dib.m_nPitch * 4;
+        Rect all(0, 0, w, h);
+        auto* bitmap = static_cast<Bitmap*>(image.get());
+        if (bitmap->LockBits(&all, ImageLockModeRead | ImageLockModeUserInputBuf, PixelFormat32bppRGB, &data) == Ok) {
+            bitmap->UnlockBits(&data);
+        } else {
+            Graphics g(dib.m_hDC);
+            g.DrawImage(image.get(), Rect(0, 0, tw, th), 0, 0, w, h, UnitPixel);
+        }
     } else {
         Graphics g(dib.m_hDC);
         g.DrawImage(image.get(), Rect(0, 0, tw, th), 0, 0, w, h, UnitPixel);

@@ -11,6 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FaultInjection.h"
 #include "platform/base/StrConv.h"
@@ -27,6 +32,92 @@ void CheckCall(const char* what)
 }
 
 pugi::xml_node Node(pugi::xml_node_struct* n) { return pugi::xml_node(n); }
+
+// The text of a loaded file. A parsed document points into it, so it lives as long as the document's content.
+// Documents run to tens of megabytes: the memory is asked for in huge pages where the system gives them, which
+// takes the first touch of a large fresh buffer from thousands of page faults to a few.
+class FileText {
+public:
+    FileText() = default;
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    ~FileText() { Free(); }
+
+    bool Read(const std::filesystem::path& file)
+    {
+        Free();
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        bool ok = false;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+            const size_t size = static_cast<size_t>(st.st_size);
+            ok = Allocate(size) && ReadAll(fd, size);
+            if (!ok)
+                Free();
+        }
+        ::close(fd);
+        return ok;
+    }
+    char* data() const { return static_cast<char*>(m_data); }
+    size_t size() const { return m_size; }
+    void swap(FileText& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_mapped, other.m_mapped);
+        std::swap(m_size, other.m_size);
+    }
+
+private:
+    static constexpr size_t kHugePage = size_t{2} << 20;
+
+    bool Allocate(size_t size)
+    {
+        m_mapped = (std::max<size_t>(size, 1) + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            m_mapped = 0;
+            return false;
+        }
+        if (size >= kHugePage)
+            ::madvise(p, m_mapped, MADV_HUGEPAGE);  // advice only: ordinary pages when refused
+        m_data = p;
+        m_size = size;
+        return true;
+    }
+    bool ReadAll(int fd, size_t size)
+    {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::read(fd, data() + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    void Free()
+    {
+        if (m_data)
+            ::munmap(m_data, m_mapped);
+        m_data = nullptr;
+        m_mapped = 0;
+        m_size = 0;
+    }
+
+    void* m_data = nullptr;
+    size_t m_mapped = 0;
+    size_t m_size = 0;
+};
+
+// The text is a base so that it goes after the document's own clean-up.
+struct TextHolder {
+    FileText fileText;
+};
+struct BufferedDocument : TextHolder, pugi::xml_document {};
 
 // pugixml accepts a few things a conforming parser refuses; refuse them too, so that what loads here loads
 // everywhere: a repeated attribute name on one element, and a document without an element.
@@ -260,7 +351,7 @@ XmlNode XmlNodeList::item(long index) const
     return m_items[static_cast<size_t>(index)];
 }
 
-XmlDocument::XmlDocument() : m_doc(std::make_shared<pugi::xml_document>()) {}
+XmlDocument::XmlDocument() : m_doc(std::make_shared<BufferedDocument>()) {}
 
 std::shared_ptr<XmlDocument> XmlDocument::Create()
 {
@@ -355,17 +446,29 @@ void XmlDocument::Print(Sink& sink) const
 
 bool XmlDocument::load(const std::filesystem::path& file)
 {
-    // pugixml reads the file into one buffer of its own, which matters for documents of many megabytes.
+    // Parsed in place: the names and values stay in the file's text, which the document then keeps.
+    FileText text;
     pugi::xml_document fresh;
-    const pugi::xml_parse_result r = fresh.load_file(file.c_str(), ParseFlags(), pugi::encoding_auto);
-    return Adopt(fresh, r);
+    pugi::xml_parse_result r;
+    if (text.Read(file))
+        r = fresh.load_buffer_inplace(text.data(), text.size(), ParseFlags(), pugi::encoding_auto);
+    else
+        r.status = pugi::status_file_not_found;
+    const bool loaded = Adopt(fresh, r);
+    // The earlier text goes only now that no content points into it.
+    FileText none;
+    static_cast<BufferedDocument&>(*m_doc).fileText.swap(loaded ? text : none);
+    return loaded;
 }
 
 bool XmlDocument::loadXML(std::string_view utf8)
 {
     pugi::xml_document fresh;
     const pugi::xml_parse_result r = fresh.load_buffer(utf8.data(), utf8.size(), ParseFlags(), pugi::encoding_auto);
-    return Adopt(fresh, r);
+    const bool loaded = Adopt(fresh, r);
+    FileText none;
+    static_cast<BufferedDocument&>(*m_doc).fileText.swap(none);  // the content is a copy of its own
+    return loaded;
 }
 
 unsigned XmlDocument::ParseFlags() const

@@ -201,6 +201,39 @@ TEST(ObjectXmlRead, PointsGrammar)
     }
 }
 
+TEST(ObjectXmlRead, ListsAfterAVeryLongOneReadTheirOwnPoints)
+{
+    // Over a million numbers, then short lists: nothing of an earlier list reaches a later one.
+    std::string longList;
+    for (int i = 0; i < 600000; ++i)
+        longList += std::to_string(i % 1000) + "," + std::to_string(i % 7) + ",";
+    struct Case {
+        std::string points;
+        size_t size; // 0: skipped
+        PointF last;
+    };
+    const Case cases[] = {
+        {longList, 600000, PointF(999, 599999 % 7)},
+        {"1,2,3", 0, PointF()},
+        {"7,8", 2, PointF(8, 9)},
+        {longList, 600000, PointF(999, 599999 % 7)},
+        {"1,2,3,4", 2, PointF(3, 4)},
+    };
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        std::unique_ptr<CSLWGraphic> g;
+        const int r = ReadOne(Element("polyline", "points=\"" + c.points + "\" " + kPlainStroke + " " + kNoShapes), g);
+        if (c.size == 0) {
+            EXPECT_EQ(r, XML_READ_SKIPPED) << n;
+            continue;
+        }
+        ASSERT_EQ(r, 0) << n;
+        ASSERT_EQ(g->m_points.size(), c.size) << n;
+        EXPECT_FLOAT_EQ(g->m_points.back().X, c.last.X) << n;
+        EXPECT_FLOAT_EQ(g->m_points.back().Y, c.last.Y) << n;
+    }
+}
+
 TEST(ObjectXmlRead, RectangleRanges)
 {
     struct Case {

@@ -115,6 +115,51 @@ TEST_F(ImageFilesTest, AlphaFlagIsSetForAlphaPicturesAndNeverCleared)
     EXPECT_EQ(1, flag);
 }
 
+TEST_F(ImageFilesTest, OpaquePicturesAtTheirOwnSizeReadAsDrawingThemWould)
+{
+    // Noisy pixels in every opaque kind the layer writes; each load must equal drawing the decoded picture.
+    struct Case {
+        const char* file;
+        PixelFormat format;
+        const wchar_t* mime;
+        int w, h;
+    } cases[] = {
+        {"rgb.png", PixelFormat24bppRGB, L"image/png", 37, 23},
+        {"rgbx.png", PixelFormat32bppRGB, L"image/png", 16, 9},
+        {"photo.jpg", PixelFormat24bppRGB, L"image/jpeg", 33, 17},
+        {"plain.bmp", PixelFormat24bppRGB, L"image/bmp", 5, 7},
+        {"one.png", PixelFormat24bppRGB, L"image/png", 1, 1},
+    };
+    for (const Case& c : cases) {
+        {
+            Bitmap bmp(c.w, c.h, c.format);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    bmp.SetPixel(x, y, Color(0xFF000000u | ((x * 0x3F1u) ^ (y * 0x10101u) ^ 0x5A3C96u)));
+            CLSID clsid;
+            ASSERT_TRUE(GetEncoderClsid(c.mime, &clsid));
+            ASSERT_EQ(Ok, bmp.Save(Path(c.file).c_str(), &clsid)) << c.file;
+        }
+        CDIB drawn;
+        {
+            std::unique_ptr<Bitmap> decoded(Bitmap::FromFile(Path(c.file).c_str()));
+            ASSERT_EQ(Ok, decoded->GetLastStatus()) << c.file;
+            drawn.Create(c.w, c.h, 32);
+            Graphics g(drawn.m_hDC);
+            g.DrawImage(decoded.get(), Rect(0, 0, c.w, c.h), 0, 0, c.w, c.h, UnitPixel);
+        }
+        for (BOOL fit : {TRUE, FALSE}) {
+            CDIB dib;
+            int alpha = 0;
+            ASSERT_TRUE(LoadImageFileToDib(Path(c.file).c_str(), dib, fit, c.w, c.h, &alpha)) << c.file;
+            EXPECT_EQ(0, alpha) << c.file;
+            ASSERT_EQ(c.w, dib.m_nWidth) << c.file;
+            ASSERT_EQ(c.h, dib.m_nHeight) << c.file;
+            EXPECT_EQ(0, std::memcmp(drawn.m_pBits, dib.m_pBits, static_cast<size_t>(c.w) * c.h * 4)) << c.file;
+        }
+    }
+}
+
 TEST_F(ImageFilesTest, UnreadableFileLeavesTheTargetAlone)
 {
     CDIB dib;

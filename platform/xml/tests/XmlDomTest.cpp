@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 #include <sstream>
+#include <string_view>
 
 #include "platform/base/FaultInjection.h"
 #include "platform/base/PrivateDir.h"
@@ -67,6 +68,64 @@ TEST(XmlDom, MalformedInputFailsToLoad)
     }
     auto doc = XmlDocument::Create();
     EXPECT_FALSE(doc->load("/nonexistent/content.xml"));
+}
+
+TEST(XmlDom, FilesLoadInPlaceAndTheirTextStaysWithTheDocument)
+{
+    const fs::path dir = MakePrivateTempDir("xmldom-files-");
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return dir / name;
+    };
+    const auto utf16 = [](std::string_view ascii) {
+        std::string out = "\xff\xfe";
+        for (char c : ascii)
+            out += {c, '\0'};
+        return out;
+    };
+    // Above the size read in huge pages, with the value to find at the very end.
+    std::string large = "<slw>";
+    for (int i = 0; i < 70000; ++i)
+        large += "<p points=\"" + std::to_string(i) + ".000000,20.500000\"/>";
+    large += "<last v=\"end&amp;\"/></slw>";
+    ASSERT_GT(large.size(), size_t{2} << 20);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+        const wchar_t* lastValue;
+    } cases[] = {
+        {"plain.xml", "<slw><last v=\"\xc3\xa9\"/></slw>", true, L"\u00e9"},
+        {"bom.xml", "\xef\xbb\xbf<slw><last v=\"a\"/></slw>", true, L"a"},
+        {"utf16.xml", utf16("<slw><last v='b'/></slw>"), true, L"b"},
+        {"large.xml", large, true, L"end&"},
+        {"empty.xml", "", false, nullptr},
+        {"cut.xml", large.substr(0, large.size() - 3), false, nullptr},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = write(c.name, c.bytes);
+        auto doc = XmlDocument::Create();
+        ASSERT_EQ(c.loads, doc->load(file)) << c.name;
+        fs::remove(file);  // the document keeps what it read
+        if (!c.loads) {
+            EXPECT_FALSE(doc->documentElement()) << c.name;
+            continue;
+        }
+        XmlNode last = doc->documentElement().selectSingleNode(L"last");
+        ASSERT_TRUE(last) << c.name;
+        EXPECT_EQ(last.getAttribute(L"v").value(), c.lastValue) << c.name;
+    }
+    // A second load replaces the first one's text; a failed one leaves an empty document; a folder is no file.
+    auto doc = XmlDocument::Create();
+    ASSERT_TRUE(doc->load(write("a.xml", large)));
+    ASSERT_TRUE(doc->load(write("b.xml", "<slw><last v=\"b\"/></slw>")));
+    EXPECT_EQ(doc->documentElement().selectSingleNode(L"last").getAttribute(L"v").value(), L"b");
+    EXPECT_FALSE(doc->load(dir));
+    EXPECT_FALSE(doc->documentElement());
+    ASSERT_TRUE(doc->load(dir / "a.xml"));
+    ASSERT_TRUE(doc->loadXML("<slw><last v=\"c\"/></slw>"));
+    EXPECT_EQ(doc->documentElement().selectSingleNode(L"last").getAttribute(L"v").value(), L"c");
+    RemoveTreeNoFollow(dir);
 }
 
 TEST(XmlDom, ElementsWithManyAttributesLoadQuicklyAndRepeatsAreStillRefused)
