@@ -1,9 +1,10 @@
 // slwboard's start on a real X display (its own Xvfb, no compositing manager), seen as a person sees it in a
 // root-window picture: launch mode 0 shows the overlay over the desktop with the tool box at its start position,
 // launch mode 1 the full-screen whiteboard under its title bar, and a document named on the command line enters the
-// whiteboard and is opened.
+// whiteboard and is opened; an XTest drag on the overlay leaves the pen's ink along its path.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +36,34 @@ public:
     void OpenDocument(const CString& path) override { opened.push_back(path.Str()); }
     BOOL IsSlideShowRunningNow() override { return FALSE; }
     BOOL IsTabletModeNow() override { return FALSE; }
+    // The device refreshes and the pen contacts the program has taken, for tests that wait on them.
+    void RefreshInputDevices() override
+    {
+        CSLW300Dlg::RefreshInputDevices();
+        ++refreshes;
+    }
+    void OnPenDown(int device, POINT point, int doubleTap, int absolute) override
+    {
+        CSLW300Dlg::OnPenDown(device, point, doubleTap, absolute);
+        contacts.push_back({'d', point});
+    }
+    void OnPenMove(int device, POINT point) override
+    {
+        CSLW300Dlg::OnPenMove(device, point);
+        contacts.push_back({'m', point});
+    }
+    void OnPenUp(int device, POINT point) override
+    {
+        CSLW300Dlg::OnPenUp(device, point);
+        contacts.push_back({'u', point});
+    }
+    struct Contact {
+        char kind;
+        POINT point;
+    };
     std::vector<std::wstring> opened;
+    std::vector<Contact> contacts;
+    int refreshes = 0;
 };
 
 bool NearRgb(uint32_t a, uint32_t b, int tolerance)
@@ -64,6 +92,21 @@ bool DarkIn(const RECT& r)
         }
     XDestroyImage(img);
     return dark;
+}
+
+// Whether the root window shows the pen's ink (0x3C3C3C) within two pixels of a point.
+bool InkNear(POINT p)
+{
+    Display* d = TestDpy();
+    XImage* img = XGetImage(d, DefaultRootWindow(d), p.x - 2, p.y - 2, 5, 5, AllPlanes, ZPixmap);
+    if (!img)
+        return false;
+    bool ink = false;
+    for (int j = 0; j < 5 && !ink; ++j)
+        for (int i = 0; i < 5 && !ink; ++i)
+            ink = NearRgb(static_cast<uint32_t>(XGetPixel(img, i, j)) & 0xFFFFFF, 0x3C3C3C, 0x10);
+    XDestroyImage(img);
+    return ink;
 }
 
 // The window's X counterpart is mapped and viewable.
@@ -203,4 +246,58 @@ TEST_F(ModesX11Test, ADocumentOnTheCommandLineEntersTheWhiteboardAndIsOpened)
     ASSERT_EQ(d.opened.size(), 1u);
     EXPECT_EQ(d.opened[0], L"/docs/start.slw");
     EXPECT_TRUE(PumpUntil([&] { return Viewable(d.m_dlgWhiteboardFull) || Viewable(d.m_dlgWhiteboard); }));
+}
+
+TEST_F(ModesX11Test, AnXTestDragInAnnotationModeLeavesThePensInkAlongItsPath)
+{
+    StartDialog& d = Start(0);
+    ASSERT_EQ(d.GetMode(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(d.m_dlgDesktopCanvas) && Viewable(d.m_dlgToolBox); }));
+    // The device refresh due 500 ms after the start ends any stroke in progress: the drag comes after it.
+    ASSERT_TRUE(PumpUntil([&] { return d.refreshes > 0; }, 60000)) << "the start's device refresh";
+    ASSERT_EQ(d.m_bInputBlockedStartup, 0);
+
+    Display* x = TestDpy();
+    const POINT from{300, 200};
+    const POINT to{500, 300};
+    const auto at = [&](int i) { return POINT{from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10}; };
+    ASSERT_FALSE(InkNear(at(5))) << "the desktop shows before the drag";
+    // Raw X input carries no position: the program takes the pointer's as it is when it reads each event. A hand's
+    // events come milliseconds apart and are read at once; here each waits until the program has taken the one
+    // before, so that none is read where a later one already moved the pointer.
+    const auto send = [&](char kind, POINT p, const std::function<void()>& event) {
+        const size_t seen = d.contacts.size();
+        event();
+        XSync(x, False);
+        return PumpUntil(
+            [&] {
+                for (size_t i = seen; i < d.contacts.size(); ++i)
+                    if (d.contacts[i].kind == kind && d.contacts[i].point.x == p.x && d.contacts[i].point.y == p.y)
+                        return true;
+                return false;
+            },
+            60000);
+    };
+    const auto moveTo = [&](POINT p) { return send('m', p, [&] { XTestFakeMotionEvent(x, -1, p.x, p.y, CurrentTime); }); };
+    ASSERT_TRUE(moveTo(from));
+    ASSERT_TRUE(send('d', from, [&] { XTestFakeButtonEvent(x, 1, True, CurrentTime); })) << "the press";
+    for (int i = 1; i <= 10; ++i)
+        ASSERT_TRUE(moveTo(at(i))) << "move " << i;
+    // Before the pen comes up the ink already shows along the path.
+    EXPECT_TRUE(PumpUntil([&] { return InkNear(at(2)) && InkNear(at(8)); }, 60000));
+    ASSERT_TRUE(send('u', to, [&] { XTestFakeButtonEvent(x, 1, False, CurrentTime); })) << "the release";
+    // After the commit it stays, all along the path; away from it the desktop shows.
+    std::string missing;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            missing.clear();
+            for (int i = 0; i <= 10; ++i)
+                if (!InkNear(at(i)))
+                    missing += " " + std::to_string(i);
+            return missing.empty();
+        },
+        60000))
+        << "no ink at steps" << missing;
+    EXPECT_TRUE(NearRgb(RootPixelWhen(from.x, to.y, [](uint32_t p) { return NearRgb(p, kDesktop, 4); }), kDesktop, 4));
+    EXPECT_TRUE(WriteRootPng(fs::path(SLW_TEST_OUTPUT_DIR) / "modes-x11-annotation-drag.png"));
 }
