@@ -11,6 +11,7 @@
 namespace {
 
 const std::wstring kAttr = L"<xmlattr>";
+const std::wstring kPathData = L"d";
 
 std::string Method(const char* cls, const char* method)
 {
@@ -22,11 +23,23 @@ void TraceError(const char* cls, const char* method, const std::exception& e)
     KEX_TRACE(boost::format("%1% e:%2%") % Method(cls, method) % e.what());
 }
 
+const KEXTree* FirstChild(const KEXTree& tree, const std::wstring& key)
+{
+    const auto it = tree.find(key);
+    return it == tree.not_found() ? nullptr : &it->second;
+}
+
+// The attribute's node, looked up without building a path text: every path element asks for several.
+const KEXTree* AttributeNode(const KEXTree& element, const std::wstring& name)
+{
+    const KEXTree* attributes = FirstChild(element, kAttr);
+    return attributes ? FirstChild(*attributes, name) : nullptr;
+}
+
 std::wstring Attribute(const KEXTree& element, const wchar_t* name)
 {
-    const boost::optional<std::wstring> value =
-        element.get_optional<std::wstring>(KEXTree::path_type(kAttr + L"." + name, L'.'));
-    return value ? *value : std::wstring();
+    const KEXTree* value = AttributeNode(element, name);
+    return value ? value->data() : std::wstring();
 }
 
 CKWFPageReader* KwfPage(CXMLPage* page)
@@ -38,12 +51,6 @@ CKWFPageReader* KwfPage(CXMLPage* page)
     return kwfPage;
 }
 
-const KEXTree* FirstChild(const KEXTree& tree, const wchar_t* key)
-{
-    const auto it = tree.find(key);
-    return it == tree.not_found() ? nullptr : &it->second;
-}
-
 // The commands of a path's "d" up to its first "Z", and the "Z"s of all of it.
 struct CommandCounts {
     bool hasD = false;
@@ -53,7 +60,7 @@ struct CommandCounts {
 CommandCounts CountCommands(const KEXTree& element)
 {
     CommandCounts counts;
-    const auto d = element.get_child_optional(KEXTree::path_type(kAttr + L".d", L'.'));
+    const KEXTree* d = AttributeNode(element, kPathData);
     if (!d) {
         return counts;
     }
@@ -112,7 +119,7 @@ bool CKWFDocumentReader::parse(const KEXTree& source)
         if (svg.empty()) {
             throw std::runtime_error("element not exists");
         }
-        if (!FirstChild(svg, kAttr.c_str())) {
+        if (!FirstChild(svg, kAttr)) {
             throw std::runtime_error("attribute not exists");
         }
         if (Attribute(svg, L"version").empty()) {
@@ -135,7 +142,7 @@ bool CKWFDocumentReader::setPageSize(const KEXTree& svg)
     m_width = L"1280";
     m_height = L"800";
     scale = 1.0;
-    if (!FirstChild(svg, kAttr.c_str())) {
+    if (!FirstChild(svg, kAttr)) {
         return false;
     }
     const double width = KEXReadLenient(removeSuffix(Attribute(svg, L"width"), L"pt"));
@@ -375,7 +382,7 @@ KWFTextList CKWFPathReader::parsePathData(const KEXTree& element)
 KWFTokenList CKWFPathReader::parsePathTokens(const KEXTree& element)
 {
     // Read in place into one packed list: "d" holds every point of a stroke.
-    const auto d = element.get_child_optional(KEXTree::path_type(kAttr + L".d", L'.'));
+    const KEXTree* d = AttributeNode(element, kPathData);
     const std::wstring_view text = d ? std::wstring_view(d->data()) : std::wstring_view();
     KWFTokenList result;
     result.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), L' ')) + 1, text.size());
