@@ -344,8 +344,9 @@ std::wstring TransformPointsJoined(const std::wstring& matrix, KEXAttributeMap& 
         KEXAppendNumberText(text, value);
         return KEXReadLenient(text);
     };
-    std::wstring joined;
-    joined.reserve(coordinates.size() * 12);
+    // Joined narrow in a buffer each thread keeps, then widened once: a stroke has hundreds of numbers.
+    thread_local std::string joined;
+    joined.clear();
     SingleBox singles;
     unreadable = nullptr;
     const size_t paired = coordinates.size() & ~size_t(1);
@@ -361,14 +362,10 @@ std::wstring TransformPointsJoined(const std::wstring& matrix, KEXAttributeMap& 
             value = rounded(value * (isX ? p.sx : p.sy));
         }
         const std::string_view number = NumberText(value + (isX ? p.tx : p.ty), narrow);
-        // Widened a character at a time: appending the narrow range would build a temporary wide text for each
-        // number.
         if (i) {
-            joined.push_back(L',');
+            joined += ',';
         }
-        for (const char c : number) {
-            joined.push_back(static_cast<wchar_t>(c));
-        }
+        joined += number;
         // The box of the result as boundingBoxOfPoints reads it, its first failing read kept for the caller.
         if (i < paired && !unreadable) {
             try {
@@ -384,7 +381,7 @@ std::wstring TransformPointsJoined(const std::wstring& matrix, KEXAttributeMap& 
         }
     }
     box = unreadable ? KEXAttributeMap() : singles.Texts();
-    return joined;
+    return std::wstring(joined.begin(), joined.end());
 }
 
 } // namespace
