@@ -3,7 +3,6 @@
 #include "board/engine/ConvertHelpers.h"
 #include "board/engine/FileCreators.h"
 #include "board/engine/KEXLog.h"
-#include "platform/base/NumFormat.h"
 #include "platform/base/SafePath.h"
 
 #include <boost/optional.hpp>
@@ -12,6 +11,7 @@
 namespace {
 
 const std::wstring kAttr = L"<xmlattr>";
+const std::wstring kPathData = L"d";
 
 std::string Method(const char* cls, const char* method)
 {
@@ -23,11 +23,23 @@ void TraceError(const char* cls, const char* method, const std::exception& e)
     KEX_TRACE(boost::format("%1% e:%2%") % Method(cls, method) % e.what());
 }
 
+const KEXTree* FirstChild(const KEXTree& tree, const std::wstring& key)
+{
+    const auto it = tree.find(key);
+    return it == tree.not_found() ? nullptr : &it->second;
+}
+
+// The attribute's node, looked up without building a path text: every path element asks for several.
+const KEXTree* AttributeNode(const KEXTree& element, const std::wstring& name)
+{
+    const KEXTree* attributes = FirstChild(element, kAttr);
+    return attributes ? FirstChild(*attributes, name) : nullptr;
+}
+
 std::wstring Attribute(const KEXTree& element, const wchar_t* name)
 {
-    const boost::optional<std::wstring> value =
-        element.get_optional<std::wstring>(KEXTree::path_type(kAttr + L"." + name, L'.'));
-    return value ? *value : std::wstring();
+    const KEXTree* value = AttributeNode(element, name);
+    return value ? value->data() : std::wstring();
 }
 
 CKWFPageReader* KwfPage(CXMLPage* page)
@@ -39,20 +51,30 @@ CKWFPageReader* KwfPage(CXMLPage* page)
     return kwfPage;
 }
 
-const KEXTree* FirstChild(const KEXTree& tree, const wchar_t* key)
-{
-    const auto it = tree.find(key);
-    return it == tree.not_found() ? nullptr : &it->second;
-}
+// The commands of a path's "d" up to its first "Z", and the "Z"s of all of it.
+struct CommandCounts {
+    bool hasD = false;
+    long m = 0, l = 0, c = 0, z = 0;
+};
 
-long CountOf(const KEXAttributeMap& counts, const wchar_t* key)
+CommandCounts CountCommands(const KEXTree& element)
 {
-    long long value = 0;
-    const auto it = counts.find(key);
-    if (it == counts.end() || !ParseInt(std::wstring_view(it->second), value)) {
-        throw std::invalid_argument("stoi");
+    CommandCounts counts;
+    const KEXTree* d = AttributeNode(element, kPathData);
+    if (!d) {
+        return counts;
     }
-    return static_cast<long>(value);
+    counts.hasD = true;
+    // Counted where it is: "d" holds every point of a stroke.
+    std::wstring_view text = d->data();
+    counts.z = std::count(text.begin(), text.end(), L'Z');
+    if (counts.z > 0) {
+        text = text.substr(0, text.find(L'Z'));
+    }
+    counts.m = std::count(text.begin(), text.end(), L'M');
+    counts.l = std::count(text.begin(), text.end(), L'L');
+    counts.c = std::count(text.begin(), text.end(), L'C');
+    return counts;
 }
 
 } // namespace
@@ -97,7 +119,7 @@ bool CKWFDocumentReader::parse(const KEXTree& source)
         if (svg.empty()) {
             throw std::runtime_error("element not exists");
         }
-        if (!FirstChild(svg, kAttr.c_str())) {
+        if (!FirstChild(svg, kAttr)) {
             throw std::runtime_error("attribute not exists");
         }
         if (Attribute(svg, L"version").empty()) {
@@ -120,7 +142,7 @@ bool CKWFDocumentReader::setPageSize(const KEXTree& svg)
     m_width = L"1280";
     m_height = L"800";
     scale = 1.0;
-    if (!FirstChild(svg, kAttr.c_str())) {
+    if (!FirstChild(svg, kAttr)) {
         return false;
     }
     const double width = KEXReadLenient(removeSuffix(Attribute(svg, L"width"), L"pt"));
@@ -298,9 +320,14 @@ void CKWFPathReader::clear()
 
 bool CKWFPathReader::parse(CXMLPage* owner, const KEXElement& element)
 {
+    return parseWithStyle(owner, element, parseStyle(element.second));
+}
+
+bool CKWFPathReader::parseWithStyle(CXMLPage* owner, const KEXElement& element, KEXAttributeMap parsedStyle)
+{
     m_owner = owner;
-    style = parseStyle(element.second);
-    pathData = parsePathData(element.second);
+    style = std::move(parsedStyle);
+    pathData = parsePathTokens(element.second);
     transform = parseTransform(element.second);
     return true;
 }
@@ -320,46 +347,45 @@ KEXAttributeMap CKWFPathReader::parseStyle(const KEXTree& element)
     KEXAttributeMap result;
     std::wstring text = Attribute(element, L"style");
     text.erase(std::remove(text.begin(), text.end(), L' '), text.end());
-    for (const std::wstring& piece : splitString(text, L";")) {
-        if (piece.empty()) {
-            continue;
+    // Split where it lies: every path has a style.
+    const std::wstring_view all(text);
+    for (size_t pos = 0; pos <= all.size();) {
+        const size_t end = std::min(all.find(L';', pos), all.size());
+        const std::wstring_view piece = all.substr(pos, end - pos);
+        const size_t colon = piece.find(L':');
+        if (colon != std::wstring_view::npos && piece.find(L':', colon + 1) == std::wstring_view::npos) {
+            result.try_emplace(std::wstring(piece.substr(0, colon)), piece.substr(colon + 1)); // the first wins
         }
-        const KWFTextList parts = splitString(piece, L":");
-        if (parts.size() == 2) {
-            result.emplace(parts[0], parts[1]); // the first occurrence wins
-        }
+        pos = end + 1;
     }
     return result;
 }
 
 KEXAttributeMap CKWFPathReader::countPathCommands(const KEXTree& element)
 {
-    const auto d = element.get_child_optional(KEXTree::path_type(kAttr + L".d", L'.'));
-    if (!d) {
+    const CommandCounts n = CountCommands(element);
+    if (!n.hasD) {
         return {};
     }
-    // Counted where it is: "d" holds every point of a stroke.
-    std::wstring_view text = d->data();
-    const long numZ = std::count(text.begin(), text.end(), L'Z');
-    if (numZ > 0) {
-        text = text.substr(0, text.find(L'Z'));
-    }
-    const long numM = std::count(text.begin(), text.end(), L'M');
-    const long numL = std::count(text.begin(), text.end(), L'L');
-    const long numC = std::count(text.begin(), text.end(), L'C');
-    return {{L"NumM", std::to_wstring(numM)},
-            {L"NumL", std::to_wstring(numL)},
-            {L"NumC", std::to_wstring(numC)},
-            {L"NumZ", std::to_wstring(numZ)},
-            {L"NumP", std::to_wstring(numM + numL)}};
+    return {{L"NumM", std::to_wstring(n.m)},
+            {L"NumL", std::to_wstring(n.l)},
+            {L"NumC", std::to_wstring(n.c)},
+            {L"NumZ", std::to_wstring(n.z)},
+            {L"NumP", std::to_wstring(n.m + n.l)}};
 }
 
 KWFTextList CKWFPathReader::parsePathData(const KEXTree& element)
 {
-    // Read in place, a text made only for each coordinate kept: "d" holds every point of a stroke.
-    const auto d = element.get_child_optional(KEXTree::path_type(kAttr + L".d", L'.'));
+    return parsePathTokens(element).texts();
+}
+
+KWFTokenList CKWFPathReader::parsePathTokens(const KEXTree& element)
+{
+    // Read in place into one packed list: "d" holds every point of a stroke.
+    const KEXTree* d = AttributeNode(element, kPathData);
     const std::wstring_view text = d ? std::wstring_view(d->data()) : std::wstring_view();
-    KWFTextList result;
+    KWFTokenList result;
+    result.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), L' ')) + 1, text.size());
     for (size_t pos = 0;;) {
         const size_t blank = std::min(text.find(L' ', pos), text.size());
         const std::wstring_view piece = text.substr(pos, blank - pos);
@@ -379,7 +405,7 @@ KWFTextList CKWFPathReader::parsePathData(const KEXTree& element)
                 }
             }
             if (number) {
-                result.emplace_back(piece);
+                result.push_back(piece);
             }
         }
         if (blank >= text.size()) {
@@ -432,11 +458,11 @@ namespace {
 // The path's coordinates moved and scaled by its transform about the centre of their box.
 KWFTextList TransformedCoordinates(const CKWFPathReader& reader)
 {
-    const KEXAttributeMap box = boundingBoxOfPoints(reader.pathData);
+    const KEXAttributeMap box = boundingBoxOfTokens(reader.pathData);
     KEXAttributeMap centre{
         {L"x", KEXNumberText(KEXReadLenient(box.at(L"x")) + KEXReadLenient(box.at(L"width")) / 2)},
         {L"y", KEXNumberText(KEXReadLenient(box.at(L"y")) + KEXReadLenient(box.at(L"height")) / 2)}};
-    return transformPoints(reader.transform, centre, reader.pathData);
+    return transformPoints(reader.transform, centre, reader.pathData.texts());
 }
 
 KEXAttributeMap CentreOf(const KEXAttributeMap& box)
@@ -453,10 +479,10 @@ bool CKWFPolyLine::convertToNative()
     const std::wstring strokeOpacity = style[L"stroke-opacity"];
     const std::wstring strokeWidth = style[L"stroke-width"];
     // The list goes straight into its one text: a stroke has hundreds of coordinates.
-    KEXAttributeMap centre = CentreOf(boundingBoxOfPoints(pathData));
+    KEXAttributeMap centre = CentreOf(boundingBoxOfTokens(pathData));
     KEXAttributeMap box;
     std::exception_ptr unreadable;
-    m_attributes[L"points"] = transformPointsJoined(transform, centre, pathData, box, unreadable);
+    m_attributes[L"points"] = transformTokensJoined(transform, centre, pathData, box, unreadable);
     m_attributes[L"stroke"] = colorOrNone(stroke, strokeOpacity);
     m_attributes[L"stroke-width"] = scaledLength(strokeWidth, documentScale());
     m_attributes[L"transform"] = matrixToRotate(transform);
@@ -537,7 +563,7 @@ bool CKWFRectangleAndImageReader::convertToNative()
             nativeStroke = colorOrNone(stroke, strokeOpacity);
             nativeStrokeWidth = scaledLength(strokeWidth, documentScale());
         }
-        KEXAttributeMap rect = boundingBoxOfPoints(pathData);
+        KEXAttributeMap rect = boundingBoxOfTokens(pathData);
         KEXAttributeMap centre = CentreOf(rect);
         transformRect(transform, centre, rect);
         m_attributes[L"x"] = rect[L"x"];
@@ -582,7 +608,7 @@ bool CKWFRectangleAndImageReader::convertToNative()
         return true;
     }
     KEXAttributeMap def = *match;
-    KEXAttributeMap rect = boundingBoxOfPoints(pathData);
+    KEXAttributeMap rect = boundingBoxOfTokens(pathData);
     KEXAttributeMap centre = CentreOf(rect);
     const std::wstring nativeTransform = matrixToRotate(def[L"transform"]);
     bool result = true;
@@ -591,7 +617,7 @@ bool CKWFRectangleAndImageReader::convertToNative()
         result = requestBackgroundImage(this, def[L"xlink_href"], rect);
         m_elementName.clear();
     } else {
-        const KWFTextList points = unrotatePoints(def[L"transform"], centre, pathData);
+        const KWFTextList points = unrotatePoints(def[L"transform"], centre, pathData.texts());
         rect = boundingBoxOfPoints(points);
         result = convertToImage(def[L"xlink_href"], rect, nativeTransform, L"0");
     }
@@ -670,7 +696,7 @@ CKWFBoxShapeReader::Colours CKWFBoxShapeReader::readColours()
 
 KEXAttributeMap CKWFBoxShapeReader::transformedBox(std::wstring& rotation)
 {
-    KEXAttributeMap box = boundingBoxOfPoints(pathData);
+    KEXAttributeMap box = boundingBoxOfTokens(pathData);
     KEXAttributeMap centre = CentreOf(box);
     transformRect(transform, centre, box);
     rotation = matrixToRotate(transform);
@@ -721,7 +747,7 @@ bool CKWFTriangleReader::convertToNative()
         return true; // fewer than three corners: no item
     }
     const Colours c = readColours();
-    const std::wstring type = triangleOrientationText(pathData);
+    const std::wstring type = triangleOrientationText(pathData.texts());
     std::wstring rotation;
     KEXAttributeMap box = transformedBox(rotation);
     m_attributes[L"x"] = box[L"x"];
@@ -936,23 +962,28 @@ bool CKWFReaderFactory::createPath(CXMLPage* owner, const KEXElement& element, s
         out.reset();
         CKWFPageReader* page = KwfPage(owner);
         KEXAttributeMap parsedStyle = CKWFPathReader::parseStyle(element.second);
-        if (parsedStyle[L"stroke"] == L"rgb(30%,0%,30%)" && parsedStyle[L"stroke-opacity"] == L"0.040052") {
+        const auto styleIs = [&parsedStyle](const wchar_t* key, const wchar_t* value) {
+            const auto it = parsedStyle.find(key);
+            return it != parsedStyle.end() && it->second == value;
+        };
+        if (styleIs(L"stroke", L"rgb(30%,0%,30%)") && styleIs(L"stroke-opacity", L"0.040052")) {
             auto carrier = std::make_shared<CKWFPathAttributeReader>();
             carrier->m_owner = owner;
-            if (!carrier->parse(owner, element)) {
+            if (!carrier->parseWithStyle(owner, element, std::move(parsedStyle))) {
                 throw std::runtime_error("attr parse error");
             }
             page->pendingCarrier = carrier;
             return true;
         }
-        const KEXAttributeMap counts = CKWFPathReader::countPathCommands(element.second);
-        if (counts.empty()) {
+        // The counts of countPathCommands, without their texts.
+        const CommandCounts counts = CountCommands(element.second);
+        if (!counts.hasD) {
             return true; // a path without "d" draws nothing
         }
-        const long numM = CountOf(counts, L"NumM");
-        const long numC = CountOf(counts, L"NumC");
-        const long numZ = CountOf(counts, L"NumZ");
-        const long numP = CountOf(counts, L"NumP");
+        const long numM = counts.m;
+        const long numC = counts.c;
+        const long numZ = counts.z;
+        const long numP = counts.m + counts.l;
         std::shared_ptr<CKWFPathReader> reader;
         if (numM == 0) {
         } else if (numC > 0) {
@@ -968,7 +999,7 @@ bool CKWFReaderFactory::createPath(CXMLPage* owner, const KEXElement& element, s
         }
         if (reader) {
             reader->m_owner = owner;
-            if (!reader->parse(owner, element)) {
+            if (!reader->parseWithStyle(owner, element, std::move(parsedStyle))) {
                 throw std::runtime_error("path parse error");
             }
             if (page->pendingCarrier) {

@@ -66,6 +66,8 @@ class CKWFPathReader : public CXMLShape {
   public:
     void clear() override;
     bool parse(CXMLPage* owner, const KEXElement& element) override;
+    // parse with the path's style already read.
+    bool parseWithStyle(CXMLPage* owner, const KEXElement& element, KEXAttributeMap parsedStyle);
     bool convertToNative() override;
     // Moves the converted geometry by an enclosing group's transform about the group's centre.
     virtual bool applyGroupTransform(const std::wstring& groupTransform, KEXAttributeMap& centre);
@@ -78,13 +80,15 @@ class CKWFPathReader : public CXMLShape {
     static KEXAttributeMap countPathCommands(const KEXTree& element);
     // The blank-separated number tokens of the first sub-path.
     static KWFTextList parsePathData(const KEXTree& element);
+    // The same tokens packed in one list.
+    static KWFTokenList parsePathTokens(const KEXTree& element);
     static std::wstring parseTransform(const KEXTree& element);
     // Takes the carrier's fill and stroke values where the shape has none; the fill stays only for "nonzero".
     void mergeCarrierStyle(const KEXAttributeMap& carrierStyle);
     void setBounds(KEXAttributeMap rect) { bounds = std::move(rect); }
 
     KEXAttributeMap style;
-    KWFTextList pathData;
+    KWFTokenList pathData;
     std::wstring transform;
     KEXAttributeMap bounds;
 

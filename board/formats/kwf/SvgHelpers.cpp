@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <exception>
 
@@ -92,15 +93,111 @@ struct SingleBox {
 
 } // namespace
 
-KEXAttributeMap boundingBoxOfPoints(const KWFTextList& coordinates)
+namespace {
+
+// Coordinates are nearly always plain decimals ("-12.5", "300", "7."). For them the engine's readers come down to
+// std::from_chars over the same characters, so that is done here on a narrow copy; any other text, and any number
+// from_chars refuses, goes through the engine's readers, which also give the errors.
+class CoordinateReader {
+  public:
+    double Lenient(const std::wstring& text)
+    {
+        double value = 0;
+        return readPlain(text, value) ? value : KEXReadLenient(text);
+    }
+    double Lenient(std::string_view text)
+    {
+        double value = 0;
+        return readPlain(text, value) ? value : KEXReadLenient(m_scratch.assign(text.begin(), text.end()));
+    }
+    float Single(const std::wstring& text)
+    {
+        float value = 0;
+        return readPlain(text, value) ? value : ReadSingle(text);
+    }
+    float Single(std::string_view text)
+    {
+        float value = 0;
+        return readPlain(text, value) ? value : ReadSingle(m_scratch.assign(text.begin(), text.end()));
+    }
+
+  private:
+    // Length of the plain decimal (an optional "-", digits, an optional "." with more digits) that `text` is, or
+    // npos when it is anything else.
+    template <class Char> static size_t plainDecimalLength(std::basic_string_view<Char> text)
+    {
+        size_t i = 0;
+        const auto digitRun = [&text, &i] {
+            const size_t start = i;
+            while (i < text.size() && text[i] >= Char('0') && text[i] <= Char('9')) {
+                ++i;
+            }
+            return i - start;
+        };
+        if (i < text.size() && text[i] == Char('-')) {
+            ++i;
+        }
+        if (digitRun() == 0) {
+            return std::string_view::npos;
+        }
+        if (i < text.size() && text[i] == Char('.')) {
+            ++i;
+            digitRun();
+        }
+        return i == text.size() ? i : std::string_view::npos;
+    }
+
+    template <class Number> static bool readPlain(std::string_view text, Number& value)
+    {
+        return plainDecimalLength(text) == text.size() &&
+               std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+    }
+    template <class Number> static bool readPlain(std::wstring_view text, Number& value)
+    {
+        char narrow[32];
+        if (text.size() >= sizeof narrow || plainDecimalLength(text) != text.size()) {
+            return false;
+        }
+        std::transform(text.begin(), text.end(), narrow, [](wchar_t c) { return static_cast<char>(c); });
+        return readPlain(std::string_view(narrow, text.size()), value);
+    }
+
+    std::wstring m_scratch;
+};
+
+template <class List> KEXAttributeMap BoundingBoxOf(const List& coordinates)
 {
+    CoordinateReader read;
     SingleBox box;
     for (size_t i = 1; i < coordinates.size(); i += 2) {
-        const float x = ReadSingle(coordinates[i - 1]);
-        const float y = ReadSingle(coordinates[i]);
+        const float x = read.Single(coordinates[i - 1]);
+        const float y = read.Single(coordinates[i]);
         box.Add(x, y);
     }
     return box.Texts();
+}
+
+} // namespace
+
+KWFTextList KWFTokenList::texts() const
+{
+    KWFTextList out;
+    out.reserve(size());
+    for (size_t i = 0; i < size(); ++i) {
+        const std::string_view token = (*this)[i];
+        out.emplace_back(token.begin(), token.end());
+    }
+    return out;
+}
+
+KEXAttributeMap boundingBoxOfPoints(const KWFTextList& coordinates)
+{
+    return BoundingBoxOf(coordinates);
+}
+
+KEXAttributeMap boundingBoxOfTokens(const KWFTokenList& coordinates)
+{
+    return BoundingBoxOf(coordinates);
 }
 
 KWFTextList parseMatrix(const std::wstring& transform)
@@ -216,9 +313,29 @@ KWFTextList transformPoints(const std::wstring& matrix, KEXAttributeMap& anchor,
     return result;
 }
 
-std::wstring transformPointsJoined(const std::wstring& matrix, KEXAttributeMap& anchor,
-                                   const KWFTextList& coordinates, KEXAttributeMap& box, std::exception_ptr& unreadable)
+namespace {
+
+using NumberBuffer = std::array<char, 400>;
+
+// KEXNumberText's characters, narrow: to_chars gives them, and only the rare value it cannot write needs the engine.
+std::string_view NumberText(double value, NumberBuffer& buffer)
 {
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 6);
+    if (result.ec == std::errc()) {
+        return std::string_view(buffer.data(), static_cast<size_t>(result.ptr - buffer.data()));
+    }
+    const std::wstring wide = KEXNumberText(value);
+    const size_t length = std::min(wide.size(), buffer.size());
+    std::transform(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(length), buffer.begin(),
+                   [](wchar_t c) { return static_cast<char>(c); });
+    return std::string_view(buffer.data(), length);
+}
+
+template <class List>
+std::wstring TransformPointsJoined(const std::wstring& matrix, KEXAttributeMap& anchor, const List& coordinates,
+                                   KEXAttributeMap& box, std::exception_ptr& unreadable)
+{
+    CoordinateReader read;
     const Placement p = PlacementOf(matrix, anchor);
     // Each step as translatePoints and scalePoints take it: the number read back from its "%f" text.
     std::wstring text;
@@ -227,31 +344,32 @@ std::wstring transformPointsJoined(const std::wstring& matrix, KEXAttributeMap& 
         KEXAppendNumberText(text, value);
         return KEXReadLenient(text);
     };
-    std::wstring joined;
-    joined.reserve(coordinates.size() * 12);
+    // Joined narrow in a buffer each thread keeps, then widened once: a stroke has hundreds of numbers.
+    thread_local std::string joined;
+    joined.clear();
     SingleBox singles;
     unreadable = nullptr;
     const size_t paired = coordinates.size() & ~size_t(1);
     float x = 0;
+    NumberBuffer narrow;
     for (size_t i = 0; i < coordinates.size(); ++i) {
         const bool isX = i % 2 == 0;
-        double value = KEXReadLenient(coordinates[i]);
+        double value = read.Lenient(coordinates[i]);
         if (p.rotated) {
             value = rounded(value + (isX ? -p.ax : -p.ay));
         }
         if (p.scaled) {
             value = rounded(value * (isX ? p.sx : p.sy));
         }
-        text.clear();
-        KEXAppendNumberText(text, value + (isX ? p.tx : p.ty));
+        const std::string_view number = NumberText(value + (isX ? p.tx : p.ty), narrow);
         if (i) {
-            joined += L',';
+            joined += ',';
         }
-        joined += text;
+        joined += number;
         // The box of the result as boundingBoxOfPoints reads it, its first failing read kept for the caller.
         if (i < paired && !unreadable) {
             try {
-                const float single = ReadSingle(text);
+                const float single = read.Single(number);
                 if (isX) {
                     x = single;
                 } else {
@@ -263,7 +381,21 @@ std::wstring transformPointsJoined(const std::wstring& matrix, KEXAttributeMap& 
         }
     }
     box = unreadable ? KEXAttributeMap() : singles.Texts();
-    return joined;
+    return std::wstring(joined.begin(), joined.end());
+}
+
+} // namespace
+
+std::wstring transformPointsJoined(const std::wstring& matrix, KEXAttributeMap& anchor,
+                                   const KWFTextList& coordinates, KEXAttributeMap& box, std::exception_ptr& unreadable)
+{
+    return TransformPointsJoined(matrix, anchor, coordinates, box, unreadable);
+}
+
+std::wstring transformTokensJoined(const std::wstring& matrix, KEXAttributeMap& anchor,
+                                   const KWFTokenList& coordinates, KEXAttributeMap& box, std::exception_ptr& unreadable)
+{
+    return TransformPointsJoined(matrix, anchor, coordinates, box, unreadable);
 }
 
 void transformRect(const std::wstring& matrix, KEXAttributeMap& anchor, KEXAttributeMap& rect)

@@ -5,15 +5,56 @@
 
 #include "board/engine/KEXTypes.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using KWFTextList = std::vector<std::wstring>;
 
+// Number tokens of a path (ASCII characters only) kept in one narrow buffer: a stroke's path data holds hundreds of
+// coordinates, and a wide text of their own for each would cost an allocation apiece.
+class KWFTokenList {
+  public:
+    size_t size() const { return m_ends.size(); }
+    bool empty() const { return m_ends.empty(); }
+    std::string_view operator[](size_t i) const
+    {
+        const size_t begin = i == 0 ? 0 : m_ends[i - 1];
+        return std::string_view(m_text).substr(begin, m_ends[i] - begin);
+    }
+    // Each character must be ASCII; it is stored as its low byte.
+    void push_back(std::wstring_view token)
+    {
+        for (const wchar_t c : token) {
+            m_text.push_back(static_cast<char>(c));
+        }
+        m_ends.push_back(static_cast<std::uint32_t>(m_text.size()));
+    }
+    void reserve(size_t tokens, size_t characters)
+    {
+        m_ends.reserve(tokens);
+        m_text.reserve(characters);
+    }
+    void clear()
+    {
+        m_text.clear();
+        m_ends.clear();
+    }
+    KWFTextList texts() const;
+    bool operator==(const KWFTokenList& other) const = default;
+
+  private:
+    std::string m_text;
+    std::vector<std::uint32_t> m_ends; // where each token ends in m_text
+};
+
 // Box of a coordinate list x1, y1, x2, y2, ... in single precision; an unpaired trailing x is never read. Throws the
 // strict single-precision errors for a coordinate that is not a number.
 KEXAttributeMap boundingBoxOfPoints(const KWFTextList& coordinates);
+// The same for path tokens.
+KEXAttributeMap boundingBoxOfTokens(const KWFTokenList& coordinates);
 // The texts between the parentheses split at ",", unchecked; the identity's six pieces when there are none.
 KWFTextList parseMatrix(const std::wstring& transform);
 // "rotate(<degrees>)" of the matrix's angle, 0 to 360 (a matrix of b = -0 keeps its sign).
@@ -25,6 +66,9 @@ KWFTextList transformPoints(const std::wstring& matrix, KEXAttributeMap& anchor,
 // `box`; when that would throw, `box` is empty and `unreadable` holds what it would throw.
 std::wstring transformPointsJoined(const std::wstring& matrix, KEXAttributeMap& anchor,
                                    const KWFTextList& coordinates, KEXAttributeMap& box, std::exception_ptr& unreadable);
+// The same for path tokens.
+std::wstring transformTokensJoined(const std::wstring& matrix, KEXAttributeMap& anchor,
+                                   const KWFTokenList& coordinates, KEXAttributeMap& box, std::exception_ptr& unreadable);
 // The same for a rectangle map, changed in place.
 void transformRect(const std::wstring& matrix, KEXAttributeMap& anchor, KEXAttributeMap& rect);
 // Turns the points back by the matrix's angle about the anchor.

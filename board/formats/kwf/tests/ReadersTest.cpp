@@ -156,7 +156,7 @@ TEST(KwfPaths, CommandsDecideTheKindOfShape)
     }
     Conversion c;
     Items(c, Path(kBlue, "M 0 0 L 10 0 L 10 10 Z M 20 20 L 30 30 Z") + Path(kBlue, "M 10,20 L 30,40"));
-    EXPECT_EQ(static_cast<CKWFPathReader*>(c.item(0))->pathData,
+    EXPECT_EQ(static_cast<CKWFPathReader*>(c.item(0))->pathData.texts(),
               (KWFTextList{L"0", L"0", L"10", L"0", L"10", L"10"}));
     EXPECT_EQ(c.item(1)->m_attributes[L"points"], L"");
     EXPECT_EQ(static_cast<CKWFPathReader*>(c.item(1))->bounds[L"width"], L"0.000000");

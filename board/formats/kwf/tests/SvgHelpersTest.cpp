@@ -1,6 +1,7 @@
 #include "board/engine/ConvertHelpers.h"
 #include "board/formats/kwf/SvgHelpers.h"
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -160,6 +161,68 @@ TEST(KwfSvgHelpers, JoinedPointsMatchTheListForm)
             EXPECT_TRUE(box.empty());
         }
     }
+}
+
+// Coordinates are read on a short narrow path when they are plain decimals: every reading must still be the
+// engine's, its errors included, for the wide lists and for the packed path tokens alike.
+TEST(KwfSvgHelpers, CoordinateReadingIsTheEngines)
+{
+    const char* const tokens[] = {
+        "0", "-0", "12", "-12.5", "7.", "-7.", ".5", "-.5", "0.1", "1234.567", "16777217", "0.30000000000000004",
+        "99999999.99999999", "1e3", "1E3", "-1e-3", "2e", "1e+5", "+3", " 4", "4 ", "  -1.25  ", "", "-", ".", "e",
+        "-e.", "abc", "12abc", "1-2", "1.2.3", "--1", "3.4028235e38", "340282356779733661637539395458142568448",
+        "340282366920938463463374607431768211456", "1e39", "1e400", "-1e400", "1e-50", "123456789012345678901234567890123",
+        "0.000000000000000000000000000000000000000000001", "1.17549435e-38", "0x10", "inf", "nan"};
+    for (const char* token : tokens) {
+        const std::wstring wide(token, token + std::strlen(token));
+        const std::string expectedError = WhatOf([&] { KEXReadStrict(wide, true); });
+        KWFTokenList packed;
+        packed.push_back(wide);
+        packed.push_back(L"0");
+        // The box reads single precision, strictly.
+        const std::string listError = WhatOf([&] { boundingBoxOfPoints(L({wide.c_str(), L"0"})); });
+        const std::string tokenError = WhatOf([&] { boundingBoxOfTokens(packed); });
+        EXPECT_EQ(listError, expectedError) << token;
+        EXPECT_EQ(tokenError, expectedError) << token;
+        if (expectedError.empty()) {
+            const std::wstring x = KEXNumberText(KEXReadStrict(wide, true));
+            EXPECT_EQ(boundingBoxOfPoints(L({wide.c_str(), L"0"}))[L"x"], x) << token;
+            EXPECT_EQ(boundingBoxOfTokens(packed)[L"x"], x) << token;
+        }
+        // The move reads leniently; its box reads the moved text back.
+        for (const wchar_t* matrix : {L"", L"matrix(1,0,0,1,0.5,-3)", L"matrix(2,0,0,2,0,0)"}) {
+            KEXAttributeMap listAnchor, tokenAnchor, listBox, tokenBox;
+            std::exception_ptr listUnreadable, tokenUnreadable;
+            const KWFTextList list = transformPoints(matrix, listAnchor, L({wide.c_str(), L"0"}));
+            EXPECT_EQ(transformPointsJoined(matrix, listAnchor, L({wide.c_str(), L"0"}), listBox, listUnreadable),
+                      joinWithComma(list))
+                << token;
+            EXPECT_EQ(transformTokensJoined(matrix, tokenAnchor, packed, tokenBox, tokenUnreadable),
+                      joinWithComma(list))
+                << token;
+            const std::string boxError = WhatOf([&] { boundingBoxOfPoints(list); });
+            EXPECT_EQ(WhatOf([&] {
+                          if (tokenUnreadable) {
+                              std::rethrow_exception(tokenUnreadable);
+                          }
+                      }),
+                      boxError)
+                << token;
+            if (boxError.empty()) {
+                EXPECT_EQ(tokenBox, boundingBoxOfPoints(list)) << token;
+                EXPECT_EQ(listBox, tokenBox) << token;
+            }
+        }
+    }
+    // Truncated and empty lists: an unpaired x is moved, never boxed.
+    KWFTokenList odd;
+    EXPECT_EQ(boundingBoxOfTokens(odd), boundingBoxOfPoints({}));
+    odd.push_back(L"5");
+    EXPECT_EQ(boundingBoxOfTokens(odd), boundingBoxOfPoints({}));
+    KEXAttributeMap anchor, box;
+    std::exception_ptr unreadable;
+    EXPECT_EQ(transformTokensJoined(L"matrix(1,0,0,1,1,1)", anchor, odd, box, unreadable), L"6.000000");
+    EXPECT_EQ(odd.texts(), L({L"5"}));
 }
 
 TEST(KwfSvgHelpers, UnrotatingDropsAnUnpairedXWhileTranslatingKeepsIt)
