@@ -209,6 +209,7 @@ struct Snap {
     bool copyLayer = false;
     std::vector<uint32_t> layer;
     int lw = 0, lh = 0;
+    RECT layerDamage{};  // what changed of a layer the display's copy has the rest of (already copied there)
 };
 
 struct XWin {
@@ -234,6 +235,7 @@ struct XWin {
     uint64_t serial = UINT64_MAX;
     std::vector<uint32_t> layer;  // UpdateLayeredWindow content
     int lw = 0, lh = 0;
+    RECT layerDamage{};  // the part of the layer not pushed yet, when not all of it is due
     unsigned long putSerial = 0;  // exposures older than the last put are already painted over
 };
 
@@ -357,6 +359,7 @@ private:
     void DropWindowLocked(XWin& xw);
     void EnsureImageLocked(XWin& xw, int w, int h);
     void PushLocked(XWin& xw, const Snap& s);
+    static bool CopyLayerChangesLocked(XWin& xw, const Wnd& w, RECT& changed);
     void ShapeLocked(XWin& xw, const uint32_t* src, int sw, int sh, const RECT& d);
     void PutLocked(XWin& xw, const RECT& d);
     void SetStackLocked(const std::vector<Window>& order);
@@ -1256,6 +1259,32 @@ void X11::ShapeLocked(XWin& xw, const uint32_t* src, int sw, int sh, const RECT&
     xw.shaped = true;
 }
 
+// Brings the display's copy of a window's layer up to date by the rows and columns that differ, when it has the
+// same size; `changed` is the rectangle they span (empty: nothing differs). False: the whole layer is to be copied.
+bool X11::CopyLayerChangesLocked(XWin& xw, const Wnd& w, RECT& changed)
+{
+    const size_t width = static_cast<size_t>(w.layerW);
+    if (!xw.xw || xw.lw != w.layerW || xw.lh != w.layerH || xw.layer.size() != w.layer.size() ||
+        w.layer.size() != width * static_cast<size_t>(w.layerH))
+        return false;
+    changed = RECT{};
+    for (int y = 0; y < w.layerH; ++y) {
+        const uint32_t* from = w.layer.data() + static_cast<size_t>(y) * width;
+        uint32_t* to = xw.layer.data() + static_cast<size_t>(y) * width;
+        if (std::memcmp(from, to, width * sizeof(uint32_t)) == 0)
+            continue;
+        int left = 0, right = w.layerW;
+        while (from[left] == to[left])
+            ++left;
+        while (from[right - 1] == to[right - 1])
+            --right;
+        std::memcpy(to + left, from + left, static_cast<size_t>(right - left) * sizeof(uint32_t));
+        const RECT row{left, y, right, y + 1};
+        UnionRect(&changed, &changed, &row);
+    }
+    return true;
+}
+
 struct CopyCtx {
     XWin* xw;
     RECT damage;
@@ -1298,8 +1327,19 @@ void X11::PushLocked(XWin& xw, const Snap& s)
         }
     };
     if (l.ulw) {
-        if (!all)
+        RECT changed = xw.layerDamage;
+        xw.layerDamage = RECT{};
+        if (!all) {
+            // The image still holds the rest from the last push.
+            const RECT inside{0, 0, std::min(w, xw.lw), std::min(h, xw.lh)};
+            if (!IntersectRect(&changed, &changed, &inside) || !xw.img || xw.iw != w || xw.ih != h)
+                return;
+            image();
+            convert(xw.layer.data(), xw.lw, xw.lh, changed);
+            ShapeLocked(xw, xw.layer.data(), xw.lw, xw.lh, changed);
+            PutLocked(xw, changed);
             return;
+        }
         const RECT d{0, 0, std::min(w, xw.lw), std::min(h, xw.lh)};
         if (!image())
             return;
@@ -1418,10 +1458,14 @@ void X11::Sync()
                     sn.rc = RECT{w->rc.left, w->rc.top, w->rc.left + w->layerW, w->rc.top + w->layerH};
                     auto it = wins_.find(reinterpret_cast<uintptr_t>(h));
                     if (it == wins_.end() || it->second.serial != w->layerSerial) {
-                        sn.copyLayer = true;
-                        sn.layer = w->layer;
-                        sn.lw = w->layerW;
-                        sn.lh = w->layerH;
+                        // A pen stroke changes a few pixels of a screen-sized layer: only what differs from the
+                        // display's copy is copied and pushed again.
+                        if (it == wins_.end() || !CopyLayerChangesLocked(it->second, *w, sn.layerDamage)) {
+                            sn.copyLayer = true;
+                            sn.layer = w->layer;
+                            sn.lw = w->layerW;
+                            sn.lh = w->layerH;
+                        }
                     }
                 } else if (w->lwaSet) {
                     sn.look.alpha = (w->lwaFlags & LWA_ALPHA) ? w->lwaAlpha : 255;
@@ -1531,7 +1575,10 @@ void X11::Sync()
         }
         if (s.serial != xw.serial) {
             xw.serial = s.serial;
-            xw.needAll = true;
+            if (!s.copyLayer && s.look.ulw)
+                UnionRect(&xw.layerDamage, &xw.layerDamage, &s.layerDamage);
+            else
+                xw.needAll = true;
         }
         if (s.visible) {
             // Mapped, stacked, then painted: the server keeps no pixels of a window that is unmapped or covered,

@@ -2,6 +2,7 @@
 // that looks at the display and injects input through XTest as a user would.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -76,7 +77,9 @@ inline bool PumpUntil(const std::function<bool()>& done, unsigned ms = 5000)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
-        const UINT_PTR t = SetTimer(nullptr, 0, static_cast<UINT>(left.count()), nullptr);
+        // The display can change without a message (an exposure is repainted while the loop idles): look again
+        // at least every 50 ms.
+        const UINT_PTR t = SetTimer(nullptr, 0, static_cast<UINT>(std::min<long long>(left.count(), 50)), nullptr);
         MSG m;
         if (GetMessageW(&m, nullptr, 0, 0) <= 0) {
             KillTimer(nullptr, t);

@@ -12,6 +12,7 @@
 #include "platform/system/Clipboard.h"
 #include "platform/window/DeviceInput.h"
 #include "platform/window/Display.h"
+#include "platform/window/LayeredExtras.h"
 #include "platform/window/Screen.h"
 // X headers last: their macros (None, Bool, Status) would break the others.
 #include "DibSurface.h"
@@ -336,6 +337,69 @@ TEST_F(X11Test, WithoutACompositorClearAndAlmostClearPixelsShowWhatIsBeneathButO
     Press(1, false);
     ASSERT_TRUE(PumpUntil([&] { return Seen(under, WM_LBUTTONUP); }));
     EXPECT_FALSE(Seen(overlay, WM_LBUTTONDOWN));
+}
+
+// A pen stroke changes a few pixels of a screen-sized overlay at a time: each change shows, with what it made
+// clear letting clicks through and what it inked taking them, and everything else stays as it was.
+TEST_F(X11Test, SmallChangesOfALayeredOverlayReachTheDisplayAndItsShapes)
+{
+    HWND under = Make(RECT{100, 100, 500, 300}, kBlue);
+    HWND overlay = Make(RECT{100, 100, 500, 300}, 0, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_TOPMOST);
+    Layer layer(400, 200);
+    layer.Fill(0, 200, 0x00000000);
+    layer.Fill(200, 400, 0xFF000000u | Rgb(kGreen));
+    ASSERT_TRUE(layer.Push(overlay, POINT{100, 100}));
+    wt::PumpMessages();
+    ASSERT_EQ(RootPixel(150, 200), Rgb(kBlue));
+    ASSERT_EQ(RootPixel(350, 200), Rgb(kGreen));
+    auto set = [&](int x0, int y0, int x1, int y1, uint32_t px) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                layer.bits[y * layer.w + x] = px;
+    };
+    const uint32_t red = 0xFF000000u | Rgb(kRed);
+    POINT src{0, 0}, at{100, 100};
+    SIZE size{layer.w, layer.h};
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    // With a dirty rectangle: ink on the clear half, a hole in the green one.
+    set(40, 90, 50, 100, red);
+    set(300, 90, 310, 100, 0);
+    RECT dirty{40, 90, 310, 100};
+    UPDATELAYEREDWINDOWINFO info{sizeof(info), nullptr, &at, &size, layer.dc, &src, 0, &bf, ULW_ALPHA, &dirty};
+    ASSERT_TRUE(UpdateLayeredWindowIndirect(overlay, &info));
+    wt::PumpMessages();
+    EXPECT_TRUE(PumpUntil([&] { return RootPixel(145, 195) == Rgb(kRed); }));
+    EXPECT_TRUE(PumpUntil([&] { return RootPixel(405, 195) == Rgb(kBlue); }));
+    // Without one: two changes far apart, one of them clearing the ink again.
+    set(40, 90, 50, 100, 0);
+    set(10, 10, 20, 20, red);
+    set(390, 190, 400, 200, red);
+    ASSERT_TRUE(layer.Push(overlay, POINT{100, 100}));
+    wt::PumpMessages();
+    const struct {
+        int x, y;
+        COLORREF shows;
+        HWND takesClicks;
+    } cases[] = {
+        {145, 195, kBlue, under},    // ink cleared again
+        {115, 115, kRed, overlay},   // new ink on the clear half
+        {495, 295, kRed, overlay},   // new ink on the green half
+        {405, 195, kBlue, under},    // the hole
+        {350, 150, kGreen, overlay}, // untouched
+        {150, 250, kBlue, under},    // untouched and clear
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(PumpUntil([&] { return RootPixel(c.x, c.y) == Rgb(c.shows); })) << c.x << "," << c.y;
+        {
+            std::lock_guard<std::mutex> lock(g_mx);
+            g_got.clear();
+        }
+        Motion(c.x, c.y);
+        Press(1, true);
+        Press(1, false);
+        ASSERT_TRUE(PumpUntil([&] { return Seen(c.takesClicks, WM_LBUTTONUP); })) << c.x << "," << c.y;
+        EXPECT_FALSE(Seen(c.takesClicks == under ? overlay : under, WM_LBUTTONDOWN)) << c.x << "," << c.y;
+    }
 }
 
 TEST_F(X11Test, PointerButtonsAndWheelArriveInOrderWithClientCoordinates)
