@@ -266,16 +266,70 @@ bool ZOrderTopLevelLocked(HWND h, HWND insertAfter, bool* ownsOthers)
     if (!w || (w->style & WS_CHILD))
         return false;
     const DWORD exStyleBefore = w->exStyle;
-    // No look-ups by handle unless the window owns others: pointer windows are reordered on every pen move.
-    const std::vector<Wnd*> wnds = TopWndsLocked();
+    // No look-ups by handle and no copies unless the window owns others: pointer windows are reordered on every
+    // pen move.
+    const std::vector<Wnd*>& wnds = TopWndsLocked();
     const size_t n = s.top.size();
-    std::vector<char> inGroup(n, 0);
-    bool listed = false, ownerOfAny = false;
+    size_t at = n;
+    bool ownerOfAny = false;
     for (size_t i = 0; i < n; ++i) {
-        inGroup[i] = s.top[i] == h;
-        listed = listed || inGroup[i];
+        if (s.top[i] == h && at == n)
+            at = i;
         ownerOfAny = ownerOfAny || (wnds[i] && wnds[i]->owner == h);
     }
+    if (at < n && !ownerOfAny) {
+        if (ownsOthers)
+            *ownsOthers = false;
+        if (insertAfter == HWND_TOPMOST)
+            w->exStyle |= WS_EX_TOPMOST;
+        else if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM)
+            w->exStyle &= ~WS_EX_TOPMOST;
+        else if (Wnd* owner = Find(w->owner); owner && IsTopmostLocked(*owner))
+            w->exStyle |= WS_EX_TOPMOST;  // a window owned by a topmost window is topmost too
+        // Positions among the other windows (`k`), as the general case below counts them.
+        const size_t others = n - 1;
+        size_t bandEnd = 0, ownerAt = others, afterAt = others;
+        for (size_t k = 0; k < others; ++k) {
+            const size_t i = k < at ? k : k + 1;
+            if (wnds[i] && IsTopmostLocked(*wnds[i]))
+                bandEnd = k + 1;
+            if (ownerAt == others && w->owner && s.top[i] == w->owner)
+                ownerAt = k;
+            if (afterAt == others && s.top[i] == insertAfter)
+                afterAt = k;
+        }
+        size_t bandStart = 0;
+        if (!IsTopmostLocked(*w)) {
+            bandStart = bandEnd;
+            bandEnd = others;
+        }
+        size_t pos = bandStart;
+        if (insertAfter == HWND_BOTTOM)
+            pos = others;
+        else if (insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST &&
+                 afterAt < others)
+            pos = std::clamp(afterAt + 1, bandStart, bandEnd);
+        if (ownerAt < others)
+            pos = std::min(pos, ownerAt);  // never below its owner
+        if (pos == at)
+            return w->exStyle != exStyleBefore;
+        auto move = [&](auto& v) {
+            if (pos < at)
+                std::rotate(v.begin() + static_cast<std::ptrdiff_t>(pos), v.begin() + static_cast<std::ptrdiff_t>(at),
+                            v.begin() + static_cast<std::ptrdiff_t>(at + 1));
+            else
+                std::rotate(v.begin() + static_cast<std::ptrdiff_t>(at), v.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                            v.begin() + static_cast<std::ptrdiff_t>(pos + 1));
+        };
+        move(s.top);
+        move(s.topSeen);
+        move(s.topWnds);
+        return true;
+    }
+    std::vector<char> inGroup(n, 0);
+    bool listed = at < n;
+    for (size_t i = 0; i < n; ++i)
+        inGroup[i] = s.top[i] == h;
     if (ownerOfAny)
         for (size_t i = 0; i < n; ++i)
             for (const Wnd* o = wnds[i]; o && o->owner && !inGroup[i]; o = Find(o->owner))

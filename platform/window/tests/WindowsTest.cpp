@@ -44,6 +44,8 @@ TEST_F(WindowsTest, ZOrderOfOwnedAndTopmostWindowsFollowsEachSetWindowPos)
         {c, HWND_TOP, {c, b, a}, {false, false, false}},
         {c, a, {b, a, c}, {false, false, false}},              // inserted after a
         {a, HWND_BOTTOM, {c, b, a}, {false, false, false}},
+        {c, HWND_BOTTOM, {b, a, c}, {false, false, false}},    // a window that owns nothing moves alone
+        {c, b, {b, c, a}, {false, false, false}},              // after a window owned by another
     };
     int n = 0;
     for (const auto& s : steps) {
