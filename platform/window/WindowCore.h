@@ -135,6 +135,9 @@ struct State {
     std::mutex mx;
     std::unordered_map<uintptr_t, std::unique_ptr<Wnd>> wnds;
     std::vector<HWND> top;  // top-level windows, front first; topmost ones lead
+    // The records of `top` as they were last looked up (TopWndsLocked); handles are never reused.
+    std::vector<HWND> topSeen;
+    std::vector<Wnd*> topWnds;
     std::map<std::wstring, std::shared_ptr<WndClass>> classes;  // key: upper-case name
     std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
     std::vector<Timer> timers;
@@ -176,8 +179,10 @@ HWND RootLocked(HWND h);
 bool IsChildLocked(HWND parent, HWND h);
 HWND RootOwnerLocked(HWND h);
 bool IsTopmostLocked(const Wnd& w);
-void ZOrderTopLevelLocked(HWND h, HWND insertAfter);
+// True when the order changed; `ownsOthers` tells whether windows it owns moved with it.
+bool ZOrderTopLevelLocked(HWND h, HWND insertAfter, bool* ownsOthers = nullptr);
 std::vector<HWND> OwnedLocked(HWND owner);
+const std::vector<Wnd*>& TopWndsLocked();  // the records of `top`, in its order (null for none)
 HWND HitTestLocked(POINT pt);  // the window WindowFromPoint reports
 
 // Outside the lock.

@@ -247,64 +247,137 @@ std::vector<HWND> OwnedLocked(HWND owner)
     return out;
 }
 
-namespace {
-
-bool IsOwnedByLocked(HWND h, HWND owner)
+const std::vector<Wnd*>& TopWndsLocked()
 {
-    Wnd* w = Find(h);
-    while (w && w->owner) {
-        if (w->owner == owner)
-            return true;
-        w = Find(w->owner);
+    auto& s = S();
+    if (s.topSeen != s.top) {
+        s.topSeen = s.top;
+        s.topWnds.resize(s.top.size());
+        for (size_t i = 0; i < s.top.size(); ++i)
+            s.topWnds[i] = Find(s.top[i]);
     }
-    return false;
+    return s.topWnds;
 }
 
-void SetTopmostGroupLocked(HWND h, bool topmost)
-{
-    if (Wnd* w = Find(h)) {
-        if (topmost)
-            w->exStyle |= WS_EX_TOPMOST;
-        else
-            w->exStyle &= ~WS_EX_TOPMOST;
-    }
-    for (HWND o : OwnedLocked(h))
-        SetTopmostGroupLocked(o, topmost);
-}
-
-}  // namespace
-
-void ZOrderTopLevelLocked(HWND h, HWND insertAfter)
+bool ZOrderTopLevelLocked(HWND h, HWND insertAfter, bool* ownsOthers)
 {
     auto& s = S();
     Wnd* w = Find(h);
     if (!w || (w->style & WS_CHILD))
-        return;
+        return false;
+    const DWORD exStyleBefore = w->exStyle;
+    // No look-ups by handle and no copies unless the window owns others: pointer windows are reordered on every
+    // pen move.
+    const std::vector<Wnd*>& wnds = TopWndsLocked();
+    const size_t n = s.top.size();
+    size_t at = n;
+    bool ownerOfAny = false;
+    for (size_t i = 0; i < n; ++i) {
+        if (s.top[i] == h && at == n)
+            at = i;
+        ownerOfAny = ownerOfAny || (wnds[i] && wnds[i]->owner == h);
+    }
+    if (at < n && !ownerOfAny) {
+        if (ownsOthers)
+            *ownsOthers = false;
+        if (insertAfter == HWND_TOPMOST)
+            w->exStyle |= WS_EX_TOPMOST;
+        else if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM)
+            w->exStyle &= ~WS_EX_TOPMOST;
+        else if (Wnd* owner = Find(w->owner); owner && IsTopmostLocked(*owner))
+            w->exStyle |= WS_EX_TOPMOST;  // a window owned by a topmost window is topmost too
+        // Positions among the other windows (`k`), as the general case below counts them.
+        const size_t others = n - 1;
+        size_t bandEnd = 0, ownerAt = others, afterAt = others;
+        for (size_t k = 0; k < others; ++k) {
+            const size_t i = k < at ? k : k + 1;
+            if (wnds[i] && IsTopmostLocked(*wnds[i]))
+                bandEnd = k + 1;
+            if (ownerAt == others && w->owner && s.top[i] == w->owner)
+                ownerAt = k;
+            if (afterAt == others && s.top[i] == insertAfter)
+                afterAt = k;
+        }
+        size_t bandStart = 0;
+        if (!IsTopmostLocked(*w)) {
+            bandStart = bandEnd;
+            bandEnd = others;
+        }
+        size_t pos = bandStart;
+        if (insertAfter == HWND_BOTTOM)
+            pos = others;
+        else if (insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST &&
+                 afterAt < others)
+            pos = std::clamp(afterAt + 1, bandStart, bandEnd);
+        if (ownerAt < others)
+            pos = std::min(pos, ownerAt);  // never below its owner
+        if (pos == at)
+            return w->exStyle != exStyleBefore;
+        auto move = [&](auto& v) {
+            if (pos < at)
+                std::rotate(v.begin() + static_cast<std::ptrdiff_t>(pos), v.begin() + static_cast<std::ptrdiff_t>(at),
+                            v.begin() + static_cast<std::ptrdiff_t>(at + 1));
+            else
+                std::rotate(v.begin() + static_cast<std::ptrdiff_t>(at), v.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                            v.begin() + static_cast<std::ptrdiff_t>(pos + 1));
+        };
+        move(s.top);
+        move(s.topSeen);
+        move(s.topWnds);
+        return true;
+    }
+    std::vector<char> inGroup(n, 0);
+    bool listed = at < n;
+    for (size_t i = 0; i < n; ++i)
+        inGroup[i] = s.top[i] == h;
+    if (ownerOfAny)
+        for (size_t i = 0; i < n; ++i)
+            for (const Wnd* o = wnds[i]; o && o->owner && !inGroup[i]; o = Find(o->owner))
+                inGroup[i] = o->owner == h;
+    // The topmost flag goes to the window and everything it owns.
+    auto setTopmost = [&](bool topmost) {
+        w->exStyle = topmost ? (w->exStyle | WS_EX_TOPMOST) : (w->exStyle & ~WS_EX_TOPMOST);
+        for (size_t i = 0; i < n; ++i)
+            if (inGroup[i] && wnds[i])
+                wnds[i]->exStyle = topmost ? (wnds[i]->exStyle | WS_EX_TOPMOST) : (wnds[i]->exStyle & ~WS_EX_TOPMOST);
+    };
     if (insertAfter == HWND_TOPMOST)
-        SetTopmostGroupLocked(h, true);
+        setTopmost(true);
     else if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM)
-        SetTopmostGroupLocked(h, false);
+        setTopmost(false);
     else if (Wnd* owner = Find(w->owner); owner && IsTopmostLocked(*owner))
-        SetTopmostGroupLocked(h, true);  // a window owned by a topmost window is topmost too
+        setTopmost(true);  // a window owned by a topmost window is topmost too
 
     // The window moves with everything it owns; owned windows keep their order and stay above it.
     std::vector<HWND> group;
-    for (HWND x : s.top)
-        if (x == h || IsOwnedByLocked(x, h))
-            group.push_back(x);
+    std::vector<Wnd*> groupWnds;
     std::vector<HWND> rest;
-    for (HWND x : s.top)
-        if (std::find(group.begin(), group.end(), x) == group.end())
-            rest.push_back(x);
-    std::stable_partition(group.begin(), group.end(), [&](HWND x) { return x != h; });
+    std::vector<Wnd*> restWnds;
+    rest.reserve(n);
+    restWnds.reserve(n);
+    size_t bandEnd = 0;  // the topmost band within `rest`
+    for (size_t i = 0; i < n; ++i) {
+        if (inGroup[i]) {
+            if (s.top[i] != h) {
+                group.push_back(s.top[i]);
+                groupWnds.push_back(wnds[i]);
+            }
+            continue;
+        }
+        rest.push_back(s.top[i]);
+        restWnds.push_back(wnds[i]);
+        if (wnds[i] && IsTopmostLocked(*wnds[i]))
+            bandEnd = rest.size();
+    }
+    if (ownsOthers)
+        *ownsOthers = !group.empty();
+    if (listed) {
+        group.push_back(h);
+        groupWnds.push_back(w);
+    }
 
     const bool topmost = IsTopmostLocked(*w);
-    size_t bandStart = 0, bandEnd = 0;  // the window's band within `rest`
-    for (size_t i = 0; i < rest.size(); ++i) {
-        const Wnd* r = Find(rest[i]);
-        if (r && IsTopmostLocked(*r))
-            bandEnd = i + 1;
-    }
+    size_t bandStart = 0;  // the window's band within `rest`
     if (!topmost) {
         bandStart = bandEnd;
         bandEnd = rest.size();
@@ -324,7 +397,13 @@ void ZOrderTopLevelLocked(HWND h, HWND insertAfter)
             pos = std::min(pos, static_cast<size_t>(it - rest.begin()));
     }
     rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(pos), group.begin(), group.end());
+    if (rest == s.top)
+        return w->exStyle != exStyleBefore;
+    restWnds.insert(restWnds.begin() + static_cast<std::ptrdiff_t>(pos), groupWnds.begin(), groupWnds.end());
     s.top = std::move(rest);
+    s.topSeen = s.top;
+    s.topWnds = std::move(restWnds);
+    return true;
 }
 
 namespace {
@@ -397,8 +476,7 @@ HWND ChildAtLocked(const Wnd& parent, POINT pt)
 
 HWND HitTestLocked(POINT pt)
 {
-    for (HWND h : S().top) {
-        const Wnd* w = Find(h);
+    for (const Wnd* w : TopWndsLocked()) {
         if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE))
             continue;
         const RECT r = w->hasLayer ? RECT{w->rc.left, w->rc.top, w->rc.left + w->layerW, w->rc.top + w->layerH}
@@ -1529,6 +1607,9 @@ BOOL SetWindowPosImpl(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UI
     bool wasActive = false;
     RECT newRc, oldRc;
     bool topLevel = false;
+    bool reordered = false;  // the window's place in the z-order changed
+    bool ownsOthers = false;  // and the windows it owns moved with it
+    bool offScreen = false;  // a hidden top-level window alone: its changes do not reach the screen
     {
         std::lock_guard<std::mutex> lock(s.mx);
         Wnd* w = Find(h);
@@ -1555,8 +1636,9 @@ BOOL SetWindowPosImpl(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UI
             if (w->style & WS_CHILD) {
                 if (Wnd* p = Find(w->parent))
                     ZOrderChildLocked(*p, h, insertAfter);
+                reordered = true;
             } else {
-                ZOrderTopLevelLocked(h, insertAfter);
+                reordered = ZOrderTopLevelLocked(h, insertAfter, &ownsOthers);
             }
         }
         if ((flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
@@ -1570,6 +1652,7 @@ BOOL SetWindowPosImpl(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UI
         }
         activate = !(flags & SWP_NOACTIVATE) && !(w->style & WS_CHILD) && (w->style & WS_VISIBLE) &&
                    !(w->exStyle & WS_EX_NOACTIVATE);
+        offScreen = topLevel && !(w->style & WS_VISIBLE) && !hidden && !(reordered && ownsOthers);
     }
     if (shown || hidden)
         SendMessageW(h, WM_SHOWWINDOW, shown ? TRUE : FALSE, 0);
@@ -1591,7 +1674,7 @@ BOOL SetWindowPosImpl(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UI
     }
     if (redrawOnSize || shown)
         InvalidateRect(h, nullptr, TRUE);
-    if (shown || hidden || moved || sized || !(flags & SWP_NOZORDER)) {
+    if (!offScreen && (shown || hidden || moved || sized || reordered)) {
         // A top-level window changes the screen only where it was and where it is now.
         if (topLevel) {
             RECT both;

@@ -61,7 +61,7 @@ TEST_F(LayeredExtrasTest, DirtyRectangleTakesOnlyThatPartOfTheSource)
 
 // The screen after changes to parts of windows is what composing every window afresh gives: a dirty layered update,
 // drawing through a plain window's DC under a layer, drawing through a DC of a window that shows a layer (nothing
-// shows), and a window moved over the area.
+// shows), a window moved over the area, and a hidden window moved and reordered with a shown window it owns.
 TEST_F(LayeredExtrasTest, ScreenAfterPartialChangesMatchesAFreshComposition)
 {
     if (const char* b = std::getenv("SLW_BACKEND"); b && std::strcmp(b, "x11") == 0)
@@ -70,6 +70,8 @@ TEST_F(LayeredExtrasTest, ScreenAfterPartialChangesMatchesAFreshComposition)
     HWND plain = Make({50, 50, 250, 250});
     HWND layered = Make({0, 0, 1, 1}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_TOPMOST);
     HWND mover = Make({300, 300, 340, 340});
+    HWND hiddenOwner = Make({300, 40, 330, 70}, WS_POPUP);
+    HWND ownedShown = Make({130, 130, 170, 170}, WS_POPUP | WS_VISIBLE, 0, hiddenOwner);  // under `mover` later
     DibSurface layer(80, 80, 0x80008000);  // half-transparent green over the plain window
     ASSERT_TRUE(PushDirty(layer, layered, {100, 100}, nullptr));
     auto draw = [](HWND h, RECT r, COLORREF c) {
@@ -100,6 +102,11 @@ TEST_F(LayeredExtrasTest, ScreenAfterPartialChangesMatchesAFreshComposition)
          [&] { SetWindowPos(mover, nullptr, 230, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }},
         {"window moved over the area",
          [&] { SetWindowPos(mover, HWND_TOPMOST, 120, 120, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE); }},
+        {"hidden window moved across the area",
+         [&] { SetWindowPos(hiddenOwner, nullptr, 110, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }},
+        {"shown window owned by a hidden one brought up with it",
+         [&] { SetWindowPos(hiddenOwner, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }},
+        {"hidden window shown where it was moved", [&] { ShowWindow(hiddenOwner, SW_SHOWNOACTIVATE); }},
         {"second dirty update after the move",
          [&] {
              layer.Fill(0, 80, 0x40400000);

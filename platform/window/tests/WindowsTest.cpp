@@ -1,4 +1,6 @@
 // Window geometry, z-order, capture, activation and hit testing.
+#include <functional>
+
 #include "platform/window/tests/TestWindow.h"
 
 using namespace slwtest;
@@ -42,6 +44,8 @@ TEST_F(WindowsTest, ZOrderOfOwnedAndTopmostWindowsFollowsEachSetWindowPos)
         {c, HWND_TOP, {c, b, a}, {false, false, false}},
         {c, a, {b, a, c}, {false, false, false}},              // inserted after a
         {a, HWND_BOTTOM, {c, b, a}, {false, false, false}},
+        {c, HWND_BOTTOM, {b, a, c}, {false, false, false}},    // a window that owns nothing moves alone
+        {c, b, {b, c, a}, {false, false, false}},              // after a window owned by another
     };
     int n = 0;
     for (const auto& s : steps) {
@@ -51,6 +55,50 @@ TEST_F(WindowsTest, ZOrderOfOwnedAndTopmostWindowsFollowsEachSetWindowPos)
             EXPECT_EQ((GetWindowLongW(all[i], GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, s.topmost[i])
                 << "step " << n << " window " << i;
         ++n;
+    }
+}
+
+// The layer keeps the top-level records between reorders: windows made, destroyed, hidden and given owned windows
+// in between are still found where they are (ASan sees any record kept past its window).
+TEST_F(WindowsTest, ReordersAndHitTestsFollowWindowsMadeAndDestroyedInBetween)
+{
+    const RECT r{10, 10, 60, 60};
+    const POINT in{30, 30};
+    HWND a = Make(r);
+    HWND b = Make(r);
+    HWND c = Make(r);
+    HWND d = nullptr, e = nullptr;
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::function<std::vector<HWND>()> expected;  // front first
+    };
+    const std::vector<Step> steps = {
+        {"a to the top", [&] { SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, keep); }, [&] { return std::vector{a, c, b}; }},
+        {"a destroyed", [&] { DestroyWindow(a); }, [&] { return std::vector{c, b}; }},
+        {"b topmost", [&] { SetWindowPos(b, HWND_TOPMOST, 0, 0, 0, 0, keep); }, [&] { return std::vector{b, c}; }},
+        {"d made", [&] { d = Make(r); }, [&] { return std::vector{b, d, c}; }},
+        {"c topmost", [&] { SetWindowPos(c, HWND_TOPMOST, 0, 0, 0, 0, keep); }, [&] { return std::vector{c, b, d}; }},
+        {"c hidden", [&] { SetWindowPos(c, nullptr, 0, 0, 0, 0, keep | SWP_NOZORDER | SWP_HIDEWINDOW); },
+         [&] { return std::vector{b, d}; }},
+        {"e owned by d", [&] { e = Make(r, WS_POPUP | WS_VISIBLE, 0, d); }, [&] { return std::vector{b, e, d}; }},
+        {"d topmost with e", [&] { SetWindowPos(d, HWND_TOPMOST, 0, 0, 0, 0, keep); },
+         [&] { return std::vector{e, d, b}; }},
+        {"b destroyed", [&] { DestroyWindow(b); }, [&] { return std::vector{e, d}; }},
+        {"c to the top while hidden", [&] { SetWindowPos(c, HWND_TOPMOST, 0, 0, 0, 0, keep); },
+         [&] { return std::vector{e, d}; }},
+        {"c shown", [&] { ShowWindow(c, SW_SHOWNOACTIVATE); }, [&] { return std::vector{c, e, d}; }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        std::vector<HWND> shown;
+        for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+            if (IsWindowVisible(h) && std::find(made_.begin(), made_.end(), h) != made_.end())
+                shown.push_back(h);
+        const std::vector<HWND> expected = step.expected();
+        EXPECT_EQ(shown, expected) << step.what;
+        EXPECT_EQ(WindowFromPoint(in), expected.front()) << step.what;
     }
 }
 
