@@ -71,7 +71,7 @@ TEST_F(LayeredExtrasTest, ScreenAfterPartialChangesMatchesAFreshComposition)
     HWND layered = Make({0, 0, 1, 1}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_TOPMOST);
     HWND mover = Make({300, 300, 340, 340});
     HWND hiddenOwner = Make({300, 40, 330, 70}, WS_POPUP);
-    HWND ownedShown = Make({130, 130, 170, 170}, WS_POPUP | WS_VISIBLE, 0, hiddenOwner);  // under `mover` later
+    Make({130, 130, 170, 170}, WS_POPUP | WS_VISIBLE, 0, hiddenOwner);  // owned while hidden, under `mover` later
     DibSurface layer(80, 80, 0x80008000);  // half-transparent green over the plain window
     ASSERT_TRUE(PushDirty(layer, layered, {100, 100}, nullptr));
     auto draw = [](HWND h, RECT r, COLORREF c) {
