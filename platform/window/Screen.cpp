@@ -1,6 +1,6 @@
 // Layered windows, window surfaces and DCs, and the compositor of the virtual screen.
 #include "platform/window/Screen.h"
-
+#include "platform/window/PixelBlend.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,23 +48,7 @@ ScreenState& Scr()
     return *s;
 }
 
-// Blend one premultiplied BGRA pixel over another: d = s + d * (255 - sa) / 255, each channel rounded.
-inline uint32_t Over(uint32_t src, uint32_t dst)
-{
-    const uint32_t sa = src >> 24;
-    if (sa == 255)
-        return src;
-    if (sa == 0 && (src & 0xFFFFFF) == 0)
-        return dst;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t s = (src >> shift) & 0xFF;
-        const uint32_t d = (dst >> shift) & 0xFF;
-        const uint32_t v = std::min<uint32_t>(255, s + (d * (255 - sa) + 127) / 255);
-        out |= v << shift;
-    }
-    return out;
-}
+using platform::window::detail::BlendOver;
 
 inline uint32_t Scale(uint32_t px, uint32_t alpha)
 {
@@ -562,7 +546,7 @@ void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::v
                 if (!it.perPixel)
                     px |= 0xFF000000u;  // without AC_SRC_ALPHA the source counts as opaque
                 px = Scale(px, it.alpha);
-                out[x] = Over(px, out[x]);
+                out[x] = BlendOver(px, out[x]);
             }
         }
     }
