@@ -105,11 +105,15 @@ inline uint32_t RootPixel(int x, int y)
     return p;
 }
 
-// A compositing manager redraws on its own time: probes are read again (each a round trip) until they match.
-inline uint32_t RootPixelWhen(int x, int y, const std::function<bool(uint32_t)>& ok, int tries = 2000)
+// A compositing manager redraws on its own time: probes are read again (each a round trip) until they match or
+// `ms` have passed. The program's messages are pumped meanwhile: an exposure (a compositor that redirects windows
+// after they were drawn) is repainted only from the loop.
+inline uint32_t RootPixelWhen(int x, int y, const std::function<bool(uint32_t)>& ok, unsigned ms = 10000)
 {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     uint32_t p = RootPixel(x, y);
-    for (int i = 0; i < tries && !ok(p); ++i) {
+    while (!ok(p) && std::chrono::steady_clock::now() < end) {
+        platform::window::testing::PumpMessages();
         XSync(TestDpy(), False);
         p = RootPixel(x, y);
     }
