@@ -51,7 +51,9 @@ void RefreshAll(CDlgCanvas& canvas)
     canvas.m_rerender = 1;
     if (canvas.m_kind == 1)
         canvas.RedrawBackground(FALSE);
-    canvas.RenderObjects();
+    // The background's repaint has rendered the objects already unless painting is held.
+    if (canvas.m_rerender)
+        canvas.RenderObjects();
     if (canvas.m_hWnd)
         canvas.Invalidate(FALSE);
 }

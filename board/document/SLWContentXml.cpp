@@ -1,16 +1,24 @@
 #include "board/document/SLWContentXml.h"
 
+#include "board/services/DIB.h"
+#include "board/services/ImageFiles.h"
 #include "platform/base/SafePath.h"
 #include "platform/base/StrConv.h"
 #include "platform/codec/Base64.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
 #include <filesystem>
 #include <sys/utsname.h>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -267,11 +275,138 @@ CString GetCurrentDateTimeText()
     return n ? CString(buf) : CString();
 }
 
+unsigned DocumentThreads()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Pictures encoded by helper threads in the order they were queued; the results are kept in that order.
+class PictureWriteQueue {
+  public:
+    struct Job {
+        CString path;
+        CString mimeType;
+        CDIB* dib;
+        BOOL withAlpha;
+    };
+
+    explicit PictureWriteQueue(unsigned helpers)
+    {
+        try {
+            for (unsigned i = 0; i < helpers; ++i)
+                m_helpers.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // Fewer helpers only take longer; Finish writes what nobody took.
+        }
+    }
+    ~PictureWriteQueue() { Finish(); }
+
+    void Add(Job job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+            m_results.push_back(kSaveImageOk);
+        }
+        m_wake.notify_one();
+    }
+
+    // The caller writes what is still waiting, then waits for the helpers.
+    int Finish()
+    {
+        while (RunNext()) {
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& helper : m_helpers)
+            helper.join();
+        m_helpers.clear();
+        for (const int saved : m_results)
+            if (saved != kSaveImageOk)
+                return saved == kSaveImageDiskFull ? XML_DISK_FULL : XML_WRITE_FAILED;
+        return 0;
+    }
+
+  private:
+    bool RunNext()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_next >= m_jobs.size())
+            return false;
+        const size_t index = m_next++;
+        const Job job = m_jobs[index];
+        lock.unlock();
+        // A working file of the package: the package itself is flushed when it is written.
+        const int saved = SaveDibAsImage(job.path.GetString(), job.mimeType.GetString(), *job.dib, job.withAlpha, FALSE);
+        lock.lock();
+        m_results[index] = saved;
+        return true;
+    }
+
+    void Work()
+    {
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_closing || m_next < m_jobs.size(); });
+                if (m_next >= m_jobs.size())
+                    return;
+            }
+            RunNext();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Job> m_jobs;
+    std::vector<int> m_results;
+    size_t m_next = 0;
+    bool m_closing = false;
+    std::vector<std::thread> m_helpers;
+};
+
 CSLWContentXml::CSLWContentXml() = default;
 
 CSLWContentXml::~CSLWContentXml()
 {
+    FinishPictures();
     Release();
+}
+
+void CSLWContentXml::WritePicturesInParallel()
+{
+    const unsigned helpers = std::min(DocumentThreads(), 8u) - 1;
+    if (helpers > 0 && !m_pictureWrites)
+        m_pictureWrites = std::make_unique<PictureWriteQueue>(helpers);
+}
+
+int CSLWContentXml::WritePicture(const CString& fullPath, CDIB& dib, BOOL withAlpha)
+{
+    if (m_pictureWrites) {
+        m_pictureWrites->Add({fullPath, m_strMimeType, &dib, withAlpha});
+        return 0;
+    }
+    // A working file of the package: the package itself is flushed when it is written.
+    const int saved = SaveDibAsImage(fullPath.GetString(), m_strMimeType.GetString(), dib, withAlpha, FALSE);
+    if (saved == kSaveImageDiskFull)
+        return XML_DISK_FULL;
+    return saved == kSaveImageOk ? 0 : XML_WRITE_FAILED;
+}
+
+int CSLWContentXml::FinishPictures()
+{
+    if (!m_pictureWrites)
+        return 0;
+    const int result = m_pictureWrites->Finish();
+    m_pictureWrites.reset();
+    return result;
 }
 
 void CSLWContentXml::Release()
@@ -279,6 +414,28 @@ void CSLWContentXml::Release()
     m_root = IXMLDOMElement();
     m_pRoot = false;
     m_pDoc.reset();
+}
+
+void CSLWContentXml::ShareLoadedDocument(const CSLWContentXml& source)
+{
+    m_nMode = source.m_nMode;
+    m_strDocumentPath = source.m_strDocumentPath;
+    m_strWorkFolder = source.m_strWorkFolder;
+    m_strDataFolder = source.m_strDataFolder;
+    m_strVersion = source.m_strVersion;
+    m_strXmlns = source.m_strXmlns;
+    m_strApplication = source.m_strApplication;
+    m_strFileType = source.m_strFileType;
+    m_strOs = source.m_strOs;
+    m_strDate = source.m_strDate;
+    m_fWidth = source.m_fWidth;
+    m_fHeight = source.m_fHeight;
+    m_fScreen = source.m_fScreen;
+    m_strMimeType = source.m_strMimeType;
+    m_imageFiles.RemoveAll();
+    m_pDoc = source.m_pDoc;
+    m_pRoot = source.m_pRoot;
+    m_root = source.m_root;
 }
 
 CString CSLWContentXml::GetContentPath() const
@@ -360,6 +517,9 @@ void CSLWContentXml::WriteRootAttributes()
 
 int CSLWContentXml::Save()
 {
+    // The content file names the pictures: it is written only over all of them.
+    if (const int pictures = FinishPictures())
+        return pictures;
     if (!m_pRoot || m_nMode != 1)
         return 0;
     try {

@@ -16,7 +16,9 @@
 #include <string>
 #include <string_view>
 
+class CDIB;
 class CSLWImageData;
+class PictureWriteQueue;
 
 // Element kinds of the document.
 enum {
@@ -66,6 +68,9 @@ CString FormatColorText(Gdiplus::ARGB color);
 // TRUE for "none" (isNone 1, color 0) or "#" with eight hex digits (isNone 0).
 BOOL ParseColorText(const CString& text, int& isNone, Gdiplus::ARGB& color);
 
+// Threads a document's load or save may keep busy at once: the processors this process may run on.
+unsigned DocumentThreads();
+
 // The kind of an element by its name (compared in lower case); `type` gets the GraphicType for kind 3, else 0.
 int GetElementType(IXMLDOMElement* element, int& type);
 
@@ -94,6 +99,9 @@ class CSLWContentXml {
     void WriteRootAttributes();
     int ReadRootAttributes(const CString& contentPath);
     void Release();
+    // Makes this a reader of the document `source` has loaded, with a picture list of its own: pages can be read
+    // through several such readers at once, since reading never changes the document.
+    void ShareLoadedDocument(const CSLWContentXml& source);
 
     CString GetContentPath() const;
     CString GetImagesPath() const;
@@ -116,6 +124,16 @@ class CSLWContentXml {
     // Without a buffer: the decoded size. With one: fails when the decoded size exceeds `size`.
     BOOL GetBase64Attribute(IXMLDOMElement* element, BYTE* buffer, int& size);
     void MakeImageFileName(CString& fullPath, CString& relativePath);
+    // From now on the pictures of WritePicture are encoded on helper threads while the pages are written (when
+    // the process may use more than one processor).
+    void WritePicturesInParallel();
+    // Writes `dib` as the document's picture type to `fullPath`: at once, or queued after WritePicturesInParallel
+    // (the picture must then stay unchanged until FinishPictures). 0, XML_DISK_FULL or XML_WRITE_FAILED; a queued
+    // picture gives 0 here and its result through FinishPictures.
+    int WritePicture(const CString& fullPath, CDIB& dib, BOOL withAlpha);
+    // Waits for the queued pictures: 0, or the result of the first one that failed, in the order of the calls.
+    // Save waits for them before it writes the content file.
+    int FinishPictures();
     void AddImageFile(const CString& relativePath, CSLWImageData* data, int alpha);
     // The relative path already written for this picture, or empty.
     CString FindImageFile(const CSLWImageData* data) const;
@@ -137,6 +155,7 @@ class CSLWContentXml {
     CArray<CImageFileInfo> m_imageFiles;
 
   private:
+    std::unique_ptr<PictureWriteQueue> m_pictureWrites;
     std::shared_ptr<MSXML2::XmlDocument> m_pDoc;
     bool m_pRoot = false;
     IXMLDOMElement m_root;

@@ -52,13 +52,9 @@ int CSLWImage::WriteXml(CSLWContentXml* writer, IXMLDOMElement* element, int, in
     if (relative.IsEmpty()) {
         CString full;
         writer->MakeImageFileName(full, relative);
-        // A working file of the package: the package itself is flushed when it is written.
-        const int saved = SaveDibAsImage(full.GetString(), writer->m_strMimeType.GetString(), *m_pData->m_pDib,
-                                         m_bAlpha == 1 ? TRUE : FALSE, FALSE);
-        if (saved == kSaveImageDiskFull)
-            return XML_DISK_FULL;
-        if (saved != kSaveImageOk)
-            return XML_WRITE_FAILED;
+        const int saved = writer->WritePicture(full, *m_pData->m_pDib, m_bAlpha == 1 ? TRUE : FALSE);
+        if (saved != 0)
+            return saved;
         writer->AddImageFile(relative, m_pData, m_bAlpha);
     }
     return writer->SetAttribute(element, L"image", relative) ? result : XML_WRITE_FAILED;

@@ -30,8 +30,9 @@ bool IsCopiedShape(const std::wstring& name)
            name == L"slw:triangle" || name == L"slw:text";
 }
 
-// Puts an attribute into a tree: an existing one keeps its place, a new one goes after the others.
-void PutAttribute(KEXTree& tree, const std::wstring& name, const std::wstring& value)
+// Puts an attribute into a tree: an existing one keeps its place, a new one goes after the others. The value is
+// moved in: point lists are long, and the source tree is read once.
+void PutAttribute(KEXTree& tree, const std::wstring& name, std::wstring value)
 {
     auto attrs = tree.find(kAttr);
     KEXTree* node = nullptr;
@@ -42,11 +43,11 @@ void PutAttribute(KEXTree& tree, const std::wstring& name, const std::wstring& v
     }
     for (auto& attr : *node) {
         if (attr.first == name) {
-            attr.second.data() = value;
+            attr.second.data() = std::move(value);
             return;
         }
     }
-    node->push_back({name, KEXTree(value)});
+    node->push_back({name, KEXTree()})->second.data() = std::move(value);
 }
 
 // A picture reference of the document as a name inside the data folder: ".\images\a.png" and
@@ -146,7 +147,7 @@ bool CSLWConverter::convertFromSLW()
         fs::create_directories(d1);
         KEXTree source;
         ReadXmlFile(KEXPath(writeSrcPath) / "content.xml", source);
-        const KEXTree& src = source.get_child(KEXTree::path_type(L"slw", L'\0'));
+        KEXTree& src = source.get_child(KEXTree::path_type(L"slw", L'\0'));
         KEXTree dst;
         const bool result = parserForElementSlw(src, dst);
         KEXTree document;
@@ -163,14 +164,14 @@ bool CSLWConverter::convertFromSLW()
     }
 }
 
-bool CSLWConverter::parserForElementSlw(const KEXTree& src, KEXTree& dst)
+bool CSLWConverter::parserForElementSlw(KEXTree& src, KEXTree& dst)
 {
     try {
         bool result = true;
-        for (const auto& child : src) {
+        for (auto& child : src) {
             if (child.first == kAttr) {
-                for (const auto& attr : child.second) {
-                    PutAttribute(dst, attr.first, attr.second.data());
+                for (auto& attr : child.second) {
+                    PutAttribute(dst, attr.first, std::move(attr.second.data()));
                 }
             } else if (child.first == L"slw:page") {
                 KEXTree page;
@@ -188,16 +189,16 @@ bool CSLWConverter::parserForElementSlw(const KEXTree& src, KEXTree& dst)
     }
 }
 
-bool CSLWConverter::parserForElementSlwPage(const KEXTree& src, KEXTree& dst)
+bool CSLWConverter::parserForElementSlwPage(KEXTree& src, KEXTree& dst)
 {
     try {
-        for (const auto& child : src) {
+        for (auto& child : src) {
             if (child.first == kAttr) {
-                for (const auto& attr : child.second) {
-                    PutAttribute(dst, attr.first, attr.second.data());
+                for (auto& attr : child.second) {
                     if (attr.first == L"bg-image" || attr.first == L"bg-image2") {
                         copyImageFile(PictureName(attr.second.data()));
                     }
+                    PutAttribute(dst, attr.first, std::move(attr.second.data()));
                 }
             } else if (IsElement(child.first)) {
                 // An element that cannot be copied fails its page: a package must not silently lose items.
@@ -213,7 +214,7 @@ bool CSLWConverter::parserForElementSlwPage(const KEXTree& src, KEXTree& dst)
     }
 }
 
-bool CSLWConverter::convertElements(const std::wstring& name, const KEXTree& src, KEXTree& parent)
+bool CSLWConverter::convertElements(const std::wstring& name, KEXTree& src, KEXTree& parent)
 {
     KEXTree element;
     bool ok = true;
@@ -238,14 +239,14 @@ bool CSLWConverter::convertElements(const std::wstring& name, const KEXTree& src
     return ok;
 }
 
-bool CSLWConverter::copyGroupElement(const KEXTree& src, KEXTree& dst)
+bool CSLWConverter::copyGroupElement(KEXTree& src, KEXTree& dst)
 {
     try {
-        for (const auto& child : src) {
+        for (auto& child : src) {
             if (child.first == kAttr) {
-                for (const auto& attr : child.second) {
+                for (auto& attr : child.second) {
                     if (!IsStrokeAttribute(attr.first)) {
-                        PutAttribute(dst, attr.first, attr.second.data());
+                        PutAttribute(dst, attr.first, std::move(attr.second.data()));
                     }
                 }
             } else if (IsElement(child.first) && !convertElements(child.first, child.second, dst)) {
@@ -259,15 +260,15 @@ bool CSLWConverter::copyGroupElement(const KEXTree& src, KEXTree& dst)
     }
 }
 
-bool CSLWConverter::copyElement(const KEXTree& src, KEXTree& dst)
+bool CSLWConverter::copyElement(KEXTree& src, KEXTree& dst)
 {
     try {
         KEXTree element;
         const auto attrs = src.find(kAttr);
         if (attrs != src.not_found()) {
-            for (const auto& attr : attrs->second) {
+            for (auto& attr : src.to_iterator(attrs)->second) {
                 if (!IsStrokeAttribute(attr.first)) {
-                    PutAttribute(element, attr.first, attr.second.data());
+                    PutAttribute(element, attr.first, std::move(attr.second.data()));
                 }
             }
         }
@@ -279,17 +280,17 @@ bool CSLWConverter::copyElement(const KEXTree& src, KEXTree& dst)
     }
 }
 
-bool CSLWConverter::copyImageElement(const KEXTree& src, KEXTree& dst)
+bool CSLWConverter::copyImageElement(KEXTree& src, KEXTree& dst)
 {
     try {
         KEXTree element;
         const auto attrs = src.find(kAttr);
         if (attrs != src.not_found()) {
-            for (const auto& attr : attrs->second) {
-                PutAttribute(element, attr.first, attr.second.data());
+            for (auto& attr : src.to_iterator(attrs)->second) {
                 if (attr.first == L"image" && !copyImageFile(PictureName(attr.second.data()))) {
                     return false;
                 }
+                PutAttribute(element, attr.first, std::move(attr.second.data()));
             }
         }
         dst.swap(element);

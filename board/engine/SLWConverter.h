@@ -19,12 +19,12 @@ class CSLWConverter : public CBaseConverter {
     bool convertFromSLW() override;
     bool zip() override;
 
-    bool parserForElementSlw(const KEXTree& src, KEXTree& dst);
-    bool parserForElementSlwPage(const KEXTree& src, KEXTree& dst);
-    bool convertElements(const std::wstring& name, const KEXTree& src, KEXTree& parent);
-    bool copyGroupElement(const KEXTree& src, KEXTree& dst);
-    bool copyElement(const KEXTree& src, KEXTree& dst);
-    bool copyImageElement(const KEXTree& src, KEXTree& dst);
+    bool parserForElementSlw(KEXTree& src, KEXTree& dst);
+    bool parserForElementSlwPage(KEXTree& src, KEXTree& dst);
+    bool convertElements(const std::wstring& name, KEXTree& src, KEXTree& parent);
+    bool copyGroupElement(KEXTree& src, KEXTree& dst);
+    bool copyElement(KEXTree& src, KEXTree& dst);
+    bool copyImageElement(KEXTree& src, KEXTree& dst);
 
   private:
     int m_groupDepth = 0; // groups being copied, outermost included

@@ -79,22 +79,35 @@ void CDIB::BlendOver(CDIB& dest, int destX, int destY, int srcX, int srcY, int w
     // Both sides are read as 32-bit words; anything else has no alpha to compose with.
     if (!m_pBits || !dest.m_pBits || m_nBitCount != 32 || dest.m_nBitCount != 32)
         return;
+    // Only pixels inside both bitmaps change: the columns are clipped once for every row.
+    const int x0 = std::max({srcX, 0, srcX - destX});
+    const int x1 = std::min({srcX + width, m_nWidth, srcX - destX + dest.m_nWidth});
+    if (x0 >= x1)
+        return;
     for (int y = srcY; y < srcY + height; ++y) {
         if (y < 0 || y >= m_nHeight)
             continue;
         const int dy = destY + y - srcY;
         if (dy < 0 || dy >= dest.m_nHeight)
             continue;
-        const BYTE* srcRow = m_pBits + static_cast<ptrdiff_t>(m_nLastRow - y) * m_nPitch * 4;
-        BYTE* dstRow = dest.m_pBits + static_cast<ptrdiff_t>(dest.m_nLastRow - dy) * dest.m_nPitch * 4;
-        for (int x = srcX; x < srcX + width; ++x) {
-            if (x < 0 || x >= m_nWidth)
+        const auto* srcRow =
+            reinterpret_cast<const uint32_t*>(m_pBits + static_cast<ptrdiff_t>(m_nLastRow - y) * m_nPitch * 4);
+        auto* dstRow = reinterpret_cast<uint32_t*>(dest.m_pBits +
+                                                   static_cast<ptrdiff_t>(dest.m_nLastRow - dy) * dest.m_nPitch * 4) +
+                       (destX - srcX);
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t sp = srcRow[x];
+            // The common layer pixels, empty and opaque, give what the rule below gives for them.
+            if (sp == 0) {
+                dstRow[x] |= 0xFF000000u;
                 continue;
-            const int dx = destX + x - srcX;
-            if (dx < 0 || dx >= dest.m_nWidth)
+            }
+            if ((sp >> 24) == 255u) {
+                dstRow[x] = sp;
                 continue;
-            const BYTE* s = srcRow + x * 4;
-            BYTE* d = dstRow + dx * 4;
+            }
+            const auto* s = reinterpret_cast<const BYTE*>(&srcRow[x]);
+            auto* d = reinterpret_cast<BYTE*>(&dstRow[x]);
             const unsigned t = 255u - s[3];
             // Colour bytes: source plus the destination scaled by what the source leaves, rounded down. A source
             // that is not properly premultiplied cannot push a channel past 255.

@@ -266,3 +266,94 @@ TEST_F(DocumentXml, PicturesOutsideTheDataFolderAreMissing)
     EXPECT_EQ(back.GetPage(0)->m_nBackType, 0);
     EXPECT_EQ(back.GetPage(0)->m_dibBack.m_pBits, nullptr);
 }
+
+// Pages are read on several threads: they must still come back in order, share a picture file across the whole
+// document, and drop an unreadable picture as a single reader would.
+TEST_F(DocumentXml, ManyPagesComeBackInOrderSharingTheirPictures)
+{
+    constexpr int kPages = 45, kShared = 3, kBroken = 20, kGrouped = 41;
+    CDIB pixels;
+    pixels.Create(8, 6, 32);
+    for (int i = 0; i < 8 * 6; ++i)
+        reinterpret_cast<DWORD*>(pixels.m_pBits)[i] = 0xFF102030;
+    CSLWPageList pages;
+    CSLWImage* shared = nullptr;
+    for (int p = 0; p < kPages; ++p) {
+        auto* page = new CSLWPage();
+        for (int s = 0; s <= p % 4; ++s)
+            Add(page, Stroke(static_cast<float>(p), 10.0f * s, 3));
+        if (p == kShared || p == kBroken) {
+            auto* picture = Framed(new CSLWImage(), 100, 100, 80, 60);
+            picture->SetPicture(pixels);
+            Add(page, picture);
+            if (p == kShared)
+                shared = picture;
+        }
+        if (p == kGrouped) {
+            auto* copy = Framed(new CSLWImage(), 300, 100, 40, 30);
+            copy->CopyExtra(shared, FALSE);
+            auto* group = new CSLWGroup();
+            group->m_children.Add(copy);
+            group->m_children.Add(Framed(new CSLWRectangle(), 360, 140, 30, 20));
+            group->UpdateFrame();
+            group->UpdateHandles();
+            Add(page, group);
+        }
+        pages.m_pages.Add(page);
+    }
+    ASSERT_EQ(SaveDocumentXml(pages, L"", m_work, m_data, 800, 600, 1), 0);
+    // The shared picture is written once, first; the one on the broken page second.
+    ASSERT_FALSE(fs::exists(m_dir / "data" / "images" / "image0002.png"));
+    std::ofstream(m_dir / "data" / "images" / "image0001.png", std::ios::trunc) << "not a picture";
+
+    CSLWPageList back;
+    const DocumentXmlLoad load = LoadDocumentXml(back, L"", m_work, m_data, 1, nullptr, nullptr);
+    EXPECT_EQ(load.result, 2);  // the unreadable picture is skipped, nothing else
+    ASSERT_EQ(load.pages, kPages);
+    ASSERT_EQ(back.GetPageCount(), kPages);
+    for (int p = 0; p < kPages; ++p) {
+        const CSLWPage* page = back.GetPage(p);
+        const int strokes = p % 4 + 1;
+        const int extra = p == kShared || p == kGrouped ? 1 : 0;
+        ASSERT_EQ(page->GetGraphicCount(), strokes + extra) << p;
+        for (int s = 0; s < strokes; ++s)
+            EXPECT_EQ(page->GetGraphic(s)->m_points.front().X, static_cast<float>(p)) << p;
+    }
+    auto* first = dynamic_cast<CSLWImage*>(back.GetPage(kShared)->GetGraphic(kShared % 4 + 1));
+    auto* group = dynamic_cast<CSLWGroup*>(back.GetPage(kGrouped)->GetGraphic(kGrouped % 4 + 1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(group, nullptr);
+    auto* second = dynamic_cast<CSLWImage*>(group->GetChild(0));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first->m_pData, nullptr);
+    EXPECT_EQ(second->m_pData, first->m_pData);
+    EXPECT_EQ(first->m_pData->m_nRefCount, 2);
+    EXPECT_EQ(reinterpret_cast<const DWORD*>(first->m_pData->m_pDib->m_pBits)[0] & 0x00FFFFFFu, 0x102030u);
+}
+
+// Pictures are encoded beside the pages: one that cannot be written still fails the save as the first failure,
+// and the content file stays as it was.
+TEST_F(DocumentXml, APictureThatCannotBeWrittenFailsTheSaveOfManyPages)
+{
+    CSLWPageList pages;
+    for (int p = 0; p < 24; ++p) {
+        auto* page = new CSLWPage();
+        Add(page, Stroke(5, 5, 3));
+        CDIB pixels;
+        pixels.Create(16, 16, 32);
+        for (int i = 0; i < 16 * 16; ++i)
+            reinterpret_cast<DWORD*>(pixels.m_pBits)[i] = 0xFF000000u | static_cast<DWORD>(p * 997 + i);
+        auto* picture = Framed(new CSLWImage(), 10, 10, 16, 16);
+        picture->SetPicture(pixels);
+        Add(page, picture);
+        pages.m_pages.Add(page);
+    }
+    ASSERT_EQ(SaveDocumentXml(pages, L"", m_work, m_data, 800, 600, 1), 0);
+    const std::string before = slwtest::ReadFile(Content());
+    Add(pages.GetPage(0), Stroke(50, 50, 3));
+    for (const int after : {0, 11, 23}) {
+        platform::fault::ScopedFault full("stream-write", after);
+        EXPECT_EQ(SaveDocumentXml(pages, L"", m_work, m_data, 800, 600, 1), XML_DISK_FULL) << after;
+    }
+    EXPECT_EQ(slwtest::ReadFile(Content()), before);
+}
