@@ -731,6 +731,38 @@ void CSLW300Dlg::UpdateDeviceCursors()
     POINT cursor{0, 0};
     ::GetCursorPos(&cursor);
     const BOOL keepZ = m_nScreen == 2 && m_nMode == 2;
+    // What is under each position, asked once per position: records often share one (devices that rest where
+    // they were last), and nothing this pass changes takes part in hit tests (pointer marks let every hit through).
+    struct Under {
+        enum Place { Nothing, Camera, Main, Own, Other };
+        POINT point;
+        Place place;
+        BOOL arrow;
+    };
+    std::vector<Under> seen;
+    auto UnderOf = [&](POINT point) {
+        for (const Under& u : seen)
+            if (u.point.x == point.x && u.point.y == point.y)
+                return u;
+        Under u{point, Under::Nothing, FALSE};
+        CDlgCanvas& main = MainCanvas();
+        if (HWND under = ::WindowFromPoint(point); !under) {
+        } else if (under == m_dlgCameraCanvas.GetSafeHwnd()) {
+            u.place = Under::Camera;
+        } else if (under == main.GetSafeHwnd()) {
+            u.place = Under::Main;
+            POINT page = point;
+            u.arrow = !main.WindowToPage(page, TRUE, FALSE);
+        } else if (under == m_dlgWhiteboard.GetSafeHwnd() || under == m_dlgLupe.GetSafeHwnd() ||
+                   (m_pLupeEx && under == m_pLupeEx->GetSafeHwnd())) {
+            u.place = Under::Own;
+        } else {
+            u.place = Under::Other;
+            u.arrow = TRUE;
+        }
+        seen.push_back(u);
+        return u;
+    };
     for (int i = 0; i < m_arrDevices.GetSize(); ++i) {
         CShellDeviceInfo* r = m_arrDevices[i];
         if (!r)
@@ -748,22 +780,13 @@ void CSLW300Dlg::UpdateDeviceCursors()
             c->ShowWindow(SW_HIDE);
         }
         // The mark: the window under the device decides.
-        BOOL arrow = FALSE;
+        const Under at = UnderOf(r->m_ptPosition);
         BOOL useSaved = FALSE;
-        HWND under = ::WindowFromPoint(r->m_ptPosition);
-        CDlgCanvas& main = MainCanvas();
-        if (under && under == m_dlgCameraCanvas.GetSafeHwnd()) {
+        if (at.place == Under::Camera)
             useSaved = r->m_penCurrent.nKind == 15;
-        } else if (under && under == main.GetSafeHwnd()) {
+        else if (at.place == Under::Main)
             useSaved = r->m_penCurrent.nKind == 16;
-            POINT page = r->m_ptPosition;
-            arrow = !main.WindowToPage(page, TRUE, FALSE);
-        } else if (under && (under == m_dlgWhiteboard.GetSafeHwnd() || under == m_dlgLupe.GetSafeHwnd() ||
-                             (m_pLupeEx && under == m_pLupeEx->GetSafeHwnd()))) {
-        } else if (under) {
-            arrow = TRUE;
-        }
-        r->UpdateCursorShape(arrow, useSaved, nullptr, FALSE);
+        r->UpdateCursorShape(at.arrow, useSaved, nullptr, FALSE);
     }
 }
 

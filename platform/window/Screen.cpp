@@ -49,6 +49,7 @@ ScreenState& Scr()
 }
 
 using platform::window::detail::BlendOver;
+using platform::window::detail::BlendRowOver;
 
 inline uint32_t Scale(uint32_t px, uint32_t alpha)
 {
@@ -530,12 +531,24 @@ void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::v
         // Only the rows and columns that fall inside the area.
         const int y0 = std::max<int>(0, vb.top - it.rc.top), y1 = std::min<int>(sh, vb.bottom - it.rc.top);
         const int x0 = std::max<int>(0, vb.left - it.rc.left), x1 = std::min<int>(sw, vb.right - it.rc.left);
+        if (x1 <= x0)
+            continue;
         for (int y = y0; y < y1; ++y) {
             const int sy = it.rc.top + y - vb.top;
             const uint32_t* row = it.layer ? item.px.data() + static_cast<size_t>(y - item.ly0) * item.lw - item.lx0
                                   : src    ? src + static_cast<size_t>(y) * sw
                                            : nullptr;
             uint32_t* out = pixels.data() + static_cast<size_t>(sy) * W + (it.rc.left - vb.left);
+            if (!it.keyed && it.alpha == 255) {
+                // The common cases a row at a time: pixels with their own alpha, or an opaque window.
+                if (row && it.perPixel)
+                    BlendRowOver(row + x0, out + x0, x1 - x0);
+                else if (row)
+                    std::transform(row + x0, row + x1, out + x0, [](uint32_t px) { return px | 0xFF000000u; });
+                else
+                    std::fill(out + x0, out + x1, fill | 0xFF000000u);
+                continue;
+            }
             for (int x = x0; x < x1; ++x) {
                 uint32_t px = row ? row[x] : fill;
                 if (it.keyed) {

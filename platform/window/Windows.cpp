@@ -289,7 +289,10 @@ bool ZOrderTopLevelLocked(HWND h, HWND insertAfter, bool* ownsOthers)
         // Positions among the other windows (`k`), as the general case below counts them.
         const size_t others = n - 1;
         size_t bandEnd = 0, ownerAt = others, afterAt = others;
-        for (size_t k = 0; k < others; ++k) {
+        // A topmost window without an owner raised to the top goes first: nothing else to count.
+        const bool first =
+            IsTopmostLocked(*w) && !w->owner && (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST);
+        for (size_t k = 0; k < others && !first; ++k) {
             const size_t i = k < at ? k : k + 1;
             if (wnds[i] && IsTopmostLocked(*wnds[i]))
                 bandEnd = k + 1;

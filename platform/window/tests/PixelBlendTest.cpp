@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "platform/window/PixelBlend.h"
 
@@ -40,5 +41,39 @@ TEST(PixelBlend, EveryAlphaAndChannelValueGivesTheRoundedSaturatedBlend)
                 if (got != expected && ++wrong <= 5)
                     ADD_FAILURE() << std::hex << src << " over " << dst << ": " << got << ", not " << expected;
             }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The row blend gives each pixel what BlendOver gives it: every source alpha and channel value over every
+// destination value, in rows whose lengths leave every remainder after whole groups of four.
+TEST(PixelBlend, RowBlendMatchesThePixelBlendForEveryValueAndRowLength)
+{
+    using platform::window::detail::BlendOver;
+    using platform::window::detail::BlendRowOver;
+    int wrong = 0;
+    std::vector<uint32_t> src, dst, expected;
+    for (uint32_t sa = 0; sa < 256; ++sa) {
+        src.clear();
+        dst.clear();
+        for (uint32_t s = 0; s < 256; ++s)
+            for (uint32_t d = 0; d < 256; ++d) {
+                src.push_back(Pixel(sa, s, (s * 7) & 255, (s * 13 + 5) & 255));
+                dst.push_back(Pixel(d, (d * 3) & 255, (d * 5 + 1) & 255, (d * 11 + 9) & 255));
+            }
+        expected.resize(dst.size());
+        for (size_t i = 0; i < dst.size(); ++i)
+            expected[i] = BlendOver(src[i], dst[i]);
+        // Rows of 1 to 7 pixels, one after another, then the rest in one row.
+        size_t at = 0;
+        for (int n = 1; n <= 7; ++n) {
+            BlendRowOver(src.data() + at, dst.data() + at, n);
+            at += static_cast<size_t>(n);
+        }
+        BlendRowOver(src.data() + at, dst.data() + at, static_cast<int>(dst.size() - at));
+        for (size_t i = 0; i < dst.size(); ++i)
+            if (dst[i] != expected[i] && ++wrong <= 5)
+                ADD_FAILURE() << std::hex << src[i] << " over pixel " << std::dec << i << ": " << std::hex << dst[i]
+                              << ", not " << expected[i];
+    }
     EXPECT_EQ(wrong, 0);
 }
