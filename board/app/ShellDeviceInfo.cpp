@@ -125,11 +125,9 @@ void CShellDeviceInfo::SetMark(int kind, int size, int hotX, int hotY, DWORD col
     m_nMarkWidth = size;
     m_crMark = colour;
     m_nMarkShape = shapeKind;
-    if (CDlgCursor* c = Cursor()) {
+    // The mark places its own hot spot on its picture (the arrow's tip, the dot's centre, a cross-hair).
+    if (CDlgCursor* c = Cursor())
         c->SetShape(kind, size, hotX, hotY, colour, shapeKind, fill);
-        c->m_nHotX = hotX;
-        c->m_nHotY = hotY;
-    }
 }
 
 void CShellDeviceInfo::SetPenCursor()

@@ -423,19 +423,26 @@ TEST_F(InputTest, MarkFollowsTheToolInTheTestOrder)
     d.EnsureMouseDevice();
     CShellDeviceInfo* r = d.m_arrDevices[0];
     ASSERT_NE(r->Cursor(), nullptr);
+    // The hot spot is the point of the mark's picture that sits on the device: the arrow's tip, the centre of the
+    // pen's dot (width 2 in a 21 px mark), the eraser's ring or a cross-hair.
     struct Case {
         int kind;
         BOOL arrow;
         int mark;
+        int hot;
     } cases[] = {
-        {10, TRUE, 4},  // the right-click pick comes before the arrow
-        {11, FALSE, 0}, {1, TRUE, 0}, {1, FALSE, 1}, {5, FALSE, 7}, {15, FALSE, 8}, {9, FALSE, 3}, {14, FALSE, 6},
+        {10, TRUE, 4, 12},  // the right-click pick comes before the arrow
+        {11, FALSE, 0, 6}, {1, TRUE, 0, 6},    {1, FALSE, 1, 9},  {5, FALSE, 7, 16},
+        {15, FALSE, 8, 16}, {9, FALSE, 3, 1}, {14, FALSE, 6, 16},
     };
+    ASSERT_EQ(r->m_penCurrent.nWidth, 2);
     for (const Case& c : cases) {
         r->m_penCurrent.nKind = c.kind;
         BOOL changed = FALSE;
         r->UpdateCursorShape(c.arrow, FALSE, &changed, FALSE);
         EXPECT_EQ(r->m_nMarkKind, c.mark) << c.kind;
+        EXPECT_EQ(r->Cursor()->m_nHotX, c.hot) << c.kind;
+        EXPECT_EQ(r->Cursor()->m_nHotY, c.hot) << c.kind;
     }
     BOOL changed = TRUE;
     r->UpdateCursorShape(FALSE, FALSE, &changed, FALSE);
