@@ -118,6 +118,10 @@ std::time_t DosDateToTime(std::uint32_t dosDate)
     tm.tm_min = static_cast<int>((time >> 5) & 0x3F);
     tm.tm_sec = static_cast<int>((time & 0x1F) * 2);
     tm.tm_isdst = -1; // the stored time is local time
+    // Entries may be extracted on several threads. mktime sets up the C library's time-zone state under a lock
+    // of the library's own, which the thread checker cannot see; one call at a time keeps it out of doubt.
+    static std::mutex timeZoneMutex;
+    std::lock_guard lock(timeZoneMutex);
     return mktime(&tm);
 }
 
