@@ -10,6 +10,8 @@
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -80,8 +82,7 @@ bool CBaseConverter::readSetup()
             }
         }
         fs::create_directories(working);
-        m_copyList.clear();
-        m_fileCreators.clear();
+        m_registered = Registrations();
         KEX_TRACE_ENDED("readSetup", true);
         return true;
     } catch (const std::exception& e) {
@@ -265,7 +266,7 @@ bool CBaseConverter::convertCallback(const std::wstring& sourceRoot, const std::
     KEX_TRACE_START("convertCallback");
     try {
         copyListedFiles(sourceRoot, targetRoot);
-        for (const FileCreatorEntry& entry : m_fileCreators) {
+        for (const FileCreatorEntry& entry : m_registered.creators) {
             if (!entry.create(sourceRoot, targetRoot)) {
                 throw std::runtime_error("file create error");
             }
@@ -282,7 +283,7 @@ void CBaseConverter::copyListedFiles(const std::wstring& sourceRoot, const std::
 {
     const fs::path sRoot = KEXPath(sourceRoot);
     const fs::path tRoot = KEXPath(targetRoot);
-    for (const auto& [from, to] : m_copyList) {
+    for (const auto& [from, to] : m_registered.copies) {
         fs::path s, t;
         // A reference that leads out of its folder is treated as a missing file.
         if (!JoinInside(sRoot, from, s) || !JoinInside(tRoot, to, t)) {
@@ -324,5 +325,32 @@ bool CBaseConverter::copyFile(const fs::path& source, const fs::path& target)
 
 void CBaseConverter::addCopyFile(const std::wstring& source, const std::wstring& target)
 {
-    m_copyList.emplace_back(source, target);
+    registrations().copies.emplace_back(source, target);
+}
+
+namespace {
+thread_local CBaseConverter::Registrations* t_deferred = nullptr;
+} // namespace
+
+CBaseConverter::DeferredRegistrations::DeferredRegistrations(Registrations& into) : m_previous(t_deferred)
+{
+    t_deferred = &into;
+}
+
+CBaseConverter::DeferredRegistrations::~DeferredRegistrations()
+{
+    t_deferred = m_previous;
+}
+
+CBaseConverter::Registrations& CBaseConverter::registrations()
+{
+    return t_deferred ? *t_deferred : m_registered;
+}
+
+void CBaseConverter::adoptRegistrations(Registrations&& deferred)
+{
+    Registrations& into = registrations();
+    std::move(deferred.copies.begin(), deferred.copies.end(), std::back_inserter(into.copies));
+    std::move(deferred.creators.begin(), deferred.creators.end(), std::back_inserter(into.creators));
+    deferred = Registrations();
 }

@@ -135,7 +135,7 @@ class CBaseConverter {
                 return creator->createWithoutImageFolder(sourceRoot, targetRoot);
             };
         }
-        m_fileCreators.push_back(std::move(entry));
+        registrations().creators.push_back(std::move(entry));
     }
 
     // A registered creator: kept alive here, run through the calls bound at registration.
@@ -145,8 +145,29 @@ class CBaseConverter {
         std::function<bool(const std::wstring&, const std::wstring&)> createWithoutImageFolder; // may be empty
     };
 
-    const std::vector<std::pair<std::wstring, std::wstring>>& copyList() const { return m_copyList; }
-    const std::vector<FileCreatorEntry>& fileCreators() const { return m_fileCreators; }
+    // What addCopyFile and addFileCreator register, in order.
+    struct Registrations {
+        std::vector<std::pair<std::wstring, std::wstring>> copies;
+        std::vector<FileCreatorEntry> creators;
+    };
+    // While one lives, this thread's registrations (with any converter) go to `into` instead: conversion steps
+    // run on several threads keep theirs apart, and the converter adopts them in a fixed order, which decides
+    // the names of the created files.
+    class DeferredRegistrations {
+      public:
+        explicit DeferredRegistrations(Registrations& into);
+        ~DeferredRegistrations();
+        DeferredRegistrations(const DeferredRegistrations&) = delete;
+        DeferredRegistrations& operator=(const DeferredRegistrations&) = delete;
+
+      private:
+        Registrations* m_previous;
+    };
+    // Appends what was deferred, as if registered now.
+    void adoptRegistrations(Registrations&& deferred);
+
+    const std::vector<std::pair<std::wstring, std::wstring>>& copyList() const { return m_registered.copies; }
+    const std::vector<FileCreatorEntry>& fileCreators() const { return m_registered.creators; }
 
     std::wstring readSrcPath;  // the package to load
     std::wstring readDstPath;  // the data folder a load fills
@@ -161,6 +182,8 @@ class CBaseConverter {
     bool moveProcess2IntoData();
 
   private:
-    std::vector<std::pair<std::wstring, std::wstring>> m_copyList;
-    std::vector<FileCreatorEntry> m_fileCreators;
+    // The deferring list of this thread, else this converter's own.
+    Registrations& registrations();
+
+    Registrations m_registered;
 };

@@ -232,84 +232,107 @@ const wchar_t* CNativePolyLineWriter::elementName() const
 {
     return L"slw:polyline";
 }
-Names CNativePolyLineWriter::attributeNames(bool isNative) const
+const Names& CNativePolyLineWriter::attributeNames(bool isNative) const
 {
-    return Join(Join({L"points", L"stroke", L"stroke-width"}, isNative ? kLineEnds : Names()), kPlacement);
+    // Made once: every item of a document asks.
+    static const Names plain = Join({L"points", L"stroke", L"stroke-width"}, kPlacement);
+    static const Names native = Join(Join({L"points", L"stroke", L"stroke-width"}, kLineEnds), kPlacement);
+    return isNative ? native : plain;
 }
 
 const wchar_t* CNativeLineWriter::elementName() const
 {
     return L"slw:line";
 }
-Names CNativeLineWriter::attributeNames(bool isNative) const
+const Names& CNativeLineWriter::attributeNames(bool isNative) const
 {
-    return Join(Join({L"x1", L"x2", L"y1", L"y2", L"stroke", L"stroke-width"}, isNative ? kLineEnds : Names()),
-                kPlacement);
+    // Made once: every item of a document asks.
+    static const Names plain = Join({L"x1", L"x2", L"y1", L"y2", L"stroke", L"stroke-width"}, kPlacement);
+    static const Names native =
+        Join(Join({L"x1", L"x2", L"y1", L"y2", L"stroke", L"stroke-width"}, kLineEnds), kPlacement);
+    return isNative ? native : plain;
 }
 
 const wchar_t* CNativeEllipseWriter::elementName() const
 {
     return L"slw:ellipse";
 }
-Names CNativeEllipseWriter::attributeNames(bool isNative) const
+const Names& CNativeEllipseWriter::attributeNames(bool isNative) const
 {
-    return Join(Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"ellipse-type"},
-                     isNative ? Names{L"stroke-dasharray", L"stroke-linecap"} : Names()),
-                kPlacement);
+    // Made once: every item of a document asks.
+    static const Names plain =
+        Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"ellipse-type"}, kPlacement);
+    static const Names native =
+        Join(Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"ellipse-type"},
+                  Names{L"stroke-dasharray", L"stroke-linecap"}),
+             kPlacement);
+    return isNative ? native : plain;
 }
 
 const wchar_t* CNativeRectWriter::elementName() const
 {
     return L"slw:rectangle";
 }
-Names CNativeRectWriter::attributeNames(bool isNative) const
+const Names& CNativeRectWriter::attributeNames(bool isNative) const
 {
-    return Join(Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"rectangle-type"},
-                     isNative ? Names{L"stroke-dasharray", L"stroke-linecap", L"stroke-linejoin"} : Names()),
-                kPlacement);
+    // Made once: every item of a document asks.
+    static const Names plain =
+        Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"rectangle-type"}, kPlacement);
+    static const Names native =
+        Join(Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"rectangle-type"},
+                  Names{L"stroke-dasharray", L"stroke-linecap", L"stroke-linejoin"}),
+             kPlacement);
+    return isNative ? native : plain;
 }
 
 const wchar_t* CNativeTriangleWriter::elementName() const
 {
     return L"slw:triangle";
 }
-Names CNativeTriangleWriter::attributeNames(bool) const
+const Names& CNativeTriangleWriter::attributeNames(bool) const
 {
-    return Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"triangle-type"}, kPlacement);
+    static const Names names =
+        Join({L"x", L"y", L"width", L"height", L"stroke", L"stroke-width", L"fill", L"triangle-type"}, kPlacement);
+    return names;
 }
 
 const wchar_t* CNativeImageWriter::elementName() const
 {
     return L"slw:image";
 }
-Names CNativeImageWriter::attributeNames(bool) const
+const Names& CNativeImageWriter::attributeNames(bool) const
 {
-    return {L"x", L"y", L"width", L"height", L"transform", L"infinity", L"image"};
+    static const Names names = {L"x", L"y", L"width", L"height", L"transform", L"infinity", L"image"};
+    return names;
 }
 
 const wchar_t* CNativeTextWriter::elementName() const
 {
     return L"slw:text";
 }
-Names CNativeTextWriter::attributeNames(bool) const
+const Names& CNativeTextWriter::attributeNames(bool) const
 {
-    return {L"x", L"y", L"width", L"height", L"text", L"bg-color", L"transform", L"infinity"};
+    static const Names names = {L"x", L"y", L"width", L"height", L"text", L"bg-color", L"transform", L"infinity"};
+    return names;
 }
 
 const wchar_t* CNativeLinkWriter::elementName() const
 {
     return L"slw:link";
 }
-Names CNativeLinkWriter::attributeNames(bool) const
+const Names& CNativeLinkWriter::attributeNames(bool) const
 {
-    return {L"x", L"y", L"width", L"height", L"transform", L"infinity", L"text", L"image", L"fill", L"link"};
+    static const Names names = {L"x",        L"y",    L"width", L"height", L"transform",
+                                L"infinity", L"text", L"image", L"fill",   L"link"};
+    return names;
 }
 
 const wchar_t* CNativeVideoWriter::elementName() const
 {
     return L"slw:video";
 }
-Names CNativeVideoWriter::attributeNames(bool) const
+const Names& CNativeVideoWriter::attributeNames(bool) const
 {
-    return {L"x", L"y", L"width", L"height", L"transform", L"infinity", L"link"};
+    static const Names names = {L"x", L"y", L"width", L"height", L"transform", L"infinity", L"link"};
+    return names;
 }

@@ -41,14 +41,14 @@ class CNativeShapeWriter : public CXMLShape {
   protected:
     virtual const wchar_t* elementName() const = 0;
     // The attribute names in the order they are written; `isNative` adds the dash, cap and line-end names.
-    virtual std::vector<std::wstring> attributeNames(bool isNative) const = 0;
+    virtual const std::vector<std::wstring>& attributeNames(bool isNative) const = 0;
 };
 
 #define SLW_NATIVE_WRITER(Class)                                                                                       \
     class Class : public CNativeShapeWriter {                                                                          \
       protected:                                                                                                       \
         const wchar_t* elementName() const override;                                                                   \
-        std::vector<std::wstring> attributeNames(bool isNative) const override;                                        \
+        const std::vector<std::wstring>& attributeNames(bool isNative) const override;                                 \
     };
 
 SLW_NATIVE_WRITER(CNativePolyLineWriter)

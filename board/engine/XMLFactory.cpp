@@ -1,5 +1,6 @@
 #include "board/engine/XMLFactory.h"
 
+#include "board/engine/FileCreator.h"
 #include "board/engine/KEXLog.h"
 
 #include <atomic>
@@ -38,6 +39,8 @@ void deleteGlobalFactories()
 
 // ---- reader factory -----------------------------------------------------------------------------------------------
 
+CXMLReaderFactory::CXMLReaderFactory() : m_drawnFiles(std::make_shared<CDrawnFileMemo>()) {}
+
 CXMLReaderFactory::~CXMLReaderFactory()
 {
     m_converter = nullptr;
@@ -59,6 +62,12 @@ CXMLDocument* CXMLReaderFactory::createDocumentReader(const KEXTree& source)
 
 bool CXMLReaderFactory::parsePage(CXMLDocument* document, const KEXTree& pageTree)
 {
+    document->addPage(newParsedPage(document, pageTree));
+    return true;
+}
+
+std::shared_ptr<CXMLPage> CXMLReaderFactory::newParsedPage(CXMLDocument* document, const KEXTree& pageTree)
+{
     try {
         std::shared_ptr<CXMLPage> page(newPageReader());
         if (!page) {
@@ -68,8 +77,7 @@ bool CXMLReaderFactory::parsePage(CXMLDocument* document, const KEXTree& pageTre
         if (!page->parse(document, pageTree)) {
             throw std::runtime_error("page parse error");
         }
-        document->addPage(page);
-        return true;
+        return page;
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR("parsePage", e);
         throw;

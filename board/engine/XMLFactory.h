@@ -12,7 +12,7 @@ class CDrawnFileMemo;
 
 class CXMLReaderFactory {
   public:
-    CXMLReaderFactory() = default;
+    CXMLReaderFactory();
     virtual ~CXMLReaderFactory();
     CXMLReaderFactory(const CXMLReaderFactory&) = delete;
     CXMLReaderFactory& operator=(const CXMLReaderFactory&) = delete;
@@ -21,6 +21,8 @@ class CXMLReaderFactory {
     virtual CXMLDocument* createDocumentReader(const KEXTree& source);
     // A new page reader of the document; throws "page parse error".
     virtual bool parsePage(CXMLDocument* document, const KEXTree& pageTree);
+    // parsePage's reader of the page, owned by `document` but not added to it; the same errors.
+    std::shared_ptr<CXMLPage> newParsedPage(CXMLDocument* document, const KEXTree& pageTree);
     // One element into a group (the new item's owner is the group's page) or into a page; "shape parse error".
     virtual bool parsePageItem(CXMLGroup* group, const KEXElement& element);
     virtual bool parsePageItem(CXMLPage* page, const KEXElement& element);
@@ -35,9 +37,6 @@ class CXMLReaderFactory {
     {
         if (m_converter) {
             if constexpr (requires { creator->memo = m_drawnFiles; }) {
-                if (!m_drawnFiles) {
-                    m_drawnFiles = std::make_shared<CDrawnFileMemo>();
-                }
                 creator->memo = m_drawnFiles;
             }
             m_converter->addFileCreator(std::move(creator));
@@ -47,6 +46,7 @@ class CXMLReaderFactory {
     CBaseConverter* m_converter = nullptr; // not owned
 
   private:
+    // Made with the factory: pages may convert, and register creators, on several threads at once.
     std::shared_ptr<CDrawnFileMemo> m_drawnFiles;
 };
 

@@ -132,10 +132,12 @@ using Spill = std::function<void(std::string&)>;
 
 // One element with everything below it, exactly as the property-tree writer puts it without indentation (the
 // root, `top`, only through its children), written straight from the tree as UTF-8. `spill` empties `out` when
-// it has grown past kSpillBytes.
-void AppendElement(std::string& out, const std::wstring& key, const KEXTree& tree, bool top, const Spill& spill)
+// it has grown past kSpillBytes. `parts`, already written elements, follow the tree's own children.
+void AppendElement(std::string& out, const std::wstring& key, const KEXTree& tree, bool top, const Spill& spill,
+                   const std::vector<std::string>* parts = nullptr)
 {
-    if (tree.data().empty() && tree.empty()) {
+    const bool hasParts = parts && !parts->empty();
+    if (tree.data().empty() && tree.empty() && !hasParts) {
         if (!top) {
             out += '<';
             AppendUtf8(out, key);
@@ -144,7 +146,7 @@ void AppendElement(std::string& out, const std::wstring& key, const KEXTree& tre
         return;
     }
     // Without text or children besides the attributes the element closes itself.
-    bool attributesOnly = tree.data().empty();
+    bool attributesOnly = tree.data().empty() && !hasParts;
     for (auto it = tree.begin(); attributesOnly && it != tree.end(); ++it) {
         attributesOnly = it->first == kXmlAttr;
     }
@@ -177,6 +179,12 @@ void AppendElement(std::string& out, const std::wstring& key, const KEXTree& tre
         } else {
             AppendElement(out, name, child, false, spill);
         }
+        if (out.size() >= kSpillBytes) {
+            spill(out);
+        }
+    }
+    for (size_t i = 0; hasParts && i < parts->size(); ++i) {
+        out += (*parts)[i];
         if (out.size() >= kSpillBytes) {
             spill(out);
         }
@@ -341,7 +349,10 @@ void ReadXmlText(std::string bytes, KEXTree& tree)
     }
 }
 
-void WriteXmlFile(const boost::filesystem::path& path, const KEXTree& tree)
+namespace {
+
+// The declaration and then what `write` appends, given to the file in pieces.
+void WriteXmlFileOf(const boost::filesystem::path& path, const std::function<void(std::string&, const Spill&)>& write)
 {
     std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
     // Test seam: a write that meets a full disk stops half-way.
@@ -356,10 +367,33 @@ void WriteXmlFile(const boost::filesystem::path& path, const KEXTree& tree)
     };
     std::string bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     bytes.reserve(kSpillBytes + (1 << 16));
-    AppendElement(bytes, std::wstring(), tree, true, spill);
+    write(bytes, spill);
     spill(bytes);
     out.close();
     if (!out || shortWrite) {
         throw std::runtime_error("cannot write " + path.string());
     }
+}
+
+} // namespace
+
+void WriteXmlFile(const boost::filesystem::path& path, const KEXTree& tree)
+{
+    WriteXmlFileOf(path, [&tree](std::string& bytes, const Spill& spill) {
+        AppendElement(bytes, std::wstring(), tree, true, spill);
+    });
+}
+
+void AppendXmlElement(std::string& out, const std::wstring& name, const KEXTree& element)
+{
+    AppendElement(out, name, element, false, [](std::string&) {});
+}
+
+void WriteXmlFile(const boost::filesystem::path& path, const std::wstring& name, const KEXTree& element,
+                  const std::vector<std::string>& parts)
+{
+    // The root adds nothing around its one element.
+    WriteXmlFileOf(path, [&](std::string& bytes, const Spill& spill) {
+        AppendElement(bytes, name, element, false, spill, &parts);
+    });
 }

@@ -5,6 +5,7 @@
 
 #include <boost/filesystem/path.hpp>
 #include <string>
+#include <vector>
 
 // Elements nested deeper than this are refused before parsing: the parser recurses once per level, and files
 // from other programs reach it.
@@ -21,3 +22,9 @@ void ReadDeclaredXmlFile(const boost::filesystem::path& path, KEXTree& tree);
 // Writes the declaration with encoding "utf-8", a line break and then the whole tree on one line. Throws
 // std::runtime_error when the file cannot be written completely.
 void WriteXmlFile(const boost::filesystem::path& path, const KEXTree& tree);
+// One element with everything below it, as WriteXmlFile puts it, at the end of `out`.
+void AppendXmlElement(std::string& out, const std::wstring& name, const KEXTree& element);
+// WriteXmlFile of a tree holding only the element `name` whose last children are `parts`, each an element as
+// AppendXmlElement writes it: elements written apart (on several threads) make one file.
+void WriteXmlFile(const boost::filesystem::path& path, const std::wstring& name, const KEXTree& element,
+                  const std::vector<std::string>& parts);

@@ -5,12 +5,15 @@
 #include "platform/base/StrConv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -115,6 +118,10 @@ std::time_t DosDateToTime(std::uint32_t dosDate)
     tm.tm_min = static_cast<int>((time >> 5) & 0x3F);
     tm.tm_sec = static_cast<int>((time & 0x1F) * 2);
     tm.tm_isdst = -1; // the stored time is local time
+    // Entries may be extracted on several threads. mktime sets up the C library's time-zone state under a lock
+    // of the library's own, which the thread checker cannot see; one call at a time keeps it out of doubt.
+    static std::mutex timeZoneMutex;
+    std::lock_guard lock(timeZoneMutex);
     return mktime(&tm);
 }
 
@@ -140,6 +147,78 @@ int unzipToFolder(const fs::path& archive, const fs::path& targetFolder, const c
     }
     const int closeRc = reader.Close();
     return rc != kZipOk ? rc : closeRc;
+}
+
+int unzipToFolderInParallel(const fs::path& archive, const fs::path& targetFolder, const char* password,
+                            unsigned workers)
+{
+    ZipReader reader;
+    if (workers < 2 || reader.Open(archive) != kZipOk) {
+        return unzipToFolder(archive, targetFolder, password);
+    }
+    // The listing decides: anything unusual (an unreadable directory, a refused name, two entries on one path)
+    // takes the serial way, which reports it exactly.
+    const std::uint64_t n = reader.EntryCount();
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<size_t>(n));
+    bool listed = true;
+    for (std::uint64_t i = 1; i <= n && listed; ++i) {
+        ZipEntryInfo info;
+        fs::path outPath;
+        listed = reader.GetEntryInfo(info) == kZipOk && SafeJoin(targetFolder, info.name, outPath) &&
+                 (i == n || reader.GoToNextEntry() == kZipOk);
+        paths.push_back(outPath.lexically_normal().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    if (!listed || std::adjacent_find(paths.begin(), paths.end()) != paths.end()) {
+        reader.Close();
+        return unzipToFolder(archive, targetFolder, password);
+    }
+    constexpr int kNotDone = 1; // no code of ZipTypes.h
+    std::vector<int> results(static_cast<size_t>(n), kNotDone);
+    std::atomic<std::uint64_t> next{0};
+    // Each worker walks its own reader forward to the entries it takes; the numbers only grow.
+    const auto work = [&] {
+        ZipReader own;
+        if (own.Open(archive) != kZipOk) {
+            return; // the other workers take the entries
+        }
+        std::uint64_t at = 0;
+        for (std::uint64_t i = next++; i < n; i = next++) {
+            int rc = kZipOk;
+            for (; at < i && rc == kZipOk; ++at) {
+                rc = own.GoToNextEntry();
+            }
+            results[static_cast<size_t>(i)] = rc == kZipOk ? extractCurrentEntry(own, targetFolder, password) : kNotDone;
+            if (rc != kZipOk) {
+                break;
+            }
+        }
+        own.Close();
+    };
+    std::vector<std::thread> threads;
+    for (unsigned w = 1; w < workers && w < n; ++w) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const int closeRc = reader.Close();
+    // An entry no worker reached (their readers failed) has the whole archive extracted again in turn.
+    for (const int rc : results) {
+        if (rc == kNotDone) {
+            return unzipToFolder(archive, targetFolder, password);
+        }
+        if (rc != kZipOk) {
+            return rc;
+        }
+    }
+    return closeRc;
 }
 
 int extractCurrentEntry(ZipReader& archive, const fs::path& targetFolder, const char* password)

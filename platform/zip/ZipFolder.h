@@ -23,6 +23,12 @@ inline constexpr int kEntryKindFile = 8;
 int unzipToFolder(const std::filesystem::path& archive, const std::filesystem::path& targetFolder,
                   const char* password);
 
+// unzipToFolder with the entries spread over up to `workers` threads, each reading the archive on its own: the same
+// files and the same result, the code of the first failing entry in archive order, but entries after a failing
+// one may be extracted too. An archive whose entries do not all land on distinct paths is extracted in turn.
+int unzipToFolderInParallel(const std::filesystem::path& archive, const std::filesystem::path& targetFolder,
+                            const char* password, unsigned workers);
+
 // Extracts the reader's current entry.
 int extractCurrentEntry(ZipReader& archive, const std::filesystem::path& targetFolder, const char* password);
 

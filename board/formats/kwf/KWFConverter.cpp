@@ -10,9 +10,15 @@
 #include "platform/zip/ZipFolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <boost/filesystem/operations.hpp>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <sched.h>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace fs = boost::filesystem;
 
@@ -71,6 +77,41 @@ KEXTree ReadPage(const fs::path& file)
     return tree;
 }
 
+// How many threads this process may run at once.
+size_t UsableCpus()
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return static_cast<size_t>(std::max(1, CPU_COUNT(&allowed)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Runs task(0) .. task(count - 1), each once, on this thread and as many more as make UsableCpus in all (nor more
+// than there are tasks). A task must not throw.
+void RunOnWorkers(size_t count, const std::function<void(size_t)>& task)
+{
+    const size_t cpus = UsableCpus();
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < count; i = next++) {
+            task(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < std::min(cpus, count); ++w) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the threads made so far, and this one, do the rest
+        }
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
 std::unique_ptr<CBaseConverter> MakeKWFConverter()
 {
     return std::make_unique<CKWFConverter>();
@@ -115,9 +156,9 @@ bool CKWFConverter::unzip()
         if (!checkExtension(KEXWide(source.extension()))) {
             throw std::runtime_error((boost::format("invalid file extension:%1%") % source).str());
         }
-        const int result = platform::zip::unzipToFolder(std::filesystem::path(source.generic_string()),
-                                                        std::filesystem::path(process1.generic_string()),
-                                                        password.empty() ? nullptr : password.c_str());
+        const int result = platform::zip::unzipToFolderInParallel(
+            std::filesystem::path(source.generic_string()), std::filesystem::path(process1.generic_string()),
+            password.empty() ? nullptr : password.c_str(), static_cast<unsigned>(UsableCpus()));
         if (result == platform::zip::kZipDataError) {
             throw std::runtime_error("Z_DATA_ERROR");
         }
@@ -197,33 +238,141 @@ bool CKWFConverter::convertToSLW_Refactor()
         if (!scope.reader) {
             throw std::runtime_error("createDocument error");
         }
-        for (size_t i = 0; i < files.size(); ++i) {
-            KEXTree tree;
-            if (i == 0) {
-                tree.swap(first);
-            } else {
-                KEXTree next = ReadPage(files[i]);
-                tree.swap(next);
+        CXMLDocument* document = scope.reader.get();
+        CKWFDocumentReader* kwfDocument = kwfDocumentReaderOf(document);
+        if (!kwfDocument) {
+            convertPagesInTurn(files, first, *readerFactory, *document);
+            scope.writer.reset(writerFactory->createDocumentWriter(document));
+            // A short write fails the load here, before the data folder is replaced.
+            WriteXmlFile(process2 / "content.xml", scope.writer->m_tree);
+            KEX_TRACE_ENDED("convertToSLW_Refactor", true);
+            return true;
+        }
+
+        // Pages are independent: each is read, parsed and converted on one of a few threads, and later written
+        // out the same way. What the serial steps would report comes out as they would: the first page that
+        // cannot be read or parsed, else the first that does not convert, else the first that is not written.
+        // Files to copy or create are registered in page order, which numbers them as the serial steps did.
+        struct PageWork {
+            std::shared_ptr<CXMLPage> reader;
+            Registrations registrations;
+            std::exception_ptr readError, convertError, writeError;
+            std::string written;
+        };
+        std::vector<PageWork> work(files.size());
+        document->m_attributes.clear();
+        RunOnWorkers(files.size(), [&](size_t i) {
+            PageWork& page = work[i];
+            const DeferredRegistrations defer(page.registrations);
+            try {
+                KEXTree tree;
+                if (i == 0) {
+                    tree.swap(first);
+                } else {
+                    KEXTree next = ReadPage(files[i]);
+                    tree.swap(next);
+                }
+                page.reader = readerFactory->newParsedPage(document, tree.get_child(KEXTree::path_type(L"svg", L'\0')));
+            } catch (...) {
+                page.readError = std::current_exception();
+                return;
             }
-            const KEXTree& svg = tree.get_child(KEXTree::path_type(L"svg", L'\0'));
-            if (!readerFactory->parsePage(scope.reader.get(), svg)) {
-                throw std::runtime_error("parsePage error");
+            try {
+                if (!page.reader->convertToNative()) {
+                    throw std::runtime_error("page convert error");
+                }
+            } catch (...) {
+                page.convertError = std::current_exception();
+            }
+        });
+        for (PageWork& page : work) {
+            if (page.readError) {
+                std::rethrow_exception(page.readError);
+            }
+            document->addPage(page.reader);
+        }
+        for (PageWork& page : work) {
+            if (page.convertError) {
+                std::rethrow_exception(page.convertError);
             }
         }
-        if (!scope.reader->convertToNative()) {
-            throw std::runtime_error("convertToNative error");
+        kwfDocument->setNativeAttributes();
+        for (PageWork& page : work) {
+            adoptRegistrations(std::move(page.registrations));
         }
         if (!convertCallback(KEXWide(process1), KEXWide(process2))) {
             throw std::runtime_error("convertCallback error");
         }
-        scope.writer.reset(writerFactory->createDocumentWriter(scope.reader.get()));
+
+        scope.writer.reset(writerFactory->newDocumentWriter());
+        if (!scope.writer) {
+            throw std::runtime_error("document generate error");
+        }
+        RunOnWorkers(files.size(), [&](size_t i) {
+            PageWork& page = work[i];
+            try {
+                // Each page gets a writer document of its own; the native writer puts it under "slw:page".
+                std::unique_ptr<CXMLDocument> pageWriter(writerFactory->newDocumentWriter());
+                if (!pageWriter) {
+                    throw std::runtime_error("document generate error");
+                }
+                if (!writerFactory->generatePage(pageWriter.get(), page.reader.get())) {
+                    throw std::runtime_error("page generate error");
+                }
+                AppendXmlElement(page.written, L"slw:page", pageWriter->m_pages.front()->m_tree);
+            } catch (...) {
+                page.writeError = std::current_exception();
+            }
+            // Spent: its texts went to the writer. Freed here, on the thread that made most of it.
+            page.reader->clear();
+        });
+        std::vector<std::string> written;
+        written.reserve(work.size());
+        for (PageWork& page : work) {
+            if (page.writeError) {
+                std::rethrow_exception(page.writeError);
+            }
+            written.push_back(std::move(page.written));
+        }
+        work.clear();
+        if (!scope.writer->readerToWriter(document)) {
+            throw std::runtime_error("document generate error");
+        }
+        const KEXTree& root = scope.writer->m_tree;
+        if (root.size() != 1) {
+            throw std::runtime_error("document generate error");
+        }
         // A short write fails the load here, before the data folder is replaced.
-        WriteXmlFile(process2 / "content.xml", scope.writer->m_tree);
+        WriteXmlFile(process2 / "content.xml", root.front().first, root.front().second, written);
         KEX_TRACE_ENDED("convertToSLW_Refactor", true);
         return true;
     } catch (const std::exception& e) {
         KEX_TRACE_ERROR("convertToSLW_Refactor", e);
         throw;
+    }
+}
+
+void CKWFConverter::convertPagesInTurn(const std::vector<fs::path>& files, KEXTree& first,
+                                       CXMLReaderFactory& readerFactory, CXMLDocument& document)
+{
+    for (size_t i = 0; i < files.size(); ++i) {
+        KEXTree tree;
+        if (i == 0) {
+            tree.swap(first);
+        } else {
+            KEXTree next = ReadPage(files[i]);
+            tree.swap(next);
+        }
+        const KEXTree& svg = tree.get_child(KEXTree::path_type(L"svg", L'\0'));
+        if (!readerFactory.parsePage(&document, svg)) {
+            throw std::runtime_error("parsePage error");
+        }
+    }
+    if (!document.convertToNative()) {
+        throw std::runtime_error("convertToNative error");
+    }
+    if (!convertCallback(KEXWide(KEXToolsGetWorkingPath() / "process1"), KEXWide(KEXToolsGetWorkingPath() / "process2"))) {
+        throw std::runtime_error("convertCallback error");
     }
 }
 

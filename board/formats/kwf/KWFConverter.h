@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class CXMLDocument;
 class CXMLReaderFactory;
 
 class CKWFConverter : public CBaseConverter {
@@ -106,6 +107,10 @@ class CKWFConverter : public CBaseConverter {
     static std::vector<boost::filesystem::path> pageFiles(const boost::filesystem::path& folder);
 
   protected:
+    // The serial load steps from parsing the pages to the file callbacks, for a document reader the KWF readers
+    // did not make.
+    void convertPagesInTurn(const std::vector<boost::filesystem::path>& files, boost::property_tree::wptree& first,
+                            CXMLReaderFactory& readerFactory, CXMLDocument& document);
     // The reader factory of a load (owned by the caller): the .kwf readers here, the .kwf2 readers in the
     // derived converter, which shares the whole load otherwise.
     virtual CXMLReaderFactory* newReaderFactory();

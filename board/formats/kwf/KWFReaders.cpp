@@ -159,12 +159,17 @@ bool CKWFDocumentReader::convertToNative()
             throw std::runtime_error("page convert error");
         }
     }
+    setNativeAttributes();
+    return true;
+}
+
+void CKWFDocumentReader::setNativeAttributes()
+{
     m_attributes[L"version"] = L"1.0";
     m_attributes[L"date"] = L"";
     m_attributes[L"screen"] = L"1";
     m_attributes[L"width"] = m_width;
     m_attributes[L"height"] = m_height;
-    return true;
 }
 
 // ---- page ---------------------------------------------------------------------------------------------------------

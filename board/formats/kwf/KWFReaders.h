@@ -24,7 +24,11 @@ class CKWFDocumentReader : public CXMLDocument {
     bool parse(const KEXTree& source) override;
     // The native document is always 1280 x 800; `scale` follows the file's own "width" and "height".
     virtual bool setPageSize(const KEXTree& svg);
+    // Empties the attributes, converts every page ("page convert error" when one gives false), then
+    // setNativeAttributes.
     bool convertToNative() override;
+    // Puts the document's own native attributes (for pages converted elsewhere).
+    void setNativeAttributes();
 
     double scale = 0; // stroke widths are multiplied by it
 };

@@ -100,25 +100,16 @@ namespace {
 // from_chars refuses, goes through the engine's readers, which also give the errors.
 class CoordinateReader {
   public:
-    double Lenient(const std::wstring& text)
+    // Either a wide text or a narrow token.
+    template <class Text> double Lenient(const Text& text)
     {
         double value = 0;
-        return readPlain(text, value) ? value : KEXReadLenient(text);
+        return readPlain(view(text), value) ? value : KEXReadLenient(wide(text));
     }
-    double Lenient(std::string_view text)
-    {
-        double value = 0;
-        return readPlain(text, value) ? value : KEXReadLenient(m_scratch.assign(text.begin(), text.end()));
-    }
-    float Single(const std::wstring& text)
+    template <class Text> float Single(const Text& text)
     {
         float value = 0;
-        return readPlain(text, value) ? value : ReadSingle(text);
-    }
-    float Single(std::string_view text)
-    {
-        float value = 0;
-        return readPlain(text, value) ? value : ReadSingle(m_scratch.assign(text.begin(), text.end()));
+        return readPlain(view(text), value) ? value : ReadSingle(wide(text));
     }
 
   private:
@@ -161,6 +152,12 @@ class CoordinateReader {
         std::transform(text.begin(), text.end(), narrow, [](wchar_t c) { return static_cast<char>(c); });
         return readPlain(std::string_view(narrow, text.size()), value);
     }
+
+    static std::wstring_view view(const std::wstring& text) { return text; }
+    static std::string_view view(std::string_view text) { return text; }
+    // The engine readers' argument: the text itself, or the token widened into scratch.
+    const std::wstring& wide(const std::wstring& text) { return text; }
+    const std::wstring& wide(std::string_view text) { return m_scratch.assign(text.begin(), text.end()); }
 
     std::wstring m_scratch;
 };

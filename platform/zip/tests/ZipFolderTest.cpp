@@ -257,6 +257,59 @@ TEST(ZipFolderTest, DamagedEntriesFailAndOnlyEncryptedOnesLookLikeAWrongPassword
     }
 }
 
+TEST(ZipFolderTest, ExtractionOnSeveralThreadsGivesTheFilesAndTheFirstFailureOfExtractionInTurn)
+{
+    TempFolder tmp;
+    const auto contents = [](const fs::path& root) {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const std::string& name : ListTree(root)) {
+            files.emplace_back(name, name.back() == '/' ? "" : ReadFile(root / name));
+        }
+        return files;
+    };
+    // Entry i is "f<i>.txt" (in "d/" for odd i); `locked` is encrypted, `blocked` finds a folder in its place.
+    const auto extract = [&](int locked, int blocked, bool twice, bool parallel) {
+        const fs::path archive = tmp.path() / "a.zip";
+        ZipWriter writer;
+        EXPECT_EQ(kZipOk, writer.Create(archive));
+        for (int i = 0; i < 40; ++i) {
+            ZipEntryOptions options;
+            options.password = i == locked ? "pw" : nullptr;
+            const std::string data = std::string(static_cast<size_t>(i) * 97, 'x') + std::to_string(i);
+            const std::string name = (i % 2 ? "d/f" : "f") + std::to_string(i) + ".txt";
+            EXPECT_EQ(kZipOk, writer.AddEntry(name, options, data.data(), data.size()));
+        }
+        if (twice) { // the same name again: the later entry's bytes win
+            EXPECT_EQ(kZipOk, writer.AddEntry("f0.txt", {}, "later", 5));
+        }
+        EXPECT_EQ(kZipOk, writer.Close());
+        const fs::path out = tmp.path() / (parallel ? "parallel" : "serial");
+        fs::remove_all(out);
+        if (blocked >= 0) {
+            fs::create_directories(out / ((blocked % 2 ? "d/f" : "f") + std::to_string(blocked) + ".txt"));
+        }
+        const int rc = parallel ? unzipToFolderInParallel(archive, out, nullptr, 4) : unzipToFolder(archive, out, nullptr);
+        return std::make_pair(rc, rc == kZipOk ? contents(out) : decltype(contents(out))());
+    };
+    const struct {
+        int locked, blocked;
+        bool twice;
+        int expected;
+    } cases[] = {
+        {-1, -1, false, kZipOk},
+        {5, 20, false, kZipDataError},
+        {20, 5, false, kZipInternalError},
+        {-1, -1, true, kZipOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const auto serial = extract(c.locked, c.blocked, c.twice, false);
+        EXPECT_EQ(serial.first, c.expected);
+        EXPECT_EQ(extract(c.locked, c.blocked, c.twice, true), serial);
+    }
+    EXPECT_EQ(ReadFile(tmp.path() / "parallel" / "f0.txt"), "later");
+}
+
 TEST(ZipFolderTest, ShortWriteDuringExtractionFailsTheEntry)
 {
     TempFolder tmp;

@@ -15,6 +15,8 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -227,6 +229,71 @@ TEST_F(KwfPackage, NamesLeadingOutOfThePackageTouchNothingOutside)
     EXPECT_EQ(images, (std::set<std::string>{"bgImage_1.png", "bgImage_2.png", "bgImage_3.png", "bgImage_4.png"}));
     EXPECT_EQ(ReadFile(m_root.path() / "x.png"), kwftest::TinyPng());
     EXPECT_EQ(Outside(), before);
+}
+
+// Pages are read, converted and written on several threads; what comes out must not show it.
+TEST_F(KwfPackage, ManyPagesKeepTheirOrderAndNumberTheirPicturesInPageOrder)
+{
+    const std::set<int> pictured{7, 23, 41};
+    const std::string defs = "<image id=\"t\" width=\"10\" height=\"10\" xlink:href=\"cache_T1.png\"/>";
+    std::vector<std::pair<std::string, std::string>> files{{"cache_T1.png", kwftest::TinyPng()}};
+    std::vector<std::wstring> expected;
+    for (int i = 1; i <= 60; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%03d.svg", i);
+        std::string body = Path(kBlue, "M " + std::to_string(i) + " 0 L 1 1");
+        if (pictured.count(i)) {
+            body += "<use xlink:href=\"#t\"/>";
+        }
+        files.emplace_back(name, Page(pictured.count(i) ? defs : "", body));
+        expected.push_back(std::to_wstring(i));
+    }
+    ASSERT_EQ(Load(Package(files)), "");
+    EXPECT_EQ(PageMarkers(), expected);
+    std::vector<std::wstring> backgrounds;
+    const KEXTree content = Content();
+    for (const auto& page : content.get_child(L"slw")) {
+        if (page.first == L"slw:page") {
+            backgrounds.push_back(page.second.get<std::wstring>(L"<xmlattr>.bg-image", L"-"));
+        }
+    }
+    ASSERT_EQ(backgrounds.size(), 60u);
+    for (int i = 1, n = 0; i <= 60; ++i) {
+        const std::wstring want =
+            pictured.count(i) ? L"./images/bgImage_" + std::to_wstring(++n) + L".png" : std::wstring(L"-");
+        EXPECT_EQ(backgrounds[static_cast<size_t>(i - 1)], want) << i;
+    }
+}
+
+TEST_F(KwfPackage, TheFirstFailureIsTheOnePagesTakenInTurnWouldMeet)
+{
+    // Every page is read before any is converted: a later page that cannot be read wins over an earlier page
+    // that cannot be converted.
+    const std::string badCoordinate = Page("", Path(kBlue, "M - 0 L 1 1"));
+    const std::string badColour = Page("", Path("stroke:rgb(x%,0%,0%)", "M 0 0 L 1 1"));
+    const std::string noDeclaration = "<svg version=\"1.1\"/>";
+    const std::string noRoot = "<?xml version=\"1.0\"?><other/>";
+    const struct {
+        std::map<int, std::string> broken; // page number -> its text
+        std::string error;
+    } cases[] = {
+        {{{5, badColour}, {30, noDeclaration}}, "xml file error"},
+        {{{8, badCoordinate}, {20, badColour}}, "invalid stof argument"},
+        {{{8, badColour}, {20, badCoordinate}}, "invalid stod argument"},
+        {{{10, noRoot}, {25, noDeclaration}}, "No such node (svg)"},
+        {{{10, noDeclaration}, {25, noRoot}}, "xml file error"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (int i = 1; i <= 40; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "p%03d.svg", i);
+            const auto broken = c.broken.find(i);
+            files.emplace_back(name, broken == c.broken.end() ? MarkedPage(i) : broken->second);
+        }
+        EXPECT_EQ(Load(Package(files)), c.error) << c.error;
+        EXPECT_FALSE(fs::exists(Data() / "content.xml"));
+    }
 }
 
 TEST_F(KwfPackage, FailuresAfterReadingNeverReachTheDataFolder)
