@@ -6,6 +6,7 @@
 #include "board/engine/KEXPaths.h"
 #include "board/engine/XmlFile.h"
 #include "platform/base/PrivateDir.h"
+#include "platform/base/Workers.h"
 #include "platform/zip/ZipFolder.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -101,8 +102,10 @@ bool CSLWConverter::unzip()
         if (extension != L".slw") {
             throw std::runtime_error((boost::format("invalid file extension:%1%") % source.string()).str());
         }
-        const int r = platform::zip::unzipToFolder(std::filesystem::path(source.string()),
-                                                   std::filesystem::path(p1.string()), nullptr);
+        // The entries are unpacked on several threads: a document's pictures are separate entries.
+        const int r = platform::zip::unzipToFolderInParallel(std::filesystem::path(source.string()),
+                                                             std::filesystem::path(p1.string()), nullptr,
+                                                             UsableCpus());
         if (r != 0) {
             throw std::runtime_error((boost::format("Unzip() returns invalid %1%") % r).str());
         }

@@ -7,18 +7,16 @@
 #include "board/engine/XmlFile.h"
 #include "board/formats/kwf/KWFReaders.h"
 #include "platform/base/PrivateDir.h"
+#include "platform/base/Workers.h"
 #include "platform/zip/ZipFolder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <boost/filesystem/operations.hpp>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <sched.h>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 namespace fs = boost::filesystem;
 
@@ -77,41 +75,6 @@ KEXTree ReadPage(const fs::path& file)
     return tree;
 }
 
-// How many threads this process may run at once.
-size_t UsableCpus()
-{
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        return static_cast<size_t>(std::max(1, CPU_COUNT(&allowed)));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Runs task(0) .. task(count - 1), each once, on this thread and as many more as make UsableCpus in all (nor more
-// than there are tasks). A task must not throw.
-void RunOnWorkers(size_t count, const std::function<void(size_t)>& task)
-{
-    const size_t cpus = UsableCpus();
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t i = next++; i < count; i = next++) {
-            task(i);
-        }
-    };
-    std::vector<std::thread> threads;
-    for (size_t w = 1; w < std::min(cpus, count); ++w) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // the threads made so far, and this one, do the rest
-        }
-    }
-    work();
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-}
-
 std::unique_ptr<CBaseConverter> MakeKWFConverter()
 {
     return std::make_unique<CKWFConverter>();
@@ -158,7 +121,7 @@ bool CKWFConverter::unzip()
         }
         const int result = platform::zip::unzipToFolderInParallel(
             std::filesystem::path(source.generic_string()), std::filesystem::path(process1.generic_string()),
-            password.empty() ? nullptr : password.c_str(), static_cast<unsigned>(UsableCpus()));
+            password.empty() ? nullptr : password.c_str(), UsableCpus());
         if (result == platform::zip::kZipDataError) {
             throw std::runtime_error("Z_DATA_ERROR");
         }
@@ -261,7 +224,7 @@ bool CKWFConverter::convertToSLW_Refactor()
         };
         std::vector<PageWork> work(files.size());
         document->m_attributes.clear();
-        RunOnWorkers(files.size(), [&](size_t i) {
+        RunOnWorkers(files.size(), UsableCpus(), [&](size_t i) {
             PageWork& page = work[i];
             const DeferredRegistrations defer(page.registrations);
             try {
@@ -308,7 +271,7 @@ bool CKWFConverter::convertToSLW_Refactor()
         if (!scope.writer) {
             throw std::runtime_error("document generate error");
         }
-        RunOnWorkers(files.size(), [&](size_t i) {
+        RunOnWorkers(files.size(), UsableCpus(), [&](size_t i) {
             PageWork& page = work[i];
             try {
                 // Each page gets a writer document of its own; the native writer puts it under "slw:page".
