@@ -74,16 +74,14 @@ int CSLWBezierPath::ReadPoints(CSLWContentXml* reader, IXMLDOMElement* element)
     // Pieces between commas; a run of commas is one separator and one may end the text, but every piece,
     // including the first, must be a number.
     while (pos < s.size()) {
-        size_t comma = s.find(',', pos);
-        if (comma == std::string_view::npos)
-            comma = s.size();
         float value = 0;
-        if (!ParseNumberText(s.substr(pos, comma - pos), value) || !InCoordinateRange(value))
+        const size_t length = ParseNumberBeforeComma(s.substr(pos), value);
+        if (length == std::string_view::npos || !InCoordinateRange(value))
             return XML_READ_SKIPPED;
         numbers.push_back(value);
-        pos = s.find_first_not_of(',', comma);
-        if (pos == std::string_view::npos)
-            break;
+        pos += length;
+        while (pos < s.size() && s[pos] == ',')
+            ++pos;
     }
     if (numbers.size() < 2 || numbers.size() % 2 != 0)
         return XML_READ_SKIPPED;
