@@ -160,7 +160,7 @@ bool ParseNumber(std::basic_string_view<Char> s, float& value)
     return true;
 }
 
-size_t ParseBeforeComma(std::string_view s, float& value)
+inline size_t ParseBeforeComma(std::string_view s, float& value)
 {
     static constexpr double kPow10[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     // The common shape [sign] digits [. digits] is read here with the same arithmetic as ParseNumber; up to 15
@@ -203,6 +203,22 @@ void AppendNumberText(std::string& out, float value) { AppendNumber(out, value);
 bool ParseNumberText(std::wstring_view text, float& value) { return ParseNumber(text, value); }
 bool ParseNumberText(std::string_view text, float& value) { return ParseNumber(text, value); }
 size_t ParseNumberBeforeComma(std::string_view text, float& value) { return ParseBeforeComma(text, value); }
+
+bool ParseNumberList(std::string_view text, std::vector<float>& out)
+{
+    size_t pos = 0;
+    while (pos < text.size()) {
+        float value = 0;
+        const size_t length = ParseBeforeComma(text.substr(pos), value);
+        if (length == std::string_view::npos)
+            return false;
+        out.push_back(value);
+        pos += length;
+        while (pos < text.size() && text[pos] == ',')
+            ++pos;
+    }
+    return true;
+}
 
 CString FormatNumberText(float value)
 {

@@ -70,18 +70,11 @@ int CSLWBezierPath::ReadPoints(CSLWContentXml* reader, IXMLDOMElement* element)
                 std::vector<float>().swap(numbers);
         }
     } keepSmall;
-    size_t pos = 0;
-    // Pieces between commas; a run of commas is one separator and one may end the text, but every piece,
-    // including the first, must be a number.
-    while (pos < s.size()) {
-        float value = 0;
-        const size_t length = ParseNumberBeforeComma(s.substr(pos), value);
-        if (length == std::string_view::npos || !InCoordinateRange(value))
+    if (!ParseNumberList(s, numbers))
+        return XML_READ_SKIPPED;
+    for (float value : numbers) {
+        if (!InCoordinateRange(value))
             return XML_READ_SKIPPED;
-        numbers.push_back(value);
-        pos += length;
-        while (pos < s.size() && s[pos] == ',')
-            ++pos;
     }
     if (numbers.size() < 2 || numbers.size() % 2 != 0)
         return XML_READ_SKIPPED;
