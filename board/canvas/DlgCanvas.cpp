@@ -566,11 +566,16 @@ void CDlgCanvas::RedrawBackground(BOOL keepObjects)
         DrawBackgroundPattern(m_backgroundLayer, type, colour, m_columns, m_columns);
     }
     BuildBackdrop();
-    ComposeRegion(RECT{0, 0, m_objectLayer.m_nWidth, m_objectLayer.m_nHeight});
     if (keepObjects)
         m_dirtyRect = RectF(0, 0, static_cast<float>(m_pageWidth), static_cast<float>(m_pageHeight));
     else
         m_rerender = 1;
+    // The repaint below renders the objects again and composes the same whole page over every pixel of the window
+    // layer; composing it here first would be thrown away.
+    const bool sameRect = IsActualSize() || (m_objectLayer.m_nWidth == m_pageWidth &&
+                                             m_objectLayer.m_nHeight == m_pageHeight);
+    if (!(m_hWnd && !m_paintSuspended && m_kind == 1 && m_rerender && sameRect))
+        ComposeRegion(RECT{0, 0, m_objectLayer.m_nWidth, m_objectLayer.m_nHeight});
     if (m_hWnd) {
         OnPaint();
         Invalidate(FALSE);

@@ -160,12 +160,65 @@ bool ParseNumber(std::basic_string_view<Char> s, float& value)
     return true;
 }
 
+inline size_t ParseBeforeComma(std::string_view s, float& value)
+{
+    static constexpr double kPow10[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    // The common shape [sign] digits [. digits] is read here with the same arithmetic as ParseNumber; up to 15
+    // digits the integer part is exact either way. Anything else is left to ParseNumber on the whole piece.
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    const char* p = begin;
+    if (p != end && (*p == '+' || *p == '-'))
+        ++p;
+    const char* const digits = p;
+    unsigned long long whole = 0;
+    while (p != end && static_cast<unsigned char>(*p - '0') < 10)
+        whole = whole * 10 + static_cast<unsigned>(*p++ - '0');
+    unsigned fraction = 0;
+    int taken = 0;
+    bool plain = p != digits && p - digits <= 15;
+    if (plain && p != end && *p == '.') {
+        const char* const first = ++p;
+        for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+            if (taken < 6) {
+                fraction = fraction * 10 + static_cast<unsigned>(*p - '0');
+                ++taken;
+            }
+        }
+        plain = p != first;
+    }
+    if (plain && (p == end || *p == ',')) {
+        const double v = static_cast<double>(whole) + fraction / kPow10[taken];
+        value = static_cast<float>(*begin == '-' ? -v : v);
+        return static_cast<size_t>(p - begin);
+    }
+    const size_t comma = std::min(s.find(','), s.size());
+    return ParseNumber(s.substr(0, comma), value) ? comma : std::string_view::npos;
+}
+
 }  // namespace
 
 void AppendNumberText(std::wstring& out, float value) { AppendNumber(out, value); }
 void AppendNumberText(std::string& out, float value) { AppendNumber(out, value); }
 bool ParseNumberText(std::wstring_view text, float& value) { return ParseNumber(text, value); }
 bool ParseNumberText(std::string_view text, float& value) { return ParseNumber(text, value); }
+size_t ParseNumberBeforeComma(std::string_view text, float& value) { return ParseBeforeComma(text, value); }
+
+bool ParseNumberList(std::string_view text, std::vector<float>& out)
+{
+    size_t pos = 0;
+    while (pos < text.size()) {
+        float value = 0;
+        const size_t length = ParseBeforeComma(text.substr(pos), value);
+        if (length == std::string_view::npos)
+            return false;
+        out.push_back(value);
+        pos += length;
+        while (pos < text.size() && text[pos] == ',')
+            ++pos;
+    }
+    return true;
+}
 
 CString FormatNumberText(float value)
 {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CDIB;
 class CSLWImageData;
@@ -59,6 +60,12 @@ void AppendNumberText(std::string& out, float value);
 // CheckNumberText in decimal mode and ParseNumber in one pass; false when the text is not a number.
 bool ParseNumberText(std::wstring_view text, float& value);
 bool ParseNumberText(std::string_view text, float& value);
+// ParseNumberText of the text up to its first comma (or its end), in one scan for the plain shape of a number in a
+// point list; the length read, or npos when that piece is not a number.
+size_t ParseNumberBeforeComma(std::string_view text, float& value);
+// Numbers separated by runs of commas, one of which may end the text; every piece, the first included, must be a
+// number. Appends them to `out`; false at the first piece that is not one.
+bool ParseNumberList(std::string_view text, std::vector<float>& out);
 // Decimal mode: digits, a leading sign, dots neither first nor last. Hex mode: 0-9 and a-f after lower-casing.
 bool CheckNumberText(const CString& text, bool hexadecimal);
 // Reads a text that passed CheckNumberText in decimal mode.

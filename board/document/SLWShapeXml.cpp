@@ -70,20 +70,11 @@ int CSLWBezierPath::ReadPoints(CSLWContentXml* reader, IXMLDOMElement* element)
                 std::vector<float>().swap(numbers);
         }
     } keepSmall;
-    size_t pos = 0;
-    // Pieces between commas; a run of commas is one separator and one may end the text, but every piece,
-    // including the first, must be a number.
-    while (pos < s.size()) {
-        size_t comma = s.find(',', pos);
-        if (comma == std::string_view::npos)
-            comma = s.size();
-        float value = 0;
-        if (!ParseNumberText(s.substr(pos, comma - pos), value) || !InCoordinateRange(value))
+    if (!ParseNumberList(s, numbers))
+        return XML_READ_SKIPPED;
+    for (float value : numbers) {
+        if (!InCoordinateRange(value))
             return XML_READ_SKIPPED;
-        numbers.push_back(value);
-        pos = s.find_first_not_of(',', comma);
-        if (pos == std::string_view::npos)
-            break;
     }
     if (numbers.size() < 2 || numbers.size() % 2 != 0)
         return XML_READ_SKIPPED;

@@ -3,7 +3,10 @@
 #include "board/document/tests/ObjectXmlTestUtil.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace objxmltest;
@@ -529,6 +532,34 @@ TEST(ObjectXmlRead, ReadObjectsAreFramedAndCommitted)
     for (int i = 0; i < HANDLE_COUNT; ++i) {
         EXPECT_FLOAT_EQ(g->m_handles[i].X, expected->m_handles[i].X) << i;
         EXPECT_FLOAT_EQ(g->m_handles[i].Y, expected->m_handles[i].Y) << i;
+    }
+}
+
+TEST(ObjectXmlNumbers, PointListPiecesReadAsWholeNumbers)
+{
+    // The one-scan reader of a point list must give exactly what ParseNumberText gives for the piece up to the comma,
+    // whatever follows it.
+    const char* pieces[] = {"0",         "-0",        "+2",       "1.5",          "-.5",         "+.5",
+                            ".5",        "5.",        "-",        "+",            "-.",          "1.2.3",
+                            "1..2",      "1e5",       "1E-5",     " 1",           "1 ",          "2-",
+                            "+-1",       "0x10",      "abc",      "",             "1;2",         "00.0001",
+                            "12.3456789", "-32767.999999", "32767", "123456789012345", "1234567890123456.5",
+                            "99999999999999999999.5", "3.1415926535", "1.000000049", "-0.0000001"};
+    const char* tails[] = {"", ",", ",9", ",,x"};
+    for (const char* piece : pieces) {
+        for (const char* tail : tails) {
+            const std::string text = std::string(piece) + tail;
+            SCOPED_TRACE(text);
+            float expected = -7.0f, value = -7.0f;
+            const bool number = ParseNumberText(std::string_view(piece), expected);
+            const size_t length = ParseNumberBeforeComma(text, value);
+            if (!number) {
+                EXPECT_EQ(length, std::string_view::npos);
+                continue;
+            }
+            EXPECT_EQ(length, std::strlen(piece));
+            EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " " << expected;
+        }
     }
 }
 
