@@ -1,19 +1,17 @@
 #include "board/document/DocumentXml.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <map>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "board/document/SLWContentXml.h"
 #include "board/document/SLWGroup.h"
 #include "board/document/SLWImage.h"
 #include "board/document/SLWPageList.h"
+#include "platform/base/Workers.h"
 
 int SaveDocumentXml(CSLWPageList& pages, const CString& documentPath, const CString& workFolder,
                     const CString& dataFolder, int width, int height, int columns, CDIB* background,
@@ -46,27 +44,6 @@ namespace {
 // Pages read per task: small enough to spread picture pages over the threads, large enough to keep the tasks
 // cheap next to the pages.
 constexpr size_t kPagesPerChunk = 4;
-
-// Runs task(0) .. task(count - 1) on up to `threads` threads (the calling one included).
-template <class Task>
-void RunTasks(size_t count, unsigned threads, const Task& task)
-{
-    std::atomic<size_t> next{0};
-    auto run = [&] {
-        for (size_t i = next++; i < count; i = next++)
-            task(i);
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (unsigned t = 1; t < threads; ++t)
-            helpers.emplace_back(run);
-    } catch (const std::system_error&) {
-        // Fewer threads only take longer.
-    }
-    run();
-    for (std::thread& helper : helpers)
-        helper.join();
-}
 
 void CollectImages(CSLWGraphic* object, std::vector<CSLWImage*>& images)
 {
@@ -159,7 +136,7 @@ DocumentXmlLoad LoadDocumentXml(CSLWPageList& pages, const CString& documentPath
     const size_t count = elements.size();
     const size_t chunks = (count + kPagesPerChunk - 1) / kPagesPerChunk;
     const unsigned threads =
-        callback ? 1u : static_cast<unsigned>(std::min<size_t>(std::min(DocumentThreads(), 8u), chunks));
+        callback ? 1u : static_cast<unsigned>(std::min<size_t>(std::min(UsableCpus(), 8u), chunks));
     std::vector<std::unique_ptr<CSLWPage>> read(count);
     std::vector<int> results(count, 0);
     std::vector<std::exception_ptr> failures(count);
@@ -184,7 +161,7 @@ DocumentXmlLoad LoadDocumentXml(CSLWPageList& pages, const CString& documentPath
             readers.push_back(std::make_unique<CSLWContentXml>());
             readers.back()->ShareLoadedDocument(document);
         }
-        RunTasks(chunks, threads, [&](size_t c) {
+        RunOnWorkers(chunks, threads, [&](size_t c) {
             for (size_t i = c * kPagesPerChunk; i < std::min(count, (c + 1) * kPagesPerChunk); ++i)
                 readPage(i, readers[c].get());
         });

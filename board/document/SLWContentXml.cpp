@@ -4,9 +4,9 @@
 #include "board/services/ImageFiles.h"
 #include "platform/base/SafePath.h"
 #include "platform/base/StrConv.h"
+#include "platform/base/Workers.h"
 #include "platform/codec/Base64.h"
 
-#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -328,15 +328,6 @@ CString GetCurrentDateTimeText()
     return n ? CString(buf) : CString();
 }
 
-unsigned DocumentThreads()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // Pictures encoded by helper threads in the order they were queued; the results are kept in that order.
 class PictureWriteQueue {
   public:
@@ -435,7 +426,7 @@ CSLWContentXml::~CSLWContentXml()
 
 void CSLWContentXml::WritePicturesInParallel()
 {
-    const unsigned helpers = std::min(DocumentThreads(), 8u) - 1;
+    const unsigned helpers = std::min(UsableCpus(), 8u) - 1;
     if (helpers > 0 && !m_pictureWrites)
         m_pictureWrites = std::make_unique<PictureWriteQueue>(helpers);
 }

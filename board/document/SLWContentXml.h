@@ -75,9 +75,6 @@ CString FormatColorText(Gdiplus::ARGB color);
 // TRUE for "none" (isNone 1, color 0) or "#" with eight hex digits (isNone 0).
 BOOL ParseColorText(const CString& text, int& isNone, Gdiplus::ARGB& color);
 
-// Threads a document's load or save may keep busy at once: the processors this process may run on.
-unsigned DocumentThreads();
-
 // The kind of an element by its name (compared in lower case); `type` gets the GraphicType for kind 3, else 0.
 int GetElementType(IXMLDOMElement* element, int& type);
 

@@ -75,6 +75,17 @@ KEXTree ReadPage(const fs::path& file)
     return tree;
 }
 
+// Page i's tree: the first page was read already to check the document.
+KEXTree TakePage(const std::vector<fs::path>& files, size_t i, KEXTree& first)
+{
+    if (i == 0) {
+        KEXTree tree;
+        tree.swap(first);
+        return tree;
+    }
+    return ReadPage(files[i]);
+}
+
 std::unique_ptr<CBaseConverter> MakeKWFConverter()
 {
     return std::make_unique<CKWFConverter>();
@@ -228,13 +239,7 @@ bool CKWFConverter::convertToSLW_Refactor()
             PageWork& page = work[i];
             const DeferredRegistrations defer(page.registrations);
             try {
-                KEXTree tree;
-                if (i == 0) {
-                    tree.swap(first);
-                } else {
-                    KEXTree next = ReadPage(files[i]);
-                    tree.swap(next);
-                }
+                KEXTree tree = TakePage(files, i, first);
                 page.reader = readerFactory->newParsedPage(document, tree.get_child(KEXTree::path_type(L"svg", L'\0')));
             } catch (...) {
                 page.readError = std::current_exception();
@@ -319,13 +324,7 @@ void CKWFConverter::convertPagesInTurn(const std::vector<fs::path>& files, KEXTr
                                        CXMLReaderFactory& readerFactory, CXMLDocument& document)
 {
     for (size_t i = 0; i < files.size(); ++i) {
-        KEXTree tree;
-        if (i == 0) {
-            tree.swap(first);
-        } else {
-            KEXTree next = ReadPage(files[i]);
-            tree.swap(next);
-        }
+        KEXTree tree = TakePage(files, i, first);
         const KEXTree& svg = tree.get_child(KEXTree::path_type(L"svg", L'\0'));
         if (!readerFactory.parsePage(&document, svg)) {
             throw std::runtime_error("parsePage error");
