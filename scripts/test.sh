@@ -3,17 +3,52 @@
 # every test; then gives each fuzz target of the binary parsers a short run. Any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each phase's wall time, printed at the end (also when a phase fails).
+phase_names=()
+phase_secs=()
+phase_start=$SECONDS
+phase() {
+    phase_names+=("$1")
+    phase_secs+=($((SECONDS - phase_start)))
+    phase_start=$SECONDS
+}
+report() {
+    local status=$?
+    echo "Phase times (s):"
+    for i in "${!phase_names[@]}"; do
+        printf '  %-10s %5d\n' "${phase_names[$i]}" "${phase_secs[$i]}"
+    done
+    printf '  %-10s %5d\n' total "$SECONDS"
+    if command -v ccache >/dev/null 2>&1; then
+        ccache --show-stats 2>/dev/null | grep -Ei 'hits|misses|cacheable' || true
+    fi
+    return $status
+}
+trap report EXIT
+
 bash scripts/install-deps.sh
+phase install
+
+# Paths inside the checkout are hashed relative to it, so a fresh clone elsewhere on the machine (CI's) compiles
+# from the cache that earlier builds filled.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+ccache --zero-stats >/dev/null 2>&1 || true
 
 build=${SLW_TEST_BUILD_DIR:-build/test}
 jobs=$(nproc)
 # The benchmarks are built and run in a Release build (see the README); a sanitizer build of them measures nothing.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSLW_SANITIZE=ON -DSLW_BENCHMARKS=OFF
+phase configure
 cmake --build "$build" -j "$jobs"
+phase build
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
+phase tests
 
 # The camera's frame path runs on the streaming thread beside the user-interface thread: its tests again under
 # ThreadSanitizer, in a build of their own (SLW_TSAN_TESTS=0 leaves it out).
@@ -23,6 +58,7 @@ if [ "${SLW_TSAN_TESTS:-1}" = 1 ]; then
     cmake --build "$tsan" -j "$jobs" --target slw_camera_commands_tests slw_camera_preview_tests
     TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
         ctest --test-dir "$tsan" -R '^(CommandsTest|PreviewTest)\.' -j "$jobs" --output-on-failure --timeout 600
+    phase tsan
 fi
 
 # The fuzz targets need clang's libFuzzer; a short run in CI, longer ones by hand (SLW_FUZZ_SECONDS).
@@ -36,4 +72,5 @@ if command -v clang++ >/dev/null 2>&1; then
         cmake --build "$fuzz" -j "$jobs" --target $targets
         ctest --test-dir "$fuzz" -L fuzz -j "$jobs" --output-on-failure
     fi
+    phase fuzz
 fi
