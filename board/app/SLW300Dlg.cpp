@@ -1,5 +1,7 @@
 #include "board/app/SLW300Dlg.h"
 
+#include "platform/window/Screen.h"
+
 #include <csignal>
 #include <sys/types.h>
 
@@ -1527,6 +1529,22 @@ BOOL CSLW300Dlg::GetCameraImageSize(SIZE* size) const
     if (size)
         *size = SIZE{width, height};
     return TRUE;
+}
+
+BOOL CSLW300Dlg::CaptureScreen(CDIB* target)
+{
+    if (!target || !target->m_hDC)
+        return FALSE;
+    RECT area{0, 0, 0, 0};
+    GetScreenRect(&area);
+    platform::screen::Compose();
+    HDC screen = ::GetDC(nullptr);
+    if (!screen)
+        return FALSE;
+    const BOOL ok = ::BitBlt(target->m_hDC, 0, 0, target->m_nWidth, std::abs(target->m_nHeight), screen, area.left,
+                             area.top, SRCCOPY);
+    ::ReleaseDC(nullptr, screen);
+    return ok;
 }
 
 int CSLW300Dlg::GetFramedPressAndHold() const

@@ -231,6 +231,19 @@ public:
     RECT GetToolBoxMonitorRect() const;
     BOOL CenterWindowOnToolBoxMonitor(HWND window) override;
     BOOL CaptureScreen(CDIB& target, SIZE size);
+    // The screen area in use copied into `target` from its origin.
+    BOOL CaptureScreen(CDIB* target) override;
+    // The options sheet's two services: the display use honoured with the monitors present, and a dialog command
+    // by its record's fields.
+    int ResolveDisplaySelection(int setting) const override
+    {
+        return const_cast<CSLW300Dlg*>(this)->ResolveDisplaySelection(setting, nullptr);
+    }
+    void RunDialogCommand(int id, int value, int device) override
+    {
+        COMMAND_DATA command{id, value, device};
+        RunDialogCommand(&command);
+    }
     void ReleasePressedButtons(int device);
     int FindTouchDevice() const;
     BOOL IsOwnWindowAt(POINT point) const;

@@ -154,7 +154,7 @@ int CSLW300Dlg::ShowMessageBox(HWND owner, LPCWSTR text, UINT flags)
 {
     if (m_ctx.messageBox)
         return m_ctx.messageBox->ShowMessageBox(owner, text ? text : L"", flags, 0);
-    return IMainDialogServices::ShowMessageBox(owner, text ? text : L"", flags);
+    return ::MessageBoxW(owner, text ? text : L"", L"", flags);
 }
 
 void CSLW300Dlg::SetMouseState(int state)

@@ -1,5 +1,10 @@
 #include "board/panels/testing/FakeMainDialog.h"
 
+#include <cstdlib>
+
+#include "board/services/DIB.h"
+#include "platform/window/Screen.h"
+
 #include "board/panels/CustomControls.h"
 #include "board/panels/DlgToolBoxBase.h"
 #include "board/panels/ToolBoxButton.h"
@@ -346,3 +351,33 @@ int CFakeMainDialog::ResolveDisplaySelection(int setting) const
         return 2;
     return 1;
 }
+
+BOOL CFakeMainDialog::CenterWindowOnToolBoxMonitor(HWND window)
+{
+    if (!window)
+        return FALSE;
+    RECT monitor{};
+    GetToolBoxMonitorRect(&monitor);
+    RECT rc{};
+    ::GetWindowRect(window, &rc);
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    ::MoveWindow(window, monitor.left + (monitor.right - monitor.left - w) / 2, monitor.top + (monitor.bottom - monitor.top - h) / 2, w, h, TRUE);
+    return TRUE;
+}
+
+BOOL CFakeMainDialog::CaptureScreen(CDIB* target)
+{
+    if (!target || !target->m_hDC)
+        return FALSE;
+    RECT area{0, 0, 0, 0};
+    GetScreenRect(&area);
+    platform::screen::Compose();
+    HDC screen = ::GetDC(nullptr);
+    if (!screen)
+        return FALSE;
+    const BOOL ok = ::BitBlt(target->m_hDC, 0, 0, target->m_nWidth, std::abs(target->m_nHeight), screen, area.left,
+                             area.top, SRCCOPY);
+    ::ReleaseDC(nullptr, screen);
+    return ok;
+}
+

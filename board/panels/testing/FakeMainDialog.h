@@ -220,6 +220,27 @@ public:
     CDlgToolBoxBase* GetPageBar() override { return m_pPageBar; }
     CDlgToolBoxBase* GetPageBadge() override { return m_pPageBadge; }
     CString GetChosenPicturePath() const override;
+    // As the main dialog: centred on the tool box's monitor; the screen area in use copied from the screen.
+    BOOL CenterWindowOnToolBoxMonitor(HWND window) override;
+    BOOL CaptureScreen(CDIB* target) override;
+    void GetToolBoxMonitorRect(RECT* rect) const override { GetScreenRect(rect); }
+    ICanvasServices* GetCameraCanvas() const override { return m_pCameraServices; }
+    void ForgetOverlayWindow(CWnd* window) override { m_forgotten.push_back(window); }
+    void GetWhiteboardPageRect(RECT* rect) const override
+    {
+        if (rect)
+            *rect = m_rcWhiteboardPage;
+    }
+    BOOL IsPointOnShade(POINT point) const override { return m_pfnPointOnShade ? m_pfnPointOnShade(point) : FALSE; }
+    int GetCameraDrawingState() const override { return m_nCameraDrawingState; }
+    BOOL IsSystemCursorLent() const override { return m_bSystemCursorLent; }
+    ICanvasServices* GetModeCanvas() const override { return GetCurrentCanvas(); }
+    ICanvasServices* m_pCameraServices = nullptr;
+    std::vector<CWnd*> m_forgotten;
+    RECT m_rcWhiteboardPage{0, 0, 0, 0};
+    std::function<BOOL(POINT)> m_pfnPointOnShade;
+    int m_nCameraDrawingState = 0;
+    BOOL m_bSystemCursorLent = FALSE;
     ICanvasServices* GetCurrentCanvas() const override { return m_pScreenCanvas; }
     int m_nStrokeInputBlocked = 0;
     int m_nTouchDevice = -1;
