@@ -10,6 +10,7 @@
 
 #include <boost/property_tree/xml_parser.hpp>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -205,7 +206,10 @@ std::string Nested(int depth, const std::string& inner = "")
 
 } // namespace
 
-TEST(XmlFile, NestingDeeperThanTheLimitIsRefusedBeforeParsing)
+// The limit holds in the parse itself, whatever comes before the elements: a declaration the parser ends at its
+// first ">" while it holds an unclosed "[" used to hide the whole document from a separate count. 20,000 levels
+// in under 1 MB end with the error, well inside the test's time limit and without a deep stack.
+TEST(XmlFile, NestingDeeperThanTheLimitEndsTheParse)
 {
     const auto dir = MakePrivateTempDir("xmlfile");
     const auto file = dir / "content.xml";
@@ -213,6 +217,7 @@ TEST(XmlFile, NestingDeeperThanTheLimitIsRefusedBeforeParsing)
         std::string text;
         bool refused;
     };
+    const std::string deep = Nested(20000).substr(21);
     const Row rows[] = {
         {Nested(kMaxXmlFileNesting), false},
         {Nested(kMaxXmlFileNesting + 1), true},
@@ -220,6 +225,11 @@ TEST(XmlFile, NestingDeeperThanTheLimitIsRefusedBeforeParsing)
         // Empty elements, comments, CDATA and declarations do not nest.
         {Nested(kMaxXmlFileNesting - 1, "<f/><f /><!-- <g><g> --><![CDATA[<g><g>]]><?pi <g>?>"), false},
         {"<!DOCTYPE e [<!ELEMENT e ANY>]>" + Nested(kMaxXmlFileNesting).substr(21), false},
+        {"<!x[>" + deep, true},
+        {"<!DOCTYPE e [<!ELEMENT e ANY>]><!x[>" + deep, true},
+        {"<?xml version=\"1.0\"?><!x[><!-- [ -->" + deep, true},
+        {"<![CDATA[ [ ]]>" + deep, true},
+        {"<s:svg>" + deep + "</s:svg>", true},
     };
     for (const Row& row : rows) {
         slwtest::WriteFile(file, row.text);
@@ -230,9 +240,9 @@ TEST(XmlFile, NestingDeeperThanTheLimitIsRefusedBeforeParsing)
         }
         try {
             ReadXmlFile(boost::filesystem::path(file.string()), tree);
-            ADD_FAILURE() << row.text.size();
+            ADD_FAILURE() << row.text.substr(0, 40);
         } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "xml file error");
+            EXPECT_STREQ(e.what(), "xml file error") << row.text.substr(0, 40);
         }
     }
     RemoveTreeNoFollow(dir);
@@ -273,6 +283,45 @@ TEST(XmlFile, ReadTreesAreThoseOfThePropertyTreeReader)
         }
         EXPECT_EQ(readError, expectedError) << row;
         EXPECT_TRUE(read == expected) << row;
+    }
+}
+
+// Generated documents of the pieces that steer the parser, well formed or not, each read as the property tree's
+// own reader reads it: the same tree, or the same error at the same line.
+TEST(XmlFile, GeneratedDocumentsReadAsThePropertyTreeReaderReadsThem)
+{
+    const char* const pieces[] = {
+        "<a>", "<b x=\"1\">", "<c\ny = '&lt;\n&#65;'\n>", "</a>", "</b >", "</c\n>", "</>", "<d/>", "<e\n/>",
+        "text", " ", "\n", "&amp;&apos;&quot;&gt;&lt;", "&#x41;&#66;", "&#233;", "&#x1F600;", "&#x110000;", "&#12",
+        "&bogus;", "&", "<!-- c\n -->", "<![CDATA[ <x> \n]]>", "<?pi x?>", "<?xml version=\"1.0\"?>",
+        "<!DOCTYPE a [<!ELEMENT a ANY>\n]>", "<!x[>", "<!>", "<", ">", "=", "\"", "'", "<f g=\"&#0;\"/>",
+        "\xC3\xA9", "\xE6\x97\xA5", "\xFF", "<h i=\"\xC3\xA9\n\">", "</h>", "<-/>", "<j k/>", "<l m=v/>",
+    };
+    std::mt19937 random(56);
+    for (int round = 0; round < 3000; ++round) {
+        std::string row;
+        const int count = 1 + static_cast<int>(random() % 24);
+        // Most documents open with an element so that their contents are reached.
+        row += random() % 4 ? "<r>" : "";
+        for (int i = 0; i < count; ++i) {
+            row += pieces[random() % std::size(pieces)];
+        }
+        row += random() % 4 ? "</r>" : "";
+        KEXTree expected, read;
+        std::string expectedError, readError;
+        try {
+            std::wistringstream in(Utf8ToWide(row));
+            boost::property_tree::read_xml(in, expected);
+        } catch (const boost::property_tree::xml_parser_error& e) {
+            expectedError = e.message() + " " + std::to_string(e.line());
+        }
+        try {
+            ReadXmlText(row, read);
+        } catch (const boost::property_tree::xml_parser_error& e) {
+            readError = e.message() + " " + std::to_string(e.line());
+        }
+        ASSERT_EQ(readError, expectedError) << row;
+        ASSERT_TRUE(read == expected) << row;
     }
 }
 
