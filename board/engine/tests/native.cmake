@@ -3,3 +3,6 @@ slw_add_test(engine_native_tests LABEL slw
         ${CMAKE_CURRENT_LIST_DIR}/NativeModelTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/SLWPackageTest.cpp
     LIBS slw_engine_native)
+slw_add_test(engine_xml_security_tests LABEL security
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/XmlSecurityTest.cpp
+    LIBS slw_engine_native)
