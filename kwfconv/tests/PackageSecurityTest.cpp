@@ -2,6 +2,7 @@
 #include "testsupport/KwfTestUtil.h"
 #include "kwfconv/ExitCodes.h"
 #include "kwfconv/PackageIo.h"
+#include "kwfconv/PageConverter.h"
 #include "platform/zip/ZipWriter.h"
 
 #include <gtest/gtest.h>
@@ -71,4 +72,34 @@ TEST(ExtractBudget, EntriesOnSharedDataAreRefusedAsDamagedBeforeAnythingIsWritte
     // The same stream under one record is a good package.
     EXPECT_EQ(ExtractPackage(dir.path() / "one.zip", target, ""), 1);
     EXPECT_EQ(fs::file_size(target / "a"), 8u << 20);
+}
+
+// A picture used 100 times is 100 copies of its file: their bytes stop at the batch's budget (here 10 MiB against
+// 1 MiB files, so the test writes little), the uses beyond it left out like missing pictures.
+TEST(ExtractBudget, PictureCopiesOfABatchStopAtTheByteBudget)
+{
+    kwftest::TempFolder root;
+    const fs::path expand = root.path() / "expand";
+    const fs::path convert = root.path() / "convert";
+    fs::create_directories(expand);
+    fs::create_directories(convert);
+    kwftest::WriteFile(expand / "a.png", kwftest::TinyPng() + std::string(1 << 20, 'x'));
+    const std::string picture = kwftest::ImageDef(5, 640, 480, "a.png") + "\n" +
+                                kwftest::PatternDef(0, 640, 480, "1,0,0,1,0,0") + "\n" +
+                                kwftest::FillOnlyPath("M 0 0 L 1 0 L 1 1 Z ", "url(#pattern0)");
+    kwftest::WriteFile(expand / "page001.svg", kwftest::CairoPage({}, std::vector<std::string>(100, picture)));
+    PageConverter pc;
+    pc.pictureByteBudget = 10 << 20;
+    ASSERT_EQ(pc.ConvertPageSvg(expand, convert, 1), 0);
+    std::uintmax_t copied = 0;
+    int copies = 0;
+    for (const auto& e : fs::directory_iterator(convert)) {
+        if (e.path().extension() == ".png" && e.path().filename() != "background.png") {
+            copied += e.file_size();
+            ++copies;
+        }
+    }
+    EXPECT_EQ(copies, 9);
+    EXPECT_LE(copied, pc.pictureByteBudget);
+    EXPECT_TRUE(fs::exists(convert / "a.png"));
 }
