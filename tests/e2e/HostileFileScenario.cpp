@@ -1,6 +1,6 @@
 // A person opens a hostile package from the command line: an unknown declaration holding "[" before 20,000 nested
 // groups once hid the nesting from its check and the reader overflowed the stack. The board now refuses the file
-// and keeps running, with its whiteboard in front and no work folder left of the document.
+// with its message and keeps running: the pen draws on the new document.
 #include <filesystem>
 #include <string>
 
@@ -40,13 +40,25 @@ TEST_P(HostileFile, ANestedPackageIsRefusedAndTheBoardKeepsRunning)
     const std::filesystem::path file = s.Home() / "nested.iwb";
     WriteNestedPackage(file);
     ASSERT_TRUE(s.Start({file.string()}));
-    // The board shows (a refused document leaves the new one) or says why; either way it still runs.
-    const bool shown = s.WaitUntil([&] { return s.FindWindow("Untitled") != 0 || !s.Running(); }, 90000);
-    s.Shot("after-open");
-    EXPECT_TRUE(shown) << s.ProgramLog();
+    // The board says it cannot open the file, in a box over the whiteboard, and runs on.
+    const XWindow box = s.WaitForWindow("Slatewise", 90000);
+    ASSERT_NE(box, 0u) << s.ProgramLog();
+    s.Shot("refused");
     EXPECT_TRUE(s.Running()) << s.ProgramLog();
-    EXPECT_EQ(s.FindWindow("nested"), 0u) << "the refused package is not the open document";
-    EXPECT_EQ(s.Stop(), 0) << s.ProgramLog();
+    const Rect r = s.WindowRect(box);
+    s.Click(r.right - 54, r.bottom - 27); // OK
+    if (!s.WaitUntil([&] { return s.FindWindow("Slatewise") == 0; }, 5000)) {
+        s.Shot("box-after-click");
+        s.Key("Return");
+    }
+    EXPECT_TRUE(s.WaitUntil([&] { return s.FindWindow("Slatewise") == 0; }, 30000));
+    // What remains is the new document, ready for the pen.
+    ASSERT_NE(s.WaitForWindow("Untitled", 30000), 0u) << s.ProgramLog();
+    const Rect area{700, 400, 1200, 700};
+    s.Drag({{750, 550}, {850, 450}, {950, 650}, {1050, 450}, {1150, 550}});
+    EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(area) > 200; }, 30000));
+    s.Shot("drawn-after");
+    EXPECT_TRUE(s.Running()) << s.ProgramLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(, HostileFile, ::testing::Bool(),

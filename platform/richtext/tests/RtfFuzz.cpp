@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<RichTextRun> runs;
+    std::vector<richtext::RichTextRun> runs;
     richtext::ReadRtf(std::string_view(reinterpret_cast<const char*>(data), size), runs);
     return 0;
 }
