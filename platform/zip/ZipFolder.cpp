@@ -144,7 +144,8 @@ int CheckExtractionBudget(ZipReader& archive, const ExtractionBudget& budget)
         ZipEntryInfo info;
         std::uint64_t start = 0;
         rc = archive.GetEntryInfo(info);
-        if (rc == kZipOk) {
+        // A name that cannot be decoded still comes with its sizes; extraction reports it in its turn.
+        if (rc == kZipOk || rc == kZipErrno) {
             rc = archive.GetEntryDataOffset(start);
         }
         if (rc != kZipOk) {
