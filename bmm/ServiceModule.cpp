@@ -9,6 +9,7 @@
 #include "platform/registry/Registry.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -163,7 +164,13 @@ HRESULT CServiceModule::RegisterServer(bool bRegTypeLib, bool bService)
                        static_cast<DWORD>(name.size()));
         RegSetValueExW(appId, L"ServiceParameters", 0, REG_SZ, reinterpret_cast<const BYTE*>(parameters.data()),
                        static_cast<DWORD>(parameters.size()));
-        InstallService();
+        if (!InstallService()) {
+            // No registration that claims a service which does not run.
+            RegDeleteValueW(appId, L"LocalService");
+            RegDeleteValueW(appId, L"ServiceParameters");
+            RegCloseKey(appId);
+            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        }
     }
     RegCloseKey(appId);
 
@@ -185,10 +192,39 @@ bool CServiceModule::IsServiceInstalled() const
     return std::filesystem::exists(UnitFile(), ec);
 }
 
+namespace {
+
+// A root service may only run a program that only root can change: the program and every folder above it owned by
+// root and writable by no group or other user. Else the reason, for the message.
+std::string UntrustedProgramReason(const std::filesystem::path& program)
+{
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(program, ec);
+    if (ec)
+        return program.string() + ": " + ec.message();
+    for (std::filesystem::path p = real;; p = p.parent_path()) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0)
+            return p.string() + ": " + std::strerror(errno);
+        if (st.st_uid != 0)
+            return p.string() + " is not owned by root";
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return p.string() + " is writable by others";
+        if (p == p.root_path() || !p.has_parent_path())
+            return {};
+    }
+}
+
+} // namespace
+
 bool CServiceModule::InstallService()
 {
     if (IsServiceInstalled())
         return true;
+    if (const std::string why = UntrustedProgramReason(m_options.programPath); !why.empty()) {
+        std::fprintf(stderr, "slwbmm: the service is not installed: %s\n", why.c_str());
+        return false;
+    }
     const std::string unit =
         ServiceUnitText(m_options.programPath, platform::registry::MachineStorePath().parent_path());
     if (unit.empty())
@@ -213,7 +249,11 @@ bool CServiceModule::InstallService()
         return false;
     }
     m_systemctl.Run({"daemon-reload"});
-    return m_systemctl.Run({"enable", "--now", kServiceUnit}) == 0;
+    if (m_systemctl.Run({"enable", "--now", kServiceUnit}) != 0) {
+        std::fprintf(stderr, "slwbmm: systemctl enable --now %s failed\n", kServiceUnit);
+        return false;
+    }
+    return true;
 }
 
 bool CServiceModule::UninstallService()
@@ -452,10 +492,17 @@ void CServiceModule::Serve()
         fds.clear();
         fds.push_back({m_wakeFd, POLLIN, 0});
         fds.push_back({m_signalFd, POLLIN, 0}); // a negative descriptor is skipped by poll
-        fds.push_back({m_listenFd, POLLIN, 0});
+        // Out of descriptors a waiting caller cannot be taken: the socket stays ready, so it is left out of the
+        // wait for a moment while the other connections are served and give theirs back.
+        const auto now = std::chrono::steady_clock::now();
+        const bool pausing = now < m_acceptPausedUntil;
+        fds.push_back({pausing ? -1 : m_listenFd, POLLIN, 0});
         for (const auto& entry : m_connections)
             fds.push_back({entry.first, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        const int timeout =
+            pausing ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(m_acceptPausedUntil - now).count())
+                    : -1;
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR)
                 continue;
             LogAt(3, "The server cannot wait for requests: %s", std::strerror(errno));
@@ -489,6 +536,10 @@ void CServiceModule::AcceptCaller()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                LogAt(4, "A caller waits: %s", std::strerror(errno));
+                m_acceptPausedUntil = std::chrono::steady_clock::now() + kAcceptPause;
+            }
             return;
         }
         // A caller that is not served is closed unanswered: it learns nothing from the server.

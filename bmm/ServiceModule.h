@@ -6,6 +6,8 @@
 // SIGTERM, otherwise as a local server that ends when its last client disconnects.
 #pragma once
 
+#include <chrono>
+
 #include "bmm/ServiceControl.h"
 #include "bmm/slwbmmAccess.h"
 #include "platform/base/WinTypes.h"
@@ -105,6 +107,9 @@ class CServiceModule {
     bool m_masked = false;
     sigset_t m_oldMask{};
     int m_listenFd = -1;
+    // Taking callers waits until then after the process ran out of descriptors.
+    std::chrono::steady_clock::time_point m_acceptPausedUntil{};
+    static constexpr std::chrono::milliseconds kAcceptPause{100};
     dev_t m_socketDev = 0;
     ino_t m_socketIno = 0;
     std::optional<gid_t> m_group;

@@ -5,6 +5,7 @@
 #include "platform/base/FaultInjection.h"
 #include "platform/base/SafePath.h"
 #include "platform/base/StrConv.h"
+#include "platform/zip/ZipFolder.h"
 #include "platform/zip/ZipReader.h"
 #include "platform/zip/ZipWriter.h"
 
@@ -115,6 +116,17 @@ int ExtractPackage(const fs::path& package, const fs::path& targetFolder, const 
         return kNotAZip;
     if (zip.EntryCount() == 0)
         return 1;
+    // Nothing is written from a package over the extraction budget or with entries on shared data.
+    switch (CheckExtractionBudget(zip)) {
+    case kZipOk:
+        break;
+    case kZipErrno:
+        return kEntryNameUnconvertible;
+    case kZipBadZipFile:
+        return kEntryRead;
+    default:
+        return kEntryInfo;
+    }
 
     for (;;) {
         ZipEntryInfo info;

@@ -8,7 +8,9 @@
 namespace kwfconv {
 
 // Extracts every entry of `package` below `targetFolder`. 1, or a code from -200 to -212 (ExitCodes.h). Entry
-// names that would lead out of the target folder are refused; every entry's CRC and every write are checked.
+// names that would lead out of the target folder are refused; every entry's CRC and every write are checked. A
+// package over the extraction budget of platform/zip, or with entries on shared data, is refused as damaged
+// (kEntryRead) before anything is written.
 int ExtractPackage(const std::filesystem::path& package, const std::filesystem::path& targetFolder,
                    const std::string& password);
 

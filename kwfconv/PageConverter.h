@@ -3,6 +3,8 @@
 // element per line, and never parsed as XML.
 #pragma once
 
+#include <cstdint>
+
 #include "kwfconv/TextRoutines.h"
 
 #include <filesystem>
@@ -101,6 +103,10 @@ class PageConverter {
     // Image name as a page refers to it -> number of extra numbered copies. Never cleared during a run, so later
     // batches copy the images of earlier ones again.
     std::unordered_map<std::string, int> imageCopies;
+    // Bytes the picture copies of one batch may take: every use of a picture is a copy of its file, and a picture
+    // of few pixels may carry any amount of other data. Copies beyond it are left out like missing pictures.
+    static constexpr std::uint64_t kMaxBatchPictureBytes = std::uint64_t{82944000} * 4;
+    std::uint64_t pictureByteBudget = kMaxBatchPictureBytes;
 
   private:
     enum class FillShape { Polygon, Rect, Ellipse };

@@ -87,6 +87,7 @@ int PageConverter::ConvertPage(const fs::path& expandFolder, const fs::path& con
 
 int PageConverter::CopyRecordedImages(const fs::path& expandFolder, const fs::path& convertFolder)
 {
+    std::uint64_t bytes = 0;
     for (const auto& [name, count] : imageCopies) {
         const std::vector<std::string> parts = SplitText(name, '.');
         std::string stem;
@@ -104,6 +105,10 @@ int PageConverter::CopyRecordedImages(const fs::path& expandFolder, const fs::pa
                 continue;
             if (target.empty() || target.find_first_of(L"/\\") != std::wstring::npos || !IsSafeRelativeName(target))
                 continue;
+            const std::uintmax_t size = fs::file_size(source, ec);
+            if (ec || size > pictureByteBudget - bytes)
+                continue;
+            bytes += size;
             const fs::path targetPath = convertFolder / WideToPath(target);
             fs::copy_file(source, targetPath, fs::copy_options::overwrite_existing, ec);
             if (ec)

@@ -26,3 +26,8 @@ add_test(NAME slwpkg.SaveKwf2
     COMMAND ${CMAKE_COMMAND} -DSLWPKG=$<TARGET_FILE:slwpkg> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/slwpkg-save-kwf2
             -P ${CMAKE_CURRENT_LIST_DIR}/slwpkg/save-kwf2.cmake)
 set_tests_properties(slwpkg.SaveKwf2 PROPERTIES LABELS kwf2write)
+
+add_test(NAME slwpkg.HostilePackages
+    COMMAND ${CMAKE_COMMAND} -DSLWPKG=$<TARGET_FILE:slwpkg> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/slwpkg-hostile
+            -P ${CMAKE_CURRENT_LIST_DIR}/slwpkg/hostile.cmake)
+set_tests_properties(slwpkg.HostilePackages PROPERTIES LABELS security TIMEOUT 60)

@@ -223,16 +223,8 @@ bool CBaseConverter::writeTeardown()
         CAtomicFile replacement{std::filesystem::path(target.string())};
         const fs::path temp(replacement.TempPath().string());
         fs::copy_file(source, temp, fs::copy_options::overwrite_existing);
-        struct stat st {};
-        mode_t mode = 0;
-        if (::stat(target.c_str(), &st) == 0) {
-            mode = st.st_mode & 07777; // a replaced file keeps its permissions
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::chmod(temp.c_str(), mode);
+        // Commit gives the file the replaced file's permissions, or the usual ones, reading the mask without
+        // setting it (a moment of mask 0 would reach files other threads create then).
         if (!replacement.Commit()) {
             throw std::runtime_error("cannot replace " + target.string());
         }

@@ -17,57 +17,6 @@
 
 namespace {
 
-// True when elements nest deeper than `limit`. Comments, CDATA sections, processing instructions and
-// declarations are skipped; quoted attribute values may hold ">". Malformed text is left to the parser.
-bool NestsDeeperThan(const std::string& text, int limit)
-{
-    int depth = 0;
-    size_t i = 0;
-    const auto skipPast = [&](size_t from, const char* end) {
-        const size_t hit = text.find(end, from);
-        return hit == std::string::npos ? text.size() : hit + std::strlen(end);
-    };
-    while ((i = text.find('<', i)) != std::string::npos) {
-        if (text.compare(i, 4, "<!--") == 0) {
-            i = skipPast(i + 4, "-->");
-        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-            i = skipPast(i + 9, "]]>");
-        } else if (text.compare(i, 2, "<?") == 0) {
-            i = skipPast(i + 2, "?>");
-        } else if (text.compare(i, 2, "<!") == 0) {
-            // A declaration; its internal subset in brackets may hold ">".
-            int brackets = 0;
-            for (++i; i < text.size() && (text[i] != '>' || brackets > 0); ++i) {
-                brackets += text[i] == '[' ? 1 : text[i] == ']' ? -1 : 0;
-            }
-        } else if (text.compare(i, 2, "</") == 0) {
-            --depth;
-            i = skipPast(i + 2, ">");
-        } else {
-            char quote = 0;
-            size_t j = i + 1;
-            for (; j < text.size(); ++j) {
-                const char c = text[j];
-                if (quote) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            if (j >= text.size()) {
-                break;
-            }
-            if (text[j - 1] != '/' && ++depth > limit) {
-                return true;
-            }
-            i = j + 1;
-        }
-    }
-    return false;
-}
-
 // Wide text as UTF-8 at the end of `out`: runs of ASCII copied as they are, every other character converted
 // by WideToUtf8, so the bytes are those of converting the whole text at once.
 void AppendUtf8(std::string& out, std::wstring_view text)
@@ -252,37 +201,364 @@ bool ParsesAlikeAsBytes(const std::string& bytes)
     return true;
 }
 
-// read_xml_node of the property tree for a tree of UTF-8 pieces: the same nodes, each name and text widened.
-void ReadWidenedNode(boost::property_tree::detail::rapidxml::xml_node<char>* node, KEXTree& tree)
+namespace rx = boost::property_tree::detail::rapidxml;
+
+std::wstring Widen(const char* text, size_t size)
 {
-    namespace rx = boost::property_tree::detail::rapidxml;
-    switch (node->type()) {
-    case rx::node_element: {
-        KEXTree& element = tree.push_back(std::make_pair(Utf8ToWide(node->name()), KEXTree()))->second;
-        if (node->first_attribute()) {
-            KEXTree& attributes = element.push_back(std::make_pair(kXmlAttr, KEXTree()))->second;
-            for (rx::xml_attribute<char>* a = node->first_attribute(); a; a = a->next_attribute()) {
-                attributes.push_back(std::make_pair(Utf8ToWide(a->name()), KEXTree()))->second.data() =
-                    Utf8ToWide(std::string_view(a->value(), a->value_size()));
+    return Utf8ToWide(std::string_view(text, size));
+}
+
+std::wstring Widen(const wchar_t* text, size_t size)
+{
+    return std::wstring(text, size);
+}
+
+// The property tree's XML reader (its parser with comment nodes, then its tree building) in one pass that keeps
+// its open elements in a list instead of on the call stack: an element nested deeper than kMaxXmlFileNesting
+// ends the parse, so no file can make it, or any later walk of the tree, recurse further. Same trees, same errors
+// (message and place) as the reader for every file within the limit. Parses `text` in place, as that parser does.
+template <class Ch>
+class TreeParser {
+public:
+    explicit TreeParser(Ch* text) : m_at(text) {}
+
+    void Parse(KEXTree& tree)
+    {
+        SkipBom();
+        m_open.push_back(&tree);
+        while (true) {
+            SkipWhitespace();
+            if (*m_at == 0) {
+                break;
+            }
+            if (*m_at != Ch('<')) {
+                Fail("expected <", m_at);
+            }
+            ++m_at;
+            Node();
+            // Each element closes its contents before the document's next node.
+            while (m_open.size() > 1) {
+                Contents();
             }
         }
-        for (rx::xml_node<char>* child = node->first_node(); child; child = child->next_sibling()) {
-            ReadWidenedNode(child, element);
+    }
+
+private:
+    static unsigned char Is(const unsigned char (&table)[256], Ch c) { return table[rx::internal::get_index(c)]; }
+    using Tables = rx::internal::lookup_tables<0>;
+
+    [[noreturn]] static void Fail(const char* what, Ch* where) { throw rx::parse_error(what, where); }
+
+    void SkipBom()
+    {
+        if constexpr (sizeof(Ch) == 1) {
+            if (static_cast<unsigned char>(m_at[0]) == 0xEF && static_cast<unsigned char>(m_at[1]) == 0xBB &&
+                static_cast<unsigned char>(m_at[2]) == 0xBF) {
+                m_at += 3;
+            }
+        } else if (m_at[0] == 0xFEFF) {
+            ++m_at;
         }
-        break;
     }
-    case rx::node_data:
-    case rx::node_cdata:
-        tree.data() += Utf8ToWide(std::string_view(node->value(), node->value_size()));
-        break;
-    case rx::node_comment:
-        tree.push_back(std::make_pair(kXmlComment,
-                                      KEXTree(Utf8ToWide(std::string_view(node->value(), node->value_size())))));
-        break;
-    default:
-        break;
+
+    void SkipWhitespace()
+    {
+        while (Is(Tables::lookup_whitespace, *m_at)) {
+            ++m_at;
+        }
     }
-}
+
+    void SkipPast(const Ch* end, size_t length)
+    {
+        while (!std::equal(end, end + length, m_at, [](Ch a, Ch b) { return a == b; })) {
+            if (*m_at == 0) {
+                Fail("unexpected end of data", m_at);
+            }
+            ++m_at;
+        }
+    }
+
+    // The text up to `stop`, with the five entities and numeric references replaced in place; returns its end.
+    template <class Stop, class Pure>
+    Ch* Expand(Stop stop, Pure pure)
+    {
+        while (pure(*m_at)) {
+            ++m_at;
+        }
+        Ch* src = m_at;
+        Ch* dest = src;
+        const auto is = [&src](const char* word) {
+            for (size_t i = 0; word[i]; ++i) {
+                if (src[i] != Ch(word[i])) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        while (stop(*src)) {
+            if (src[0] == Ch('&')) {
+                if (is("&amp;")) {
+                    *dest++ = Ch('&');
+                    src += 5;
+                    continue;
+                }
+                if (is("&apos;")) {
+                    *dest++ = Ch('\'');
+                    src += 6;
+                    continue;
+                }
+                if (is("&quot;")) {
+                    *dest++ = Ch('"');
+                    src += 6;
+                    continue;
+                }
+                if (is("&gt;")) {
+                    *dest++ = Ch('>');
+                    src += 4;
+                    continue;
+                }
+                if (is("&lt;")) {
+                    *dest++ = Ch('<');
+                    src += 4;
+                    continue;
+                }
+                if (src[1] == Ch('#')) {
+                    // Any hexadecimal digit counts in either base; a wide character is looked up by its low byte.
+                    const bool hex = src[2] == Ch('x');
+                    src += hex ? 3 : 2;
+                    unsigned long code = 0;
+                    for (unsigned char d; (d = Tables::lookup_digits[static_cast<unsigned char>(*src)]) != 0xFF;
+                         ++src) {
+                        code = code * (hex ? 16 : 10) + d;
+                    }
+                    InsertUtf8(dest, code);
+                    if (*src != Ch(';')) {
+                        Fail("expected ;", src);
+                    }
+                    ++src;
+                    continue;
+                }
+            }
+            *dest++ = *src++;
+        }
+        m_at = src;
+        return dest;
+    }
+
+    // A character as UTF-8 units, also in wide text (the reader's own way).
+    void InsertUtf8(Ch*& dest, unsigned long code)
+    {
+        int count = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : code < 0x110000 ? 4 : 0;
+        if (count == 0) {
+            Fail("invalid numeric character entity", dest);
+        }
+        static constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+        for (int i = count - 1; i > 0; --i) {
+            dest[i] = static_cast<unsigned char>((code | 0x80) & 0xBF);
+            code >>= 6;
+        }
+        dest[0] = static_cast<unsigned char>(code | kLead[count]);
+        dest += count;
+    }
+
+    // After "<": an element (opened, or whole when it closes itself), a comment, CDATA, or something skipped.
+    void Node()
+    {
+        KEXTree& parent = *m_open.back();
+        const auto is = [this](const char* word) {
+            for (size_t i = 0; word[i]; ++i) {
+                if (m_at[i] != Ch(word[i])) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (m_at[0] == Ch('?')) {
+            // The declaration and processing instructions are skipped alike.
+            ++m_at;
+            static constexpr Ch kEnd[] = {Ch('?'), Ch('>')};
+            SkipPast(kEnd, 2);
+            m_at += 2;
+            return;
+        }
+        if (m_at[0] == Ch('!')) {
+            if (is("!--")) {
+                m_at += 3;
+                Ch* value = m_at;
+                static constexpr Ch kEnd[] = {Ch('-'), Ch('-'), Ch('>')};
+                SkipPast(kEnd, 3);
+                parent.push_back(std::make_pair(kXmlComment, KEXTree(Widen(value, m_at - value))));
+                *m_at = 0;
+                m_at += 3;
+                return;
+            }
+            if (is("![CDATA[")) {
+                m_at += 8;
+                Ch* value = m_at;
+                static constexpr Ch kEnd[] = {Ch(']'), Ch(']'), Ch('>')};
+                SkipPast(kEnd, 3);
+                parent.data() += Widen(value, m_at - value);
+                *m_at = 0;
+                m_at += 3;
+                return;
+            }
+            if (is("!DOCTYPE") && Is(Tables::lookup_whitespace, m_at[8])) {
+                m_at += 9;
+                while (*m_at != Ch('>')) {
+                    if (*m_at == Ch('[')) {
+                        ++m_at;
+                        for (int depth = 1; depth > 0; ++m_at) {
+                            if (*m_at == 0) {
+                                Fail("unexpected end of data", m_at);
+                            }
+                            depth += *m_at == Ch('[') ? 1 : *m_at == Ch(']') ? -1 : 0;
+                        }
+                    } else if (*m_at == 0) {
+                        Fail("unexpected end of data", m_at);
+                    } else {
+                        ++m_at;
+                    }
+                }
+                ++m_at;
+                return;
+            }
+            // Any other declaration ends at the first ">".
+            ++m_at;
+            while (*m_at != Ch('>')) {
+                if (*m_at == 0) {
+                    Fail("unexpected end of data", m_at);
+                }
+                ++m_at;
+            }
+            ++m_at;
+            return;
+        }
+        Element(parent);
+    }
+
+    void Element(KEXTree& parent)
+    {
+        Ch* name = m_at;
+        while (Is(Tables::lookup_node_name, *m_at)) {
+            ++m_at;
+        }
+        if (m_at == name) {
+            Fail("expected element name", m_at);
+        }
+        Ch* nameEnd = m_at;
+        KEXTree& element = parent.push_back(std::make_pair(Widen(name, m_at - name), KEXTree()))->second;
+        SkipWhitespace();
+        Attributes(element);
+        if (*m_at == Ch('>')) {
+            ++m_at;
+            if (m_open.size() > static_cast<size_t>(kMaxXmlFileNesting)) {
+                throw std::runtime_error("xml file error");
+            }
+            m_open.push_back(&element);
+            m_nameEnds.push_back(nameEnd);
+        } else if (*m_at == Ch('/')) {
+            ++m_at;
+            if (*m_at != Ch('>')) {
+                Fail("expected >", m_at);
+            }
+            ++m_at;
+            *nameEnd = 0;
+        } else {
+            Fail("expected >", m_at);
+        }
+    }
+
+    void Attributes(KEXTree& element)
+    {
+        KEXTree* attributes = nullptr;
+        while (Is(Tables::lookup_attribute_name, *m_at)) {
+            Ch* name = m_at;
+            ++m_at;
+            while (Is(Tables::lookup_attribute_name, *m_at)) {
+                ++m_at;
+            }
+            const size_t nameSize = m_at - name;
+            SkipWhitespace();
+            if (*m_at != Ch('=')) {
+                Fail("expected =", m_at);
+            }
+            ++m_at;
+            name[nameSize] = 0;
+            SkipWhitespace();
+            const Ch quote = *m_at;
+            if (quote != Ch('\'') && quote != Ch('"')) {
+                Fail("expected ' or \"", m_at);
+            }
+            ++m_at;
+            Ch* value = m_at;
+            const bool single = quote == Ch('\'');
+            Ch* end = Expand(
+                [single](Ch c) {
+                    return Is(single ? Tables::lookup_attribute_data_1 : Tables::lookup_attribute_data_2, c);
+                },
+                [single](Ch c) {
+                    return Is(single ? Tables::lookup_attribute_data_1_pure : Tables::lookup_attribute_data_2_pure,
+                              c);
+                });
+            if (*m_at != quote) {
+                Fail("expected ' or \"", m_at);
+            }
+            ++m_at;
+            *end = 0;
+            if (!attributes) {
+                attributes = &element.push_back(std::make_pair(kXmlAttr, KEXTree()))->second;
+            }
+            attributes->push_back(std::make_pair(Widen(name, nameSize), KEXTree()))->second.data() =
+                Widen(value, end - value);
+            SkipWhitespace();
+        }
+    }
+
+    // One piece of the innermost open element's contents: text, a child node, or its closing tag.
+    void Contents()
+    {
+        KEXTree& element = *m_open.back();
+        if (*m_at == Ch('<')) {
+            if (m_at[1] == Ch('/')) {
+                // The closing tag's name is not compared, as the reader does not.
+                m_at += 2;
+                while (Is(Tables::lookup_node_name, *m_at)) {
+                    ++m_at;
+                }
+                SkipWhitespace();
+                if (*m_at != Ch('>')) {
+                    Fail("expected >", m_at);
+                }
+                ++m_at;
+                m_open.pop_back();
+                *m_nameEnds.back() = 0;
+                m_nameEnds.pop_back();
+                return;
+            }
+            ++m_at;
+            Node();
+            return;
+        }
+        if (*m_at == 0) {
+            Fail("unexpected end of data", m_at);
+        }
+        Ch* value = m_at;
+        Ch* end = Expand([](Ch c) { return Is(Tables::lookup_text, c); },
+                         [](Ch c) { return Is(Tables::lookup_text_pure_no_ws, c); });
+        element.data() += Widen(value, end - value);
+        // The reader ends each piece with a terminator written over the expanded copy's end (which moves where a
+        // parse error's line is counted to), but never over the character that follows.
+        if (end != m_at) {
+            *end = 0;
+        }
+    }
+
+    Ch* m_at;
+    // The document's root, then every open element, innermost last.
+    std::vector<KEXTree*> m_open;
+    // Where each open element's name ends; terminated, as the reader does, once the element is closed.
+    std::vector<Ch*> m_nameEnds;
+};
 
 } // namespace
 
@@ -309,21 +585,13 @@ void ReadXmlText(std::string bytes, KEXTree& tree)
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         bytes.erase(0, 3);
     }
-    if (NestsDeeperThan(bytes, kMaxXmlFileNesting)) {
-        throw std::runtime_error("xml file error");
-    }
-    namespace rx = boost::property_tree::detail::rapidxml;
     if (ParsesAlikeAsBytes(bytes)) {
         // Parsed as UTF-8 in place, each name and text widened on its own: a wide copy of the whole document
         // would be four times its size in fresh memory.
         bytes.push_back('\0');
         try {
-            rx::xml_document<char> document;
-            document.parse<rx::parse_comment_nodes>(bytes.data());
             KEXTree parsed;
-            for (rx::xml_node<char>* child = document.first_node(); child; child = child->next_sibling()) {
-                ReadWidenedNode(child, parsed);
-            }
+            TreeParser<char>(bytes.data()).Parse(parsed);
             tree.swap(parsed);
         } catch (rx::parse_error& e) {
             const long line = static_cast<long>(std::count(bytes.data(), e.where<char>(), '\n') + 1);
@@ -331,17 +599,11 @@ void ReadXmlText(std::string bytes, KEXTree& tree)
         }
         return;
     }
-    // read_xml's own steps on the text in place: its stream form would copy the whole document twice more, once
-    // into the stream and once again character by character.
     std::wstring text = Utf8ToWide(bytes);
     std::string().swap(bytes);
     try {
-        rx::xml_document<wchar_t> document;
-        document.parse<rx::parse_comment_nodes>(text.data());
         KEXTree parsed;
-        for (rx::xml_node<wchar_t>* child = document.first_node(); child; child = child->next_sibling()) {
-            boost::property_tree::xml_parser::read_xml_node(child, parsed, 0);
-        }
+        TreeParser<wchar_t>(text.data()).Parse(parsed);
         tree.swap(parsed);
     } catch (rx::parse_error& e) {
         const long line = static_cast<long>(std::count(text.data(), e.where<wchar_t>(), L'\n') + 1);

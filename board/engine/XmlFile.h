@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// Elements nested deeper than this are refused before parsing: the parser recurses once per level, and files
-// from other programs reach it.
+// Elements nested deeper than this end the parse with an error: the reader keeps its open elements in a list,
+// so no file makes it recurse, and no tree it gives is deeper than this for later walks that do.
 constexpr int kMaxXmlFileNesting = 256;
 
 // Reads and parses the file. Throws boost::property_tree::xml_parser_error ("read error" or a parse error), or

@@ -68,7 +68,9 @@ bool CAtomicFile::Commit(bool durable)
     if (ok) {
         // A replaced file keeps the permissions the user gave it; a new one gets the usual ones.
         struct stat st {};
-        const mode_t mode = (::stat(m_target.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+        const mode_t mode = m_mode >= 0                                ? static_cast<mode_t>(m_mode)
+                            : (::stat(m_target.c_str(), &st) == 0) ? (st.st_mode & 07777)
+                                                                     : (0666 & ~CurrentUmask());
         ::chmod(m_temp.c_str(), mode);
         ok = ::rename(m_temp.c_str(), m_target.c_str()) == 0;
     }

@@ -19,6 +19,8 @@ public:
     // if that fails or the fault point "atomic-commit" is armed. Without `durable` the flush to disk is left out:
     // for intermediate files in a private working folder, where only the rename's all-or-nothing matters.
     bool Commit(bool durable = true);
+    // The file gets exactly `mode` at Commit, instead of the replaced file's permissions or the usual ones.
+    void SetMode(unsigned mode) { m_mode = mode; }
     // Removes the temporary; the target stays as it was.
     void Abandon();
 
@@ -26,4 +28,5 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
     bool m_done = false;
+    int m_mode = -1;
 };

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -75,9 +77,57 @@ fs::path UserRuntimeRoot()
     return root;
 }
 
+namespace {
+
+// "<prefix>@<pid>-XXXXXX": the process a folder belongs to, so that one left by a crash or a kill can be found.
+constexpr char kPidMark = '@';
+
+// The process id a work folder's name carries, or 0.
+pid_t OwnerOf(const std::string& name)
+{
+    const size_t at = name.rfind(kPidMark);
+    if (at == std::string::npos || name.size() < at + 2 + 7 || name[name.size() - 7] != '-')
+        return 0;
+    const std::string digits = name.substr(at + 1, name.size() - 7 - at - 1);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return static_cast<pid_t>(std::stol(digits));
+}
+
+}  // namespace
+
+int SweepStaleWorkFolders()
+{
+    int removed = 0;
+    const fs::path root = UserRuntimeRoot();
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const pid_t owner = OwnerOf(name);
+        struct stat st {};
+        if (owner <= 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        // Only a process that is gone: one that lives, or that cannot be asked, keeps its folder.
+        if (::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        removed += RemoveTreeNoFollow(it->path()) ? 1 : 0;
+    }
+    return removed;
+}
+
 fs::path MakePrivateTempDir(std::string_view prefix)
 {
-    std::string pattern = (UserRuntimeRoot() / (std::string(prefix) + "XXXXXX")).string();
+    // The first work folder of a process clears those that dead processes left.
+    static std::once_flag swept;
+    std::call_once(swept, [] {
+        try {
+            SweepStaleWorkFolders();
+        } catch (const std::exception&) {
+            // The root itself is checked again below.
+        }
+    });
+    std::string pattern =
+        (UserRuntimeRoot() / (std::string(prefix) + kPidMark + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create a private temporary folder: " + std::string(std::strerror(errno)));
     return fs::path(pattern);

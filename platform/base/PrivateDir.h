@@ -10,8 +10,13 @@
 // std::runtime_error.
 std::filesystem::path UserRuntimeRoot();
 
-// A fresh, uniquely named 0700 folder under UserRuntimeRoot(), like mkdtemp. Throws std::runtime_error.
+// A fresh, uniquely named 0700 folder under UserRuntimeRoot(), like mkdtemp, named "<prefix>@<pid>-XXXXXX" after
+// this process. The first call of a process sweeps stale work folders first. Throws std::runtime_error.
 std::filesystem::path MakePrivateTempDir(std::string_view prefix);
+
+// Removes this user's work folders under UserRuntimeRoot() whose process is gone (what a crash or a kill left);
+// folders of living processes and every other name stay. Returns how many were removed.
+int SweepStaleWorkFolders();
 
 // Deletes a tree without following symbolic links: a link is removed as a link, never what it points to.
 // Returns false if anything could not be removed (what could be removed is gone).

@@ -283,6 +283,9 @@ class Store {
         const std::string text = SerializeStore(m_tree);
         try {
             CAtomicFile file(m_path);
+            // The user's store is private whatever the folder it is in, or the file it replaces, allowed.
+            if (!m_machine)
+                file.SetMode(0600);
             const int fd = ::open(file.TempPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             if (fd < 0)
                 return ERROR_ACCESS_DENIED;

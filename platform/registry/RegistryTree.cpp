@@ -392,6 +392,18 @@ bool NamesEqual(std::wstring_view a, std::wstring_view b)
     return true;
 }
 
+RegKey::~RegKey()
+{
+    std::vector<std::unique_ptr<RegKey>> pending = std::move(subKeys);
+    while (!pending.empty()) {
+        std::unique_ptr<RegKey> key = std::move(pending.back());
+        pending.pop_back();
+        for (auto& sub : key->subKeys)
+            pending.push_back(std::move(sub));
+        key->subKeys.clear();
+    }
+}
+
 RegKey* RegKey::FindSubKey(std::wstring_view keyName) const
 {
     for (const auto& sub : subKeys)
@@ -458,8 +470,11 @@ bool SplitKeyPath(std::wstring_view path, std::vector<std::wstring>& components)
         const std::wstring_view part = path.substr(start, end - start);
         if (part.size() > kMaxKeyNameLength || part.find(L'\0') != std::wstring_view::npos)
             return false;
-        if (!part.empty())
+        if (!part.empty()) {
+            if (components.size() == kMaxKeyDepth)
+                return false;
             components.emplace_back(part);
+        }
         start = end + 1;
     }
     return true;

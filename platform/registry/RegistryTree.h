@@ -34,6 +34,12 @@ struct RegValue {
 };
 
 struct RegKey {
+    RegKey() = default;
+    RegKey(RegKey&&) = default;
+    RegKey& operator=(RegKey&&) = default;
+    // Frees the keys below in a loop: a store file of any depth must not need a stack as deep.
+    ~RegKey();
+
     std::wstring name;
     std::vector<RegValue> values;                 // in creation order, which is the enumeration order
     std::vector<std::unique_ptr<RegKey>> subKeys; // likewise
@@ -49,8 +55,12 @@ struct RegKey {
 
 bool NamesEqual(std::wstring_view a, std::wstring_view b);
 
+// Keys nest at most this deep, as on the system.
+inline constexpr size_t kMaxKeyDepth = 512;
+
 // Splits "A\B\C" into its components. Empty components (doubled or trailing backslashes) are dropped; a leading
-// backslash, a component longer than 255 characters or a NUL character makes the path invalid (false).
+// backslash, a component longer than 255 characters, a NUL character or more than kMaxKeyDepth components makes the
+// path invalid (false).
 bool SplitKeyPath(std::wstring_view path, std::vector<std::wstring>& components);
 
 RegKey* FindKey(const RegKey& root, const std::vector<std::wstring>& path);

@@ -9,9 +9,11 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "platform/base/PrivateDir.h"
+#include "platform/base/StrConv.h"
 #include "platform/window/Clock.h"
 
 namespace {
@@ -210,7 +212,17 @@ BOOL CSingleInstance::SendRequest(const fs::path& folderArg, Request request, co
                                   const std::string& name)
 {
     unsigned char payload[kHandOverPayloadBytes];
-    if (request == Request::Path && !EncodeHandOverPath(path, payload))
+    // The first instance runs in a folder of its own: a relative path would name another file there.
+    CString sent = path;
+    if (request == Request::Path && !path.IsEmpty()) {
+        std::error_code ec;
+        const fs::path given = WideToPath(path.Str());
+        const fs::path absolute = given.is_absolute() ? given : fs::absolute(given, ec);
+        if (ec)
+            return FALSE;
+        sent = CString(PathToWide(absolute).c_str());
+    }
+    if (request == Request::Path && !EncodeHandOverPath(sent, payload))
         return FALSE;
     const fs::path folder = Folder(folderArg);
     sockaddr_un addr;

@@ -39,7 +39,8 @@ public:
     static UINT FrontMessage();
 
     // The second instance's side: sends a request to the first; the result is what the first answered, FALSE
-    // when none could be reached. A path longer than 260 characters is not sent.
+    // when none could be reached. A relative path is sent made absolute against this process's folder; a path longer
+    // than 260 characters is not sent.
     static BOOL SendRequest(const std::filesystem::path& folder, Request request, const CString& path,
                             const std::string& name = "slwboard");
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -125,11 +127,62 @@ std::time_t DosDateToTime(std::uint32_t dosDate)
     return mktime(&tm);
 }
 
+int CheckExtractionBudget(ZipReader& archive, const ExtractionBudget& budget)
+{
+    const std::uint64_t n = archive.EntryCount();
+    if (n > budget.entries) {
+        return kZipBadZipFile;
+    }
+    if (n == 0) {
+        return kZipOk;
+    }
+    // Stored data of the entries seen so far, by start: [start, end).
+    std::map<std::uint64_t, std::uint64_t> spans;
+    std::uint64_t total = 0;
+    int rc = archive.GoToFirstEntry();
+    for (std::uint64_t i = 1; i <= n && rc == kZipOk; ++i) {
+        ZipEntryInfo info;
+        std::uint64_t start = 0;
+        rc = archive.GetEntryInfo(info);
+        // A name that cannot be decoded still comes with its sizes; extraction reports it in its turn.
+        if (rc == kZipOk || rc == kZipErrno) {
+            rc = archive.GetEntryDataOffset(start);
+        }
+        if (rc != kZipOk) {
+            break;
+        }
+        total += std::min(info.uncompressedSize, budget.bytes + 1);
+        if (total > budget.bytes ||
+            (info.uncompressedSize > budget.ratioFloor && info.uncompressedSize / budget.ratio > info.compressedSize)) {
+            return kZipBadZipFile;
+        }
+        // An empty entry has no data to share.
+        if (info.compressedSize > 0) {
+            const std::uint64_t end = start + info.compressedSize;
+            const auto after = spans.lower_bound(start);
+            if ((after != spans.end() && after->first < end) ||
+                (after != spans.begin() && std::prev(after)->second > start)) {
+                return kZipBadZipFile;
+            }
+            spans.emplace(start, end);
+        }
+        if (i < n) {
+            rc = archive.GoToNextEntry();
+        }
+    }
+    // A directory or local header that cannot be read fails as extracting that entry would.
+    const int first = archive.GoToFirstEntry();
+    return rc != kZipOk ? rc : first;
+}
+
 int unzipToFolder(const fs::path& archive, const fs::path& targetFolder, const char* password)
 {
     ZipReader reader;
     if (reader.Open(archive) != kZipOk) {
         return kZipBadZipFile;
+    }
+    if (const int budget = CheckExtractionBudget(reader); budget != kZipOk) {
+        return budget;
     }
     const std::uint64_t n = reader.EntryCount();
     int rc = kZipOk;
@@ -155,6 +208,9 @@ int unzipToFolderInParallel(const fs::path& archive, const fs::path& targetFolde
     ZipReader reader;
     if (workers < 2 || reader.Open(archive) != kZipOk) {
         return unzipToFolder(archive, targetFolder, password);
+    }
+    if (const int budget = CheckExtractionBudget(reader); budget != kZipOk) {
+        return budget;
     }
     // The listing decides: anything unusual (an unreadable directory, a refused name, two entries on one path)
     // takes the serial way, which reports it exactly.

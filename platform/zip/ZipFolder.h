@@ -16,10 +16,26 @@ namespace platform::zip {
 inline constexpr int kEntryKindFolder = 4;
 inline constexpr int kEntryKindFile = 8;
 
+// What one package may cost to extract. The sizes are those the central directory declares: the reader never
+// hands out more of an entry than its declared size, so the declared sum bounds what is written.
+struct ExtractionBudget {
+    std::uint64_t bytes = std::uint64_t{1} << 30;
+    std::uint64_t entries = 65536;
+    // Declared size against stored size, for entries above ratioFloor bytes: deflate cannot reach 1100.
+    std::uint64_t ratio = 1100;
+    std::uint64_t ratioFloor = 1 << 20;
+};
+
+// kZipOk when the whole archive fits `budget` and no two entries share stored data (an entry is stored once, so
+// entries on the same or overlapping data multiply what one stream costs); else kZipBadZipFile. Only the
+// directory and each local header are read. The reader is left on its first entry.
+int CheckExtractionBudget(ZipReader& archive, const ExtractionBudget& budget = {});
+
 // Extracts every entry, in archive order, below `targetFolder`, replacing files that exist. `password` may be
 // null (entries are read without decryption). Stops at the first failing entry; what was extracted stays.
 // A name that would land outside the target folder (by "..", a root, a drive or a symbolic link) is refused with
-// kZipInternalError before anything of it is written.
+// kZipInternalError before anything of it is written. An archive over the default ExtractionBudget, or with entries
+// on shared data, is refused with kZipBadZipFile before anything is written.
 int unzipToFolder(const std::filesystem::path& archive, const std::filesystem::path& targetFolder,
                   const char* password);
 

@@ -250,6 +250,22 @@ int ZipReader::GetEntryInfo(ZipEntryInfo& info)
     return kZipOk;
 }
 
+int ZipReader::GetEntryDataOffset(std::uint64_t& offset)
+{
+    if (!m_impl->file || m_impl->entryOpen) {
+        return kZipParamError;
+    }
+    int method = 0;
+    int level = 0;
+    const int rc = unzOpenCurrentFile2(m_impl->file, &method, &level, 1);
+    if (rc != UNZ_OK) {
+        return rc;
+    }
+    offset = unzGetCurrentFileZStreamPos64(m_impl->file);
+    unzCloseCurrentFile(m_impl->file);
+    return kZipOk;
+}
+
 int ZipReader::OpenEntry(const char* password)
 {
     if (!m_impl->file) {

@@ -31,6 +31,9 @@ class ZipReader {
     int LocateEntry(std::string_view rawName);
 
     int GetEntryInfo(ZipEntryInfo& info);
+    // Where the current entry's stored data starts in the archive (after its local header), found by reading that
+    // header; no entry may be open.
+    int GetEntryDataOffset(std::uint64_t& offset);
 
     // Opens the current entry. An encrypted entry needs the password (narrow bytes as the archive's maker typed
     // them); without one, or with a wrong one, the open or a later read fails with kZipDataError. A password given

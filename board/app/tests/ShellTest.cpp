@@ -806,7 +806,7 @@ namespace {
 std::vector<std::string> g_childErr;
 
 // Starts slwboard with the arguments and this process's environment; its standard error is collected.
-pid_t SpawnSlwboard(std::vector<std::string> args, int* errFd)
+pid_t SpawnSlwboard(std::vector<std::string> args, int* errFd, const fs::path& folder = {})
 {
     args.insert(args.begin(), SLWBOARD_PROGRAM);
     std::vector<char*> argv;
@@ -819,6 +819,8 @@ pid_t SpawnSlwboard(std::vector<std::string> args, int* errFd)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, SLWBOARD_PROGRAM, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -863,12 +865,21 @@ TEST_F(ShellDialogTest, SecondProcessHandsItsPathToTheFirst)
     ASSERT_EQ(d.opened.size(), 1u) << err;
     EXPECT_EQ(d.opened[0], Utf8ToWide(document));
 
+    // A relative path names the file in the second's folder, not one of the same name in the first's.
+    err.clear();
+    fs::create_directories(m_dir / "elsewhere");
+    const pid_t relative = SpawnSlwboard({"lesson two.slw"}, &errFd, m_dir / "elsewhere");
+    ASSERT_GT(relative, 0);
+    EXPECT_EQ(PumpUntilExit(relative, errFd, err), 0) << err;
+    ASSERT_EQ(d.opened.size(), 2u) << err;
+    EXPECT_EQ(d.opened[1], PathToWide(m_dir / "elsewhere" / "lesson two.slw"));
+
     err.clear();
     const int frontsBefore = d.fronts;
     const pid_t bare = SpawnSlwboard({}, &errFd);
     EXPECT_EQ(PumpUntilExit(bare, errFd, err), 0) << err;
     EXPECT_EQ(d.fronts, frontsBefore + 1) << "without a path the first comes to the front";
-    EXPECT_EQ(d.opened.size(), 1u);
+    EXPECT_EQ(d.opened.size(), 2u);
     first.Release();
     ::unsetenv("XDG_RUNTIME_DIR");
 }

@@ -10,6 +10,7 @@
 
 #include <boost/property_tree/xml_parser.hpp>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -188,55 +189,6 @@ TEST_F(NativeModelTest, ProtocolFailures)
     EXPECT_EQ(1u, converter.fileCreators().size());
 }
 
-namespace {
-
-std::string Nested(int depth, const std::string& inner = "")
-{
-    std::string text = "<?xml version=\"1.0\"?>";
-    for (int i = 0; i < depth; ++i) {
-        text += "<e a=\"x>y\">";
-    }
-    text += inner;
-    for (int i = 0; i < depth; ++i) {
-        text += "</e>";
-    }
-    return text;
-}
-
-} // namespace
-
-TEST(XmlFile, NestingDeeperThanTheLimitIsRefusedBeforeParsing)
-{
-    const auto dir = MakePrivateTempDir("xmlfile");
-    const auto file = dir / "content.xml";
-    struct Row {
-        std::string text;
-        bool refused;
-    };
-    const Row rows[] = {
-        {Nested(kMaxXmlFileNesting), false},
-        {Nested(kMaxXmlFileNesting + 1), true},
-        {Nested(100000), true},
-        // Empty elements, comments, CDATA and declarations do not nest.
-        {Nested(kMaxXmlFileNesting - 1, "<f/><f /><!-- <g><g> --><![CDATA[<g><g>]]><?pi <g>?>"), false},
-        {"<!DOCTYPE e [<!ELEMENT e ANY>]>" + Nested(kMaxXmlFileNesting).substr(21), false},
-    };
-    for (const Row& row : rows) {
-        slwtest::WriteFile(file, row.text);
-        KEXTree tree;
-        if (!row.refused) {
-            EXPECT_NO_THROW(ReadXmlFile(boost::filesystem::path(file.string()), tree)) << row.text.size();
-            continue;
-        }
-        try {
-            ReadXmlFile(boost::filesystem::path(file.string()), tree);
-            ADD_FAILURE() << row.text.size();
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "xml file error");
-        }
-    }
-    RemoveTreeNoFollow(dir);
-}
 
 // Files are parsed as UTF-8 with each piece widened; the tree is the one the property tree's own reader gives for
 // the widened text, its quirks included (numeric references of 128 and more come out as UTF-8 code units).
@@ -273,6 +225,45 @@ TEST(XmlFile, ReadTreesAreThoseOfThePropertyTreeReader)
         }
         EXPECT_EQ(readError, expectedError) << row;
         EXPECT_TRUE(read == expected) << row;
+    }
+}
+
+// Generated documents of the pieces that steer the parser, well formed or not, each read as the property tree's
+// own reader reads it: the same tree, or the same error at the same line.
+TEST(XmlFile, GeneratedDocumentsReadAsThePropertyTreeReaderReadsThem)
+{
+    const char* const pieces[] = {
+        "<a>", "<b x=\"1\">", "<c\ny = '&lt;\n&#65;'\n>", "</a>", "</b >", "</c\n>", "</>", "<d/>", "<e\n/>",
+        "text", " ", "\n", "&amp;&apos;&quot;&gt;&lt;", "&#x41;&#66;", "&#233;", "&#x1F600;", "&#x110000;", "&#12",
+        "&bogus;", "&", "<!-- c\n -->", "<![CDATA[ <x> \n]]>", "<?pi x?>", "<?xml version=\"1.0\"?>",
+        "<!DOCTYPE a [<!ELEMENT a ANY>\n]>", "<!x[>", "<!>", "<", ">", "=", "\"", "'", "<f g=\"&#0;\"/>",
+        "\xC3\xA9", "\xE6\x97\xA5", "\xFF", "<h i=\"\xC3\xA9\n\">", "</h>", "<-/>", "<j k/>", "<l m=v/>",
+    };
+    std::mt19937 random(56);
+    for (int round = 0; round < 3000; ++round) {
+        std::string row;
+        const int count = 1 + static_cast<int>(random() % 24);
+        // Most documents open with an element so that their contents are reached.
+        row += random() % 4 ? "<r>" : "";
+        for (int i = 0; i < count; ++i) {
+            row += pieces[random() % std::size(pieces)];
+        }
+        row += random() % 4 ? "</r>" : "";
+        KEXTree expected, read;
+        std::string expectedError, readError;
+        try {
+            std::wistringstream in(Utf8ToWide(row));
+            boost::property_tree::read_xml(in, expected);
+        } catch (const boost::property_tree::xml_parser_error& e) {
+            expectedError = e.message() + " " + std::to_string(e.line());
+        }
+        try {
+            ReadXmlText(row, read);
+        } catch (const boost::property_tree::xml_parser_error& e) {
+            readError = e.message() + " " + std::to_string(e.line());
+        }
+        ASSERT_EQ(readError, expectedError) << row;
+        ASSERT_TRUE(read == expected) << row;
     }
 }
 

@@ -930,7 +930,9 @@ bool CCFFBGRectWriter::convertFromNative()
 {
     return CFFTraced("CCFFBGRectWriter", "convertFromNative", [&] {
         const CCFFDocumentWriter& document = CFFDocumentOf(*this);
-        const std::wstring color = native(L"bg-color");
+        // A native page without a colour has the native default.
+        const std::wstring given = native(L"bg-color");
+        const std::wstring color = given.empty() ? L"#FFFFFFFF" : given;
         m_attributes[L"id"] = pageId + L"_BG_Rect";
         m_attributes[L"x"] = L"0";
         m_attributes[L"y"] = L"0";

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -268,15 +270,23 @@ bool CKWF2ImageWriter::convertFromNative()
         CBaseConverter* converter = KEXGetWriterFactory() ? KEXGetWriterFactory()->m_converter : nullptr;
         std::filesystem::path picture;
         std::uint64_t pixels = 0;
+        std::uint64_t bytes = 0;
         if (converter && SafeJoin(WideToPath(toSlashPath(converter->writeSrcPath)), file, picture)) {
             pixels = readPngSize(picture, m_pixelWidth, m_pixelHeight);
+            std::error_code ec;
+            bytes = pixels > 0 ? std::filesystem::file_size(picture, ec) : 0;
+            bytes = ec ? 0 : bytes;
         }
 
         ++owner->m_imageCount;
         owner->m_imagePixelTotal += pixels;
         document->m_imagePixelTotal += pixels;
-        m_accepted = pixels > 0 && owner->m_imageCount <= kMaxPagePictures &&
-                     owner->m_imagePixelTotal <= kMaxPagePixels && document->m_imagePixelTotal <= kMaxDocumentPixels;
+        m_accepted = pixels > 0 && bytes > 0 && owner->m_imageCount <= kMaxPagePictures &&
+                     owner->m_imagePixelTotal <= kMaxPagePixels && document->m_imagePixelTotal <= kMaxDocumentPixels &&
+                     bytes <= kMaxDocumentPictureBytes - document->m_imageByteTotal;
+        if (m_accepted) {
+            document->m_imageByteTotal += bytes;
+        }
         m_attributes[L"id"] = id;
         m_attributes[L"xlink:href"] = name;
         if (!m_accepted) {

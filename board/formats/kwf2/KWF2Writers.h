@@ -34,6 +34,7 @@ class CKWF2DocumentWriter : public CXMLDocument {
 
     KEXAttributeMap m_sourceAttributes;
     std::uint64_t m_imagePixelTotal = 0;
+    std::uint64_t m_imageByteTotal = 0; // bytes of the picture copies the package takes
     std::vector<std::wstring> m_imageNames; // picture file names given out in the package, in order
 };
 
@@ -135,6 +136,9 @@ class CKWF2ImageWriter : public CKWF2ShapeWriter {
     static constexpr std::int32_t kMaxPagePictures = 20;
     static constexpr std::uint64_t kMaxPagePixels = 4147200;
     static constexpr std::uint64_t kMaxDocumentPixels = 82944000;
+    // Every use of a picture is a copy of its file: the copies' bytes have a budget of their own, as large as the
+    // pixel budget's raw pictures, since a small picture's file may carry any amount of other data.
+    static constexpr std::uint64_t kMaxDocumentPictureBytes = kMaxDocumentPixels * 4;
 
     bool m_accepted = false;
     std::uint32_t m_pixelWidth = 0;

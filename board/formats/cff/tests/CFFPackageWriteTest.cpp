@@ -147,7 +147,6 @@ TEST_F(CFFPackageWriteTest, FailedSavesLeaveTheTargetAndNoFactories)
         {"rewrite of the package document fails", "cff-cdata-rewrite",
          "<slw:page bg-color=\"#FF336699\" bg-type=\"\" bg-image=\"\"/>"},
         {"background creator fails", nullptr, "<slw:page bg-color=\"#FF336699\" bg-type=\"no-such-pattern\"/>"},
-        {"empty background colour", nullptr, "<slw:page bg-color=\"\"/>"},
         {"package cannot be closed", "zip-archive-close", "<slw:page bg-color=\"#FF336699\"/>"},
     };
     const fs::path target = m_folder.path() / "old.iwb";

@@ -287,19 +287,16 @@ TEST_F(CFFWritersTest, ColourBackgrounds)
 {
     struct Case {
         const char* color;
-        std::string fill; // "" when the save fails
+        std::string fill;
     };
+    // An empty colour is the native page's default, white.
     const Case cases[] = {{"#FF336699", "fill=\"#336699\""}, {"#00FFFFFF", "fill=\"#FFFFFF\""}, {"none", "fill=\"none\""},
-                          {"", ""}};
+                          {"", "fill=\"#FFFFFF\""}};
     for (const auto& c : cases) {
         // Neither "bg-image2" nor "bg-color" asks for a picture.
         WriterRun run(Document(kSize, std::string("<slw:page bg-type=\"\" bg-image=\"\" bg-image2=\"./x.png\" "
                                                   "bg-color=\"") +
                                           c.color + "\"/>"));
-        if (c.fill.empty()) {
-            EXPECT_THROW(run.Convert(), std::out_of_range);
-            continue;
-        }
         ASSERT_TRUE(run.Convert());
         const std::string text = run.Generate();
         EXPECT_NE(std::string::npos, text.find("<svg:rect id=\"page0.svg_BG_Rect\" x=\"0\" y=\"0\" width=\"1920\" "

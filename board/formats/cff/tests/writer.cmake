@@ -11,3 +11,7 @@ slw_add_test(cff_writer_items_tests LABEL iwbwriteitems
         ${CMAKE_CURRENT_LIST_DIR}/CFFShapeWritersTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CFFPackageItemsTest.cpp
     LIBS slw_formats_cff slw_engine_services slw_document_pages)
+
+slw_add_test(cff_writer_security_tests LABEL security
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CFFWritersSecurityTest.cpp
+    LIBS slw_formats_cff slw_engine_services)
