@@ -143,7 +143,8 @@ std::string FlatPng(unsigned char r, unsigned char g, unsigned char b, unsigned 
 }
 
 // Three pages as other programs write them: texts in two faces with bold and a line break and a text link; a
-// picture the package lacks on page 2; a half-transparent red picture over a green page 3.
+// picture the package lacks on page 2; a half-transparent red picture over a green page 3, once as an object and
+// once as a background picture placed on the page.
 void WriteThreePageIwb(const fs::path& file)
 {
     const std::string content =
@@ -168,11 +169,13 @@ void WriteThreePageIwb(const fs::path& file)
         "<svg:page width=\"1280\" height=\"720\">"
         "<svg:rect id=\"bg3\" x=\"0\" y=\"0\" width=\"1280\" height=\"720\" fill=\"#00c000\"/>"
         "<svg:image id=\"ov\" xlink:href=\"images/overlay.png\" x=\"300\" y=\"200\" width=\"400\" height=\"300\"/>"
+        "<svg:image id=\"under\" xlink:href=\"images/overlay.png\" x=\"100\" y=\"450\" width=\"200\" "
+        "height=\"150\"/>"
         "<svg:textarea id=\"t4\" x=\"800\" y=\"100\" width=\"300\" height=\"80\" font-size=\"28\">"
         "<svg:tspan>Page three</svg:tspan></svg:textarea>"
         "</svg:page>"
         "</svg:pageset></svg:svg>"
-        "<iwb:element ref=\"bg3\" background=\"true\"/>"
+        "<iwb:element ref=\"bg3\" background=\"true\"/><iwb:element ref=\"under\" background=\"true\"/>"
         "</iwb>\n";
     const std::string overlay = FlatPng(255, 0, 0, 128);
     platform::zip::ZipWriter zip;
@@ -216,6 +219,24 @@ std::pair<int, int> OverlayCentre(const CSLWPage& page)
         return {image->m_bAlpha == 1 ? centre[3] : 255, centre[2]};
     }
     return {-1, -1};
+}
+
+// Page 3 drawn: green where nothing lies on it, the pictures' red mixed with the green where they lie.
+void ExpectGreenUnderRed(CDlgCanvas& canvas)
+{
+    CDIB shot;
+    ASSERT_TRUE(canvas.RenderPage(&shot, 2, 0, 1, 0, nullptr, nullptr, 0, 0, nullptr));
+    const struct {
+        const char* where;
+        int x, y;
+        int red, green;
+    } spots[] = {{"page", 40, 40, 0, 192}, {"object", 500, 350, 128, 96}, {"background picture", 200, 525, 128, 96}};
+    for (const auto& spot : spots) {
+        const DWORD pixel = LayerPixel(shot, spot.x, spot.y);
+        EXPECT_NEAR(static_cast<int>(pixel >> 16 & 0xFF), spot.red, 12) << spot.where << " " << std::hex << pixel;
+        EXPECT_NEAR(static_cast<int>(pixel >> 8 & 0xFF), spot.green, 12) << spot.where << " " << std::hex << pixel;
+        EXPECT_LT(static_cast<int>(pixel & 0xFF), 12) << spot.where << " " << std::hex << pixel;
+    }
 }
 
 std::string RtfOf(const CSLWText& text)
@@ -463,12 +484,12 @@ TEST_F(DocumentTest, AnIwbOpensEveryPageWithItsTextsAndKeepsThemThroughBothSaves
     EXPECT_NE(second[0].find("Page two"), std::string::npos) << second[0];
     EXPECT_EQ(canvas.m_pages.GetPage(1)->GetGraphicCount(), 1) << "the missing picture is left out";
 
-    // Page 3: green, under a picture that stays half transparent.
+    // Page 3: green, under pictures that stay half transparent.
     const CSLWPage& third = *canvas.m_pages.GetPage(2);
-    EXPECT_EQ(third.m_clrBack, 0xFF00C000u);
     const std::pair<int, int> overlay = OverlayCentre(third);
     EXPECT_NEAR(overlay.first, 128, 2) << "alpha";
     EXPECT_NEAR(overlay.second, 255, 2) << "straight red";
+    ExpectGreenUnderRed(canvas);
     const std::vector<std::string> texts3 = PageTexts(third);
     ASSERT_EQ(texts3.size(), 1u);
     EXPECT_NE(texts3[0].find("Page three"), std::string::npos) << texts3[0];
@@ -494,7 +515,7 @@ TEST_F(DocumentTest, AnIwbOpensEveryPageWithItsTextsAndKeepsThemThroughBothSaves
                               original[p][t].find(words) != std::string::npos)
                         << p << " " << t << " " << words << "\n" << texts[t];
         }
-        EXPECT_EQ(canvas.m_pages.GetPage(2)->m_clrBack, 0xFF00C000u);
+        ExpectGreenUnderRed(canvas);
         EXPECT_NEAR(OverlayCentre(*canvas.m_pages.GetPage(2)).first, 128, 2) << "alpha";
         canvas.ResetDocument();
         ASSERT_EQ(RunWait(1, PathText(file)), 1);
