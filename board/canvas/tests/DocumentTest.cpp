@@ -479,6 +479,17 @@ TEST_F(DocumentTest, AnIwbOpensEveryPageWithItsTextsAndKeepsThemThroughBothSaves
     EXPECT_NE(first[1].find("Sans words"), std::string::npos) << first[1];
     EXPECT_NE(first[1].find("DejaVu Sans"), std::string::npos) << first[1];
     EXPECT_NE(first[2].find("Licence link"), std::string::npos) << first[2];
+    {
+        // Drawn, a text is letters on the page: some ink in its box, most of the box the page's white.
+        CDIB shot;
+        ASSERT_TRUE(canvas.RenderPage(&shot, 0, 0, 1, 0, nullptr, nullptr, 0, 0, nullptr));
+        int ink = 0, all = 0;
+        for (int y = 100; y < 220; y += 2)
+            for (int x = 100; x < 500; x += 2, ++all)
+                ink += (LayerPixel(shot, x, y) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_GT(ink, all / 50) << ink << " of " << all;
+        EXPECT_LT(ink, all / 2) << ink << " of " << all;
+    }
     const std::vector<std::string> second = PageTexts(*canvas.m_pages.GetPage(1));
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NE(second[0].find("Page two"), std::string::npos) << second[0];
