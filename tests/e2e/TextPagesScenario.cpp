@@ -75,6 +75,14 @@ bool WriteThreePages(const fs::path& file)
 
 class TextPages : public ::testing::TestWithParam<bool> {};
 
+// Green as the page shows it, and the same green under half-transparent red.
+bool Green(uint32_t c) { return (c >> 16 & 0xFF) < 60 && (c >> 8 & 0xFF) > 150 && (c & 0xFF) < 60; }
+bool RedOverGreen(uint32_t c)
+{
+    return (c >> 16 & 0xFF) > 90 && (c >> 16 & 0xFF) < 170 && (c >> 8 & 0xFF) > 60 && (c >> 8 & 0xFF) < 140 &&
+           (c & 0xFF) < 60;
+}
+
 TEST_P(TextPages, AnIwbOpensFromTheCommandLineWithItsTextsOnEveryPage)
 {
     SessionOptions o;
@@ -86,10 +94,46 @@ TEST_P(TextPages, AnIwbOpensFromTheCommandLineWithItsTextsOnEveryPage)
     ASSERT_TRUE(s.Start({file.string()}));
     const XWindow board = s.WaitForWindow("three", 90000);
     ASSERT_NE(board, 0u) << s.ProgramLog();
-    s.Shot("opened");
-    const auto order = s.StackingOrder();
-    for (const auto& name : order)
-        std::printf("window: %s\n", name.c_str());
+    // The page (1280 x 720) fills the screen's width under the whiteboard's title bar (the window of that name).
+    const Rect window{0, 0, o.width, o.height};
+    const double scale = window.Width() / 1280.0;
+    const auto onPage = [&](int left, int top, int right, int bottom) {
+        return Rect{window.left + static_cast<int>(left * scale), window.top + static_cast<int>(top * scale),
+                    window.left + static_cast<int>(right * scale), window.top + static_cast<int>(bottom * scale)};
+    };
+    const auto at = [&](int x, int y) {
+        return s.Pixel(window.left + static_cast<int>(x * scale), window.top + static_cast<int>(y * scale));
+    };
+
+    // The missing picture of page 2: the message, once.
+    ASSERT_NE(s.WaitForWindow("Slatewise", 30000), 0u);
+    s.Shot("opened-with-message");
+    s.Key("Return");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.FindWindow("Slatewise") == 0; }, 20000));
+    s.Shot("page-1");
+
+    // Page 1: letters in each text box, not boxes filled with ink.
+    for (const Rect& box : {onPage(100, 100, 500, 220), onPage(100, 300, 500, 380)}) {
+        const int ink = s.InkIn(box, 0xFFFFFF);
+        EXPECT_GT(ink, box.Width() * box.Height() / 100) << box.left << "," << box.top;
+        EXPECT_LT(ink, box.Width() * box.Height() / 2) << box.left << "," << box.top;
+    }
+
+    // Next: page 2 with its text; next: page 3 green under the overlay, with its text.
+    const Rect pageTwoText = onPage(200, 200, 600, 280);
+    EXPECT_EQ(s.InkIn(pageTwoText, 0xFFFFFF), 0);
+    const int nextX = window.left + window.Width() * 1018 / 1920, nextY = window.top + window.Height() * 996 / 1080;
+    s.Move(nextX, nextY);
+    s.Click(nextX, nextY);
+    EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(pageTwoText, 0xFFFFFF) > 100; }, 20000));
+    s.Shot("page-2");
+    s.Move(nextX, nextY);
+    s.Click(nextX, nextY);
+    EXPECT_TRUE(s.WaitUntil([&] { return Green(at(1000, 400)); }, 20000)) << std::hex << at(1000, 400);
+    EXPECT_TRUE(RedOverGreen(at(500, 350))) << std::hex << at(500, 350);
+    EXPECT_GT(s.InkIn(onPage(800, 100, 1100, 180), at(1000, 400)), 100);
+    s.Shot("page-3");
+    EXPECT_FALSE(s.WaitUntil([&] { return s.FindWindow("Slatewise") != 0; }, 3000)) << "the message came again";
     EXPECT_TRUE(s.Running());
 }
 
