@@ -137,6 +137,43 @@ TEST_P(TextPages, AnIwbOpensFromTheCommandLineWithItsTextsOnEveryPage)
     EXPECT_TRUE(s.Running());
 }
 
+// Not yet passing: the text committed by the formatting panel's close button is not drawn on the whiteboard.
+TEST_P(TextPages, DISABLED_UndoAfterClearScreenDrawsTheTypedTextAgain)
+{
+    SessionOptions o;
+    o.windowManager = GetParam();
+    UserSession s(o);
+    ASSERT_TRUE(s.Ready());
+    ASSERT_TRUE(s.Start());
+    ASSERT_NE(s.WaitForWindow("Untitled", 90000), 0u) << s.ProgramLog();
+    // The tool bar's buttons at the bottom of the 1920 x 1080 screen: text, undo, clear screen.
+    const Point text{1096, 1044}, undo{1177, 1044}, clear{1258, 1044};
+    const Rect typed{300, 300, 1000, 450};
+    s.Move(text.x, text.y);
+    s.Click(text.x, text.y);
+    s.Move(400, 350);
+    s.Click(400, 350);
+    s.Type("Hello again");
+    s.Shot("typing");
+    // The formatting panel's close button above the entry commits the text.
+    s.Move(941, 318);
+    s.Click(941, 318);
+    s.Move(1500, 150);  // the pointer's mark is no ink of the text
+    ASSERT_TRUE(s.WaitUntil([&] { return s.InkIn(typed, 0xFFFFFF) > 100; }, 20000));
+    s.Shot("typed");
+    s.Move(clear.x, clear.y);
+    s.Click(clear.x, clear.y);
+    s.Move(1500, 150);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.InkIn(typed, 0xFFFFFF) == 0; }, 20000));
+    s.Shot("cleared");
+    s.Move(undo.x, undo.y);
+    s.Click(undo.x, undo.y);
+    s.Move(1500, 150);
+    EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(typed, 0xFFFFFF) > 100; }, 20000));
+    s.Shot("undone");
+    EXPECT_TRUE(s.Running());
+}
+
 INSTANTIATE_TEST_SUITE_P(, TextPages, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Openbox" : "NoWindowManager"; });
 
