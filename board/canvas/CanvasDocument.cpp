@@ -6,6 +6,7 @@
 
 #include "board/canvas/DlgCanvas.h"
 #include "board/canvas/DlgFileAccess.h"
+#include "board/canvas/DlgTextInput.h"
 #include "board/document/DocumentXml.h"
 #include "board/engine/KEXEngineClient.h"
 #include "board/engine/KEXProgramServices.h"
@@ -92,6 +93,12 @@ void TakeLoadedDocument(CDlgCanvas& canvas, LoadedDocument& loaded)
     }
     canvas.m_lastNativePath = canvas.m_documentPath;
     canvas.m_lastNativeType = canvas.m_documentType;
+    // The pages were read on other threads: their text boxes are laid out here, where the entry lives.
+    for (int i = 0; i < canvas.m_pages.GetPageCount(); ++i) {
+        CSLWPage* page = canvas.m_pages.GetPage(i);
+        for (int k = 0; page && k < page->GetGraphicCount(); ++k)
+            page->GetGraphic(k)->RefreshRendering(nullptr, &CDlgCanvas::TextLayoutCallback, &canvas);
+    }
     for (int i = 0; i < canvas.m_pages.GetPageCount(); ++i)
         canvas.UpdateThumbnail(i);
     canvas.UpdatePageControls();
@@ -125,8 +132,13 @@ CKEXEngineClient* CDlgCanvas::DocumentEngine()
     std::call_once(g_servicesInstalled, [] { KEXInstallProgramServices(); });
     auto client = std::make_unique<CKEXEngineClient>();
     client->SetPasswordCallback(&CDlgCanvas::PasswordCallback);
-    // The text entry's control and font join here once the canvas has a text entry.
-    if (!client->Initialize(this, nullptr, nullptr, 0.0f)) {
+    // The text entry's control and default font: without them the engine converts no text. The entry is a window
+    // of the user-interface thread, which makes it when a worker asks.
+    CDlgTextInput* entry = nullptr;
+    if (m_hWnd)
+        entry = reinterpret_cast<CDlgTextInput*>(::SendMessageW(m_hWnd, kMsgTextEntry, 0, 0));
+    if (!client->Initialize(this, entry ? &entry->m_edit : nullptr, entry ? &entry->m_form.m_defaultFont : nullptr,
+                            entry ? static_cast<float>(entry->m_form.m_nDefaultSize) : 0.0f)) {
         client->ReleaseEngine();
         return nullptr;
     }

@@ -713,6 +713,8 @@ LRESULT CDlgCanvas::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         UpdateThumbnail(-1);
         return 0;
     }
+    if (message == kMsgTextEntry)
+        return reinterpret_cast<LRESULT>(TextInput());
     if (message == kMsgTextLayout) {
         auto* object = reinterpret_cast<CSLWGraphic*>(lParam);
         return object && object->m_nType == GRAPHIC_TEXT && LayoutText(reinterpret_cast<CSLWText*>(object)) ? 1 : 0;

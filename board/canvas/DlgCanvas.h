@@ -193,6 +193,8 @@ public:
 
     // ---- text entry (CanvasText.cpp) ----
     static constexpr UINT kMsgTextLayout = WM_APP + 3;
+    // Asks the window's thread for the text entry (made on first use); the result is the entry or 0.
+    static constexpr UINT kMsgTextEntry = WM_APP + 6;
     void OpenTextInput(int device, CSLWText* text, RECT area);
     BOOL CommitTextInput(int* committed, int createMode);
     int ReadTextInput(CSLWText* text, BOOL interactive, BOOL isNew);
@@ -329,7 +331,8 @@ public:
     CKEXEngineClient* m_engineClient = nullptr;
     int m_inputBlocked = 0;
     CDlgThumbnail* m_pageListDlg = nullptr;
-    CPageListUndoCanvas m_undoCanvas{&m_pages, nullptr, nullptr};
+    // Undone and redone text boxes are laid out again by the canvas's entry.
+    CPageListUndoCanvas m_undoCanvas{&m_pages, &CDlgCanvas::TextLayoutCallback, this};
     // The thread that made the window: the commits run there.
     std::thread::id m_uiThread;
     std::thread::id m_lastCommitThread;

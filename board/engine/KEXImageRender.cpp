@@ -425,8 +425,25 @@ bool CKEXToolsWin::createBGImage(const std::wstring& path, const KEXAttributeMap
         if (width <= 0 || height <= 0) {
             return false;
         }
+        // The page's own colour ("bg-color" #aarrggbb, when given) lies under the picture, else white; a
+        // see-through picture shows it.
         auto page = WhitePage(width, height);
-        // A picture that cannot be read leaves the page white, as the page it came from showed none.
+        const auto colour = pageAttributes.find(L"bg-color");
+        if (colour != pageAttributes.end() && colour->second.size() == 9 && colour->second[0] == L'#') {
+            try {
+                const auto argb = static_cast<ARGB>(std::stoul(colour->second.substr(1), nullptr, 16));
+                if (argb >> 24 != 0xFF) {
+                    throw std::invalid_argument("see-through page colour");
+                }
+                Graphics g(page.get());
+                g.SetCompositingMode(CompositingModeSourceCopy);
+                SolidBrush ground{Color(argb)};
+                g.FillRectangle(&ground, 0, 0, static_cast<INT>(width), static_cast<INT>(height));
+            } catch (const std::exception&) {
+                // no opaque colour: the page stays white
+            }
+        }
+        // A picture that cannot be read leaves the page in its colour, as the page it came from showed none.
         if (auto picture = LoadPicture(path)) {
             Graphics g(page.get());
             g.DrawImage(picture.get(), x, y, w, h);

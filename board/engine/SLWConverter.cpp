@@ -231,9 +231,10 @@ bool CSLWConverter::convertElements(const std::wstring& name, KEXTree& src, KEXT
         --m_groupDepth;
     } else if (IsCopiedShape(name)) {
         ok = copyElement(src, element);
-    } else if (name == L"slw:image") {
+    } else if (name == L"slw:image" || name == L"slw:link") {
+        // A link keeps its target, its text and its picture (when it has one) like a picture keeps its file.
         ok = copyImageElement(src, element);
-    } else if (name == L"slw:link" || name == L"slw:video") {
+    } else if (name == L"slw:video") {
         return true;
     }
     if (ok) {
@@ -290,7 +291,8 @@ bool CSLWConverter::copyImageElement(KEXTree& src, KEXTree& dst)
         const auto attrs = src.find(kAttr);
         if (attrs != src.not_found()) {
             for (auto& attr : src.to_iterator(attrs)->second) {
-                if (attr.first == L"image" && !copyImageFile(PictureName(attr.second.data()))) {
+                if (attr.first == L"image" && !attr.second.data().empty() &&
+                    !copyImageFile(PictureName(attr.second.data()))) {
                     return false;
                 }
                 PutAttribute(element, attr.first, std::move(attr.second.data()));

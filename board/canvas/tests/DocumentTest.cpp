@@ -7,11 +7,18 @@
 
 #include "board/canvas/DlgFileAccess.h"
 #include "board/canvas/tests/CanvasFixture.h"
+#include "board/document/SLWImage.h"
+#include "board/document/SLWImageData.h"
+#include "board/document/SLWNonSupport.h"
 #include "board/document/SLWPage.h"
+#include "board/document/SLWText.h"
+#include "board/services/DIB.h"
 #include "platform/base/FaultInjection.h"
 #include "platform/base/StrConv.h"
 #include "platform/base/testing/TestFiles.h"
 #include "platform/window/CommCtrl.h"
+#include "platform/zip/ZipWriter.h"
+#include "testsupport/PngBytes.h"
 #include "testsupport/KwfTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +124,139 @@ private:
     HWND m_last = nullptr;
     std::thread m_thread;
 };
+
+// A 40 x 30 PNG of one straight RGBA colour.
+std::string FlatPng(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+{
+    std::string raw;
+    for (int y = 0; y < 30; ++y) {
+        raw += '\0';
+        for (int x = 0; x < 40; ++x)
+            raw += std::string{static_cast<char>(r), static_cast<char>(g), static_cast<char>(b), static_cast<char>(a)};
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string idat(size, '\0');
+    compress(reinterpret_cast<Bytef*>(idat.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+             static_cast<uLong>(raw.size()));
+    idat.resize(size);
+    return pngbytes::PngFile(40, 30, '\x06', idat);
+}
+
+// Three pages as other programs write them: texts in two faces with bold and a line break and a text link; a
+// picture the package lacks on page 2; a half-transparent red picture over a green page 3, once as an object and
+// once as a background picture placed on the page.
+void WriteThreePageIwb(const fs::path& file)
+{
+    const std::string content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<iwb version=\"1.0\" xmlns:iwb=\"http://www.imsglobal.org/xsd/iwb_v1p0\" "
+        "xmlns:svg=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+        "<svg:svg viewbox=\"0 0 1280 720\"><svg:pageset>"
+        "<svg:page width=\"1280\" height=\"720\">"
+        "<svg:textarea id=\"t1\" x=\"100\" y=\"100\" width=\"400\" height=\"120\" font-family=\"DejaVu Serif\" "
+        "font-size=\"32\" fill=\"#000000\"><svg:tspan font-weight=\"bold\">Bold serif</svg:tspan><svg:tbreak/>"
+        "<svg:tspan>second line</svg:tspan></svg:textarea>"
+        "<svg:textarea id=\"t2\" x=\"100\" y=\"300\" width=\"400\" height=\"80\" font-family=\"DejaVu Sans\" "
+        "font-size=\"28\" fill=\"#0000ff\"><svg:tspan>Sans words</svg:tspan></svg:textarea>"
+        "<svg:a id=\"l1\" xlink:href=\"http://example.org/licence\"><svg:textarea id=\"lt\" x=\"100\" y=\"500\" "
+        "width=\"300\" height=\"60\" font-size=\"24\"><svg:tspan>Licence link</svg:tspan></svg:textarea></svg:a>"
+        "</svg:page>"
+        "<svg:page width=\"1280\" height=\"720\">"
+        "<svg:image id=\"gone\" xlink:href=\"images/missing.png\" x=\"10\" y=\"10\" width=\"100\" height=\"100\"/>"
+        "<svg:textarea id=\"t3\" x=\"200\" y=\"200\" width=\"400\" height=\"80\" font-size=\"28\">"
+        "<svg:tspan>Page two</svg:tspan></svg:textarea>"
+        "</svg:page>"
+        "<svg:page width=\"1280\" height=\"720\">"
+        "<svg:rect id=\"bg3\" x=\"0\" y=\"0\" width=\"1280\" height=\"720\" fill=\"#00c000\"/>"
+        "<svg:image id=\"ov\" xlink:href=\"images/overlay.png\" x=\"300\" y=\"200\" width=\"400\" height=\"300\"/>"
+        "<svg:image id=\"under\" xlink:href=\"images/overlay.png\" x=\"100\" y=\"450\" width=\"200\" "
+        "height=\"150\"/>"
+        "<svg:textarea id=\"t4\" x=\"800\" y=\"100\" width=\"300\" height=\"80\" font-size=\"28\">"
+        "<svg:tspan>Page three</svg:tspan></svg:textarea>"
+        "</svg:page>"
+        "</svg:pageset></svg:svg>"
+        "<iwb:element ref=\"bg3\" background=\"true\"/><iwb:element ref=\"under\" background=\"true\"/>"
+        "</iwb>\n";
+    const std::string overlay = FlatPng(255, 0, 0, 128);
+    platform::zip::ZipWriter zip;
+    ASSERT_EQ(zip.Create(file), 0);
+    ASSERT_EQ(zip.AddEntry("content.xml", {}, content.data(), content.size()), 0);
+    ASSERT_EQ(zip.AddEntry("images/overlay.png", {}, overlay.data(), overlay.size()), 0);
+    ASSERT_EQ(zip.Close(), 0);
+}
+
+// A link keeps its RTF text in base64.
+std::string FromBase64(const std::string& text)
+{
+    static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const size_t d = digits.find(c);
+        if (d == std::string::npos)
+            continue;
+        bits = bits << 6 | static_cast<unsigned>(d);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>(bits >> count & 0xFF);
+        }
+    }
+    return out;
+}
+
+// The half-transparent picture of page 3: its centre's alpha and red (-1 without a picture).
+std::pair<int, int> OverlayCentre(const CSLWPage& page)
+{
+    for (int i = 0; i < page.GetGraphicCount(); ++i) {
+        const auto* image = dynamic_cast<const CSLWImage*>(page.GetGraphic(i));
+        if (!image || !image->m_pData || !image->m_pData->m_pDib || !image->m_pData->m_pDib->m_pBits)
+            continue;
+        const CDIB& pixels = *image->m_pData->m_pDib;
+        const BYTE* centre = pixels.m_pBits + (static_cast<size_t>(pixels.m_nHeight / 2) * pixels.m_nWidth +
+                                               pixels.m_nWidth / 2) * 4;
+        return {image->m_bAlpha == 1 ? centre[3] : 255, centre[2]};
+    }
+    return {-1, -1};
+}
+
+// Page 3 drawn: green where nothing lies on it, the pictures' red mixed with the green where they lie.
+void ExpectGreenUnderRed(CDlgCanvas& canvas)
+{
+    CDIB shot;
+    ASSERT_TRUE(canvas.RenderPage(&shot, 2, 0, 1, 0, nullptr, nullptr, 0, 0, nullptr));
+    const struct {
+        const char* where;
+        int x, y;
+        int red, green;
+    } spots[] = {{"page", 40, 40, 0, 192}, {"object", 500, 350, 128, 96}, {"background picture", 200, 525, 128, 96}};
+    for (const auto& spot : spots) {
+        const DWORD pixel = LayerPixel(shot, spot.x, spot.y);
+        EXPECT_NEAR(static_cast<int>(pixel >> 16 & 0xFF), spot.red, 12) << spot.where << " " << std::hex << pixel;
+        EXPECT_NEAR(static_cast<int>(pixel >> 8 & 0xFF), spot.green, 12) << spot.where << " " << std::hex << pixel;
+        EXPECT_LT(static_cast<int>(pixel & 0xFF), 12) << spot.where << " " << std::hex << pixel;
+    }
+}
+
+std::string RtfOf(const CSLWText& text)
+{
+    return std::string(reinterpret_cast<const char*>(text.GetRtfData()), static_cast<size_t>(text.GetRtfLength()));
+}
+
+// What a person reads of a page: each text box's RTF (laid out, else marked) and each link's text.
+std::vector<std::string> PageTexts(const CSLWPage& page)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < page.GetGraphicCount(); ++i) {
+        const CSLWGraphic* object = page.GetGraphic(i);
+        if (const auto* text = dynamic_cast<const CSLWText*>(object))
+            texts.push_back(text->GetRenderedBitmap() && !text->m_lines.empty() ? RtfOf(*text) : "not laid out");
+        else if (object->m_nType == GRAPHIC_LINK)
+            texts.push_back(FromBase64(WideToUtf8(static_cast<const CSLWNonSupport*>(object)->m_strText.GetString())));
+    }
+    return texts;
+}
 
 }  // namespace
 
@@ -319,4 +459,76 @@ TEST_F(DocumentTest, WindowsPaintAndRefreshThumbnailsWhileALoadRuns)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(canvas.m_pages.GetPageCount(), 200);
     EXPECT_GT(rounds, 0);
+}
+
+TEST_F(DocumentTest, AnIwbOpensEveryPageWithItsTextsAndKeepsThemThroughBothSaves)
+{
+    CDlgCanvas& canvas = Whiteboard();
+    const fs::path file = m_folder.path() / "three.iwb";
+    WriteThreePageIwb(file);
+    // The missing picture is the one part left out: the message for it, and every page.
+    EXPECT_EQ(RunWait(1, PathText(file)), 1);
+    ASSERT_EQ(canvas.m_pages.GetPageCount(), 3);
+
+    const std::vector<std::string> first = PageTexts(*canvas.m_pages.GetPage(0));
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_NE(first[0].find("Bold serif"), std::string::npos) << first[0];
+    EXPECT_NE(first[0].find("second line"), std::string::npos) << first[0];
+    EXPECT_NE(first[0].find("\\b"), std::string::npos) << first[0];
+    EXPECT_NE(first[0].find("DejaVu Serif"), std::string::npos) << first[0];
+    EXPECT_NE(first[1].find("Sans words"), std::string::npos) << first[1];
+    EXPECT_NE(first[1].find("DejaVu Sans"), std::string::npos) << first[1];
+    EXPECT_NE(first[2].find("Licence link"), std::string::npos) << first[2];
+    {
+        // Drawn, a text is letters on the page: some ink in its box, most of the box the page's white.
+        CDIB shot;
+        ASSERT_TRUE(canvas.RenderPage(&shot, 0, 0, 1, 0, nullptr, nullptr, 0, 0, nullptr));
+        int ink = 0, all = 0;
+        for (int y = 100; y < 220; y += 2)
+            for (int x = 100; x < 500; x += 2, ++all)
+                ink += (LayerPixel(shot, x, y) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_GT(ink, all / 50) << ink << " of " << all;
+        EXPECT_LT(ink, all / 2) << ink << " of " << all;
+    }
+    const std::vector<std::string> second = PageTexts(*canvas.m_pages.GetPage(1));
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second[0].find("Page two"), std::string::npos) << second[0];
+    EXPECT_EQ(canvas.m_pages.GetPage(1)->GetGraphicCount(), 1) << "the missing picture is left out";
+
+    // Page 3: green, under pictures that stay half transparent.
+    const CSLWPage& third = *canvas.m_pages.GetPage(2);
+    const std::pair<int, int> overlay = OverlayCentre(third);
+    EXPECT_NEAR(overlay.first, 128, 2) << "alpha";
+    EXPECT_NEAR(overlay.second, 255, 2) << "straight red";
+    ExpectGreenUnderRed(canvas);
+    const std::vector<std::string> texts3 = PageTexts(third);
+    ASSERT_EQ(texts3.size(), 1u);
+    EXPECT_NE(texts3[0].find("Page three"), std::string::npos) << texts3[0];
+
+    // Saved as both packages and opened again: the same texts and the link on every page, and nothing missing.
+    std::vector<std::vector<std::string>> original;
+    for (int p = 0; p < 3; ++p)
+        original.push_back(PageTexts(*canvas.m_pages.GetPage(p)));
+    for (const char* name : {"again.iwb", "again.slw"}) {
+        SCOPED_TRACE(name);
+        const fs::path saved = m_folder.path() / name;
+        ASSERT_EQ(canvas.SaveDocument(PathText(saved), L"image/png", nullptr, true), 0);
+        canvas.ResetDocument();
+        EXPECT_EQ(RunWait(1, PathText(saved)), 0);
+        ASSERT_EQ(canvas.m_pages.GetPageCount(), 3);
+        for (int p = 0; p < 3; ++p) {
+            const std::vector<std::string> texts = PageTexts(*canvas.m_pages.GetPage(p));
+            ASSERT_EQ(texts.size(), original[p].size()) << p;
+            for (size_t t = 0; t < texts.size(); ++t)
+                for (const char* words : {"Bold serif", "second line", "Sans words", "Licence link", "Page two",
+                                          "Page three"})
+                    EXPECT_EQ(texts[t].find(words) != std::string::npos,
+                              original[p][t].find(words) != std::string::npos)
+                        << p << " " << t << " " << words << "\n" << texts[t];
+        }
+        ExpectGreenUnderRed(canvas);
+        EXPECT_NEAR(OverlayCentre(*canvas.m_pages.GetPage(2)).first, 128, 2) << "alpha";
+        canvas.ResetDocument();
+        ASSERT_EQ(RunWait(1, PathText(file)), 1);
+    }
 }

@@ -224,6 +224,47 @@ TEST_F(TextEntryTest, AWorkerThreadHasATextLaidOutThroughTheWindow)
     EXPECT_FALSE(text->m_lines.empty());
 }
 
+TEST_F(TextEntryTest, UndoAndRedoDrawTheTextTheyBringBack)
+{
+    CDlgCanvas& canvas = Make(0);
+    CSLWText* text = Type(canvas, L"First words");
+    ASSERT_NE(text, nullptr);
+    const auto rtf = [](const CSLWText* t) {
+        return std::string(reinterpret_cast<const char*>(t->GetRtfData()), static_cast<size_t>(t->GetRtfLength()));
+    };
+    const std::string first = rtf(text);
+    const auto rendered = [&] {
+        const CSLWText* now = Page(canvas).GetGraphicCount() == 1
+                                  ? dynamic_cast<const CSLWText*>(Page(canvas).GetGraphic(0)) : nullptr;
+        return now && now->GetRenderedBitmap() && !now->m_lines.empty();
+    };
+    const auto lineWidth = [&] { return static_cast<const CSLWText*>(Page(canvas).GetGraphic(0))->m_lines[0].Width; };
+    const float firstWidth = lineWidth();
+
+    // Clear screen and its undo and redo.
+    canvas.ClearPage();
+    ASSERT_EQ(Page(canvas).GetGraphicCount(), 0);
+    ASSERT_TRUE(Page(canvas).m_undo.Undo(&canvas, &Page(canvas)));
+    EXPECT_TRUE(rendered()) << "the restored box is drawn";
+    ASSERT_TRUE(Page(canvas).m_undo.Redo(&canvas, &Page(canvas)));
+    EXPECT_EQ(Page(canvas).GetGraphicCount(), 0);
+    ASSERT_TRUE(Page(canvas).m_undo.Undo(&canvas, &Page(canvas)));
+    ASSERT_TRUE(rendered());
+
+    // An edit to a much longer text, its undo (the old text's picture) and redo (the new one's).
+    Retype(canvas, static_cast<CSLWText*>(Page(canvas).GetGraphic(0)), L"Many more words than before");
+    ASSERT_TRUE(rendered());
+    const float editedWidth = lineWidth();
+    EXPECT_GT(editedWidth, firstWidth + 20);
+    ASSERT_TRUE(Page(canvas).m_undo.Undo(&canvas, &Page(canvas)));
+    ASSERT_TRUE(rendered());
+    EXPECT_EQ(rtf(static_cast<const CSLWText*>(Page(canvas).GetGraphic(0))), first);
+    EXPECT_FLOAT_EQ(lineWidth(), firstWidth) << "the picture is the old text's";
+    ASSERT_TRUE(Page(canvas).m_undo.Redo(&canvas, &Page(canvas)));
+    ASSERT_TRUE(rendered());
+    EXPECT_FLOAT_EQ(lineWidth(), editedWidth);
+}
+
 TEST_F(TextEntryTest, PanelGeometryOfBothLayouts)
 {
     CDlgCanvas& canvas = Make(0);

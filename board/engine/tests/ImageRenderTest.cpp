@@ -366,6 +366,31 @@ TEST_F(ImageRender, FixedPictureIsFittedOntoAWhitePageInItsPlace)
                                        {{L"x", L"0"}, {L"y", L"0"}, {L"width", L"1"}, {L"height", L"1"}}));
 }
 
+TEST_F(ImageRender, FixedPictureLiesOverThePageColourWithItsTransparency)
+{
+    // Left half see-through red, right half clear.
+    WritePicture(m_dir / "f.png", 20, 10, 0x80FF0000, 0x00000000);
+    const KEXAttributeMap place{{L"x", L"10"}, {L"y", L"10"}, {L"width", L"40"}, {L"height", L"20"}};
+    const struct {
+        const wchar_t* colour;
+        ARGB ground;
+    } rows[] = {{L"#ff00c000", 0xFF00C000}, {L"#80ff0000", kWhite}, {L"none", kWhite}, {L"#ff00zz00", kWhite}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(WideToUtf8(row.colour));
+        fs::copy_file(m_dir / "f.png", m_dir / "g.png", fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(m_tools.createBGImage(PathOf("g.png"),
+                                          {{L"imageWidth", L"100"}, {L"imageHeight", L"50"}, {L"bg-color", row.colour}},
+                                          place));
+        const Picture p = Read(m_dir / "g.png");
+        EXPECT_EQ(p.At(5, 5), row.ground);
+        EXPECT_EQ(p.At(45, 20), row.ground) << "under the clear half";
+        const ARGB mixed = p.At(15, 20);
+        EXPECT_EQ(mixed >> 24, 0xFFu);
+        EXPECT_NEAR(static_cast<int>(mixed >> 16 & 0xFF), (0xFF + (row.ground >> 16 & 0xFF)) / 2, 2);
+        EXPECT_NEAR(static_cast<int>(mixed >> 8 & 0xFF), (row.ground >> 8 & 0xFF) / 2, 2);
+    }
+}
+
 TEST_F(ImageRender, APictureThatCannotBeWrittenIsAFailure)
 {
     WritePicture(m_dir / "src.png", 8, 8, kRed, kRed);

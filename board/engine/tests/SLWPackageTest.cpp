@@ -61,6 +61,7 @@ const char* const kSaved =
     "<slw:image x=\"5\" y=\"5\" width=\"1\" height=\"1\" image=\"./images/missing.png\"/>"
     "<slw:text x=\"0\" y=\"0\" width=\"9\" height=\"9\" text=\"e1xydGYxIEEgJiBCfQ==\" fill=\"#FF000000\" "
     "bg-color=\"#00000000\" note=\"caf\xC3\xA9 &amp; &lt;x&gt;\"/>"
+    "<slw:link x=\"1\" y=\"1\" width=\"1\" height=\"1\" link=\"http://x\" text=\"\" image=\"\"/>"
     "<slw:g transform=\"rotate(10.000000)\"><slw:g><slw:polyline points=\"0,0,\"/></slw:g>"
     "<slw:image image=\"images/image0002.png\"/></slw:g>"
     "<slw:sticker/>"

@@ -11,6 +11,7 @@
 #include "board/formats/cff/CFFWriters.h"
 #include "platform/base/FaultInjection.h"
 #include "platform/base/PrivateDir.h"
+#include "platform/base/Workers.h"
 #include "platform/zip/ZipFolder.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -88,9 +89,10 @@ bool CCFFConverter::unzip()
         if (!HasPackageExtension(source)) {
             throw std::runtime_error((boost::format("invalid file extension:%1%") % source.string()).str());
         }
-        // Packages are never protected: an encrypted entry fails here like any damaged one, with no prompt.
-        const int r = platform::zip::unzipToFolder(std::filesystem::path(source.string()),
-                                                   std::filesystem::path(p1.string()), nullptr);
+        // Packages are never protected: an encrypted entry fails here like any damaged one, with no prompt. The
+        // entries are unpacked on several threads: a document's pictures are separate entries.
+        const int r = platform::zip::unzipToFolderInParallel(std::filesystem::path(source.string()),
+                                                             std::filesystem::path(p1.string()), nullptr, UsableCpus());
         if (r != 0) {
             throw std::runtime_error((boost::format("Unzip() returns invalid %1%") % r).str());
         }

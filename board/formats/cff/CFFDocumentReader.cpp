@@ -4,6 +4,7 @@
 #include "board/engine/KEXLog.h"
 #include "board/engine/XMLFactory.h"
 #include "board/formats/cff/CFFReaderFactory.h"
+#include "board/formats/cff/CFFShapeReaders.h"
 #include "board/formats/cff/CFFTransforms.h"
 
 #include <boost/format.hpp>
@@ -259,6 +260,13 @@ bool CCFFPageReader::convertToNative()
 {
     m_attributes.clear();
     m_attributes[L"bg-color"] = L"#ffffffff";
+    // The page colour is settled first: a background picture placed on the page is drawn over it.
+    for (const auto& item : m_items) {
+        auto* rect = dynamic_cast<CCFFRectReader*>(item.get());
+        if (rect && rect->iwbAttribute(L"background") == L"true" && !rect->convertToNative()) {
+            throw std::runtime_error("shape convert error");
+        }
+    }
     for (const auto& item : m_items) {
         auto* shape = dynamic_cast<CXMLShape*>(item.get());
         if (shape && !shape->convertToNative()) {

@@ -42,10 +42,8 @@ class CCFFDocumentReader : public CXMLDocument {
     // m_viewBoxWidth and m_viewBoxHeight of the base hold the viewbox's third and fourth field as written.
     std::vector<std::shared_ptr<CCFFElementReader>> elementReaders;
     std::vector<std::shared_ptr<CCFFGroupReader>> groupReaders;
-    // How many items with each id were paired so far: the n-th item with an id takes the n-th entry naming it.
-    std::map<std::wstring, size_t> pairedIds;
-    // The entries naming each id ("ref"), in entry order: the first `indexedEntries` of elementReaders.
-    std::map<std::wstring, std::vector<std::shared_ptr<CCFFElementReader>>> entriesByRef;
+    // The first entry naming each id ("ref"), of the first `indexedEntries` of elementReaders.
+    std::map<std::wstring, std::shared_ptr<CCFFElementReader>> entriesByRef;
     size_t indexedEntries = 0;
 
   private:

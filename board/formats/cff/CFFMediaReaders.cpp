@@ -133,7 +133,15 @@ bool CCFFImageReader::makeFixedBackground(const std::wstring& image, const KEXAt
     };
     const KEXAttributeMap rect{
         {L"x", value(L"x")}, {L"y", value(L"y")}, {L"width", value(L"width")}, {L"height", value(L"height")}};
-    registerFixedImageCreator(Factory(), this, image, documentSize(), rect);
+    // The picture keeps its transparency over the page's colour.
+    KEXAttributeMap size = documentSize();
+    if (const auto* page = dynamic_cast<const CCFFPageReader*>(m_owner)) {
+        const auto colour = page->m_attributes.find(L"bg-color");
+        if (colour != page->m_attributes.end()) {
+            size[L"bg-color"] = colour->second;
+        }
+    }
+    registerFixedImageCreator(Factory(), this, image, size, rect);
     return true;
 }
 

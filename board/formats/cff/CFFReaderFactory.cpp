@@ -61,8 +61,7 @@ std::shared_ptr<CCFFShapeReader> NewItemReader(const std::wstring& name)
     return nullptr;
 }
 
-// The n-th item with an id takes the n-th entry naming it, the first entry when there are fewer: files that
-// repeat their ids on every page list one entry per page.
+// An item takes the first entry naming its id, however often the id repeats.
 std::shared_ptr<CCFFElementReader> PairedEntry(CCFFDocumentReader& document, const std::wstring& id)
 {
     // Entries are indexed by the id they name as they come, so pairing does not walk every entry per item.
@@ -72,20 +71,10 @@ std::shared_ptr<CCFFElementReader> PairedEntry(CCFFDocumentReader& document, con
     }
     for (; document.indexedEntries < document.elementReaders.size(); ++document.indexedEntries) {
         const auto& entry = document.elementReaders[document.indexedEntries];
-        document.entriesByRef[Lookup(entry->attributes, L"ref")].push_back(entry);
+        document.entriesByRef.emplace(Lookup(entry->attributes, L"ref"), entry);
     }
-    size_t& earlier = document.pairedIds[id];
     const auto named = document.entriesByRef.find(id);
-    if (named == document.entriesByRef.end()) {
-        ++earlier;
-        return nullptr;
-    }
-    const std::vector<std::shared_ptr<CCFFElementReader>>& entries = named->second;
-    if (earlier < entries.size()) {
-        return entries[earlier++];
-    }
-    ++earlier;
-    return entries.front();
+    return named == document.entriesByRef.end() ? nullptr : named->second;
 }
 
 } // namespace
@@ -146,10 +135,11 @@ bool CCFFReaderFactory::parsePageItem(CXMLPage* page, const KEXElement& element)
             reader->adjustDocumentSize();
         }
         if (document) {
-            // A group takes members from its own page only: one placed on another page leaves the item there.
+            // The first group listing the item takes it, also from a later page: the group stands on the page of
+            // its first member.
             const std::wstring id = reader->groupingId();
             for (const auto& group : document->groupReaders) {
-                if (!group->hasRef(id) || (group->m_owner && group->m_owner != page)) {
+                if (!group->hasRef(id)) {
                     continue;
                 }
                 if (!group->m_owner) {

@@ -279,7 +279,14 @@ bool CCFFTextAreaReader::convertToNative()
         const std::wstring transform = svgAttribute(L"transform");
         KEXAttributeMap out = applyTransformToRect(transform, x, svgAttribute(L"y"), widthText, heightText);
         out[L"text"] = richTextOfSpans(list);
-        out[L"bg-color"] = fill == L"none" ? fill : colorWithOpacity(fill, L"1.00");
+        // The area's fill is also the colour of the spans that set none: a box in that colour would hide them,
+        // so such a box has no background.
+        bool hidden = false;
+        for (const KEXAttributeMap& span : list) {
+            const bool visible = Lookup(span, L"CDATA").find_first_not_of(L" \t\r\n") != std::wstring::npos;
+            hidden = hidden || (visible && Lookup(span, L"fill") == fill);
+        }
+        out[L"bg-color"] = fill == L"none" || hidden ? std::wstring(L"none") : colorWithOpacity(fill, L"1.00");
         out[L"transform"] = toNativeRotate(transform);
         out[L"infinity"] = svgAttribute(L"infinity").empty() ? std::wstring(L"0") : svgAttribute(L"infinity");
         m_attributes.swap(out);

@@ -126,14 +126,14 @@ TEST_F(CFFLoad, TheDialectsOfRealFilesGiveOneNativeDocument)
     }
     EXPECT_EQ(contents[1], contents[0]);
     EXPECT_EQ(contents[2], contents[0]);
-    // Each occurrence of s1 took its own entry; colours and moves as the source has them.
+    // Both occurrences of s1 took the first entry naming it; colours and moves as the source has them.
     const std::string& c = contents[0];
     EXPECT_NE(c.find("points=\"10.000000,20.000000,30.000000,40.000000,50.000000,20.000000\" stroke=\"#ff0000ff\""),
               std::string::npos)
         << c;
     EXPECT_NE(c.find("stroke-lineshape-end=\"arrow\""), std::string::npos) << c;
     EXPECT_NE(c.find("x1=\"11.000000\" x2=\"13.000000\" y1=\"22.000000\" y2=\"24.000000\""), std::string::npos) << c;
-    EXPECT_NE(c.find("stroke-lineshape-start=\"arrow\""), std::string::npos) << c;
+    EXPECT_EQ(c.find("stroke-lineshape-start=\"arrow\""), std::string::npos) << c;
     EXPECT_NE(c.find("stroke=\"#80008000\""), std::string::npos) << c;
 }
 
@@ -189,6 +189,18 @@ TEST_F(CFFLoad, RootWithoutPageSetOpensAsOnePage)
     EXPECT_FLOAT_EQ(board[1].X, 122 + 756);
     EXPECT_FLOAT_EQ(board[1].Y, 760);
     EXPECT_TRUE(fs::is_regular_file(Data() / "images" / "chessboard_background.png"));
+
+    // Saved as .slw and opened again, the licence link keeps its target and picture.
+    const fs::path slw = m_scratch / "chess1.slw";
+    ASSERT_EQ(m_client.SaveFile(PathToWide(slw), 1000, 760), 0);
+    ASSERT_EQ(Load(slw), 0);
+    CSLWPageList again;
+    EXPECT_GE(ReadDocument(again).result, 0);
+    ASSERT_EQ(again.GetPageCount(), 1);
+    ASSERT_EQ(again.GetPage(0)->GetGraphicCount(), 36);
+    EXPECT_EQ(again.GetPage(0)->GetGraphic(35)->m_nType, GRAPHIC_LINK);
+    EXPECT_NE(Content().find("creativecommons.org/licenses/by-nc-sa/2.0/uk/"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(Data() / "images" / "CC-logo-88x31.png"));
 }
 
 } // namespace

@@ -234,15 +234,15 @@ TEST_F(CFFReader, PairingAndGrouping)
          "<group><element ref=\"1\"/><iwb:group><iwb:element ref=\"2\"/></iwb:group></group>"
          "<iwb:group><element ref=\"3\"/></iwb:group>",
          {"g(1) 2 g(3)"}},
-        {"a group stays on the page of its first member",
-         "<svg:page>" + Line("1") + Line("2") + "</svg:page><svg:page>" + Line("1") + Line("2") + "</svg:page>",
-         "<iwb:group><iwb:element ref=\"1\"/><iwb:element ref=\"2\"/></iwb:group>",
-         {"g(1 2)", "1 2"}},
-        {"per-page groups take their own page's members",
+        {"a member on a later page joins the group on the page of its first member",
+         "<svg:page>" + Line("1") + Line("2") + "</svg:page><svg:page>" + Line("3") + Line("4") + "</svg:page>",
+         "<iwb:group><iwb:element ref=\"1\"/><iwb:element ref=\"3\"/></iwb:group>",
+         {"g(1 3) 2", "4"}},
+        {"repeated ids all go into the first group listing them",
          "<svg:page>" + Line("1") + Line("2") + "</svg:page><svg:page>" + Line("1") + Line("2") + "</svg:page>",
          "<iwb:group><iwb:element ref=\"1\"/><iwb:element ref=\"2\"/></iwb:group>"
          "<iwb:group><iwb:element ref=\"1\"/><iwb:element ref=\"2\"/></iwb:group>",
-         {"g(1 2)", "g(1 2)"}},
+         {"g(1 2 1 2)", ""}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -254,7 +254,7 @@ TEST_F(CFFReader, PairingAndGrouping)
     }
 }
 
-TEST_F(CFFReader, ItemsPairWithTheEntryOfTheirOccurrence)
+TEST_F(CFFReader, ItemsPairWithTheFirstEntryNamingThem)
 {
     auto document = Read(Doc("<svg:page>" + Line("a") + Line("a") + Line("a") + "<svg:line x1=\"1\"/></svg:page>",
                              "<iwb:element ref=\"a\" stroke-lineshape-end=\"first\"/>"
@@ -264,13 +264,14 @@ TEST_F(CFFReader, ItemsPairWithTheEntryOfTheirOccurrence)
     for (const auto& item : document->m_pages[0]->m_items) {
         ends.push_back(dynamic_cast<CCFFShapeReader*>(item.get())->iwbAttribute(L"stroke-lineshape-end"));
     }
-    // The third "a" finds no third entry and takes the first; the item without id the entry without ref.
-    EXPECT_EQ(ends, (std::vector<std::wstring>{L"first", L"second", L"first", L"no ref"}));
+    // Every "a" takes the first entry naming it; the item without id the entry without ref.
+    EXPECT_EQ(ends, (std::vector<std::wstring>{L"first", L"first", L"first", L"no ref"}));
 }
 
-TEST_F(CFFReader, PagesRepeatingTheirIdsKeepTheirOwnEntriesAndGroups)
+TEST_F(CFFReader, PagesRepeatingTheirIdsShareTheFirstEntriesAndGroup)
 {
-    // As some programs write: the same page, item and background ids on every page, entries listed per page.
+    // The same page, item and background ids on every page, entries listed per page: each item takes the first
+    // entry naming it and the first group gathers the members of every page on the first page.
     std::string pages, entries;
     for (const std::string n : {"1", "2", "3"}) {
         pages += "<svg:page id=\"0\" width=\"1280\" height=\"720\"><svg:rect id=\"bg\" width=\"1280\" "
@@ -285,18 +286,20 @@ TEST_F(CFFReader, PagesRepeatingTheirIdsKeepTheirOwnEntriesAndGroups)
     auto document = Read(Doc(pages, entries));
     ASSERT_TRUE(document->convertToNative());
     ASSERT_EQ(document->m_pages.size(), 3u);
+    EXPECT_EQ(PageLayout(*document, 0), "bg s1 g(s2 s3 s2 s3 s2 s3)");
+    auto* group = dynamic_cast<CCFFGroupReader*>(document->m_pages[0]->m_items.at(2).get());
+    ASSERT_NE(group, nullptr);
     for (size_t p = 0; p < 3; ++p) {
         SCOPED_TRACE(p);
         const std::wstring n = std::to_wstring(p + 1);
-        const auto& items = document->m_pages[p]->m_items;
-        EXPECT_EQ(PageLayout(*document, p), "bg s1 g(s2 s3)");
+        if (p > 0)
+            EXPECT_EQ(PageLayout(*document, p), "bg s1");
+        // The background rectangle is each page's own; the line end is the first entry's.
         EXPECT_EQ(document->m_pages[p]->m_attributes.at(L"bg-color"), L"#ff00000" + n);
-        auto* line = dynamic_cast<CXMLShape*>(items.at(1).get());
-        EXPECT_EQ(line->m_attributes.at(L"stroke-lineshape-end"), L"end" + n);
-        auto* group = dynamic_cast<CCFFGroupReader*>(items.at(2).get());
-        EXPECT_EQ(group->m_owner, document->m_pages[p].get());
-        auto* polyline = dynamic_cast<CXMLShape*>(group->m_members.at(0).get());
-        EXPECT_EQ(polyline->m_attributes.at(L"stroke-lineshape-start"), L"start" + n);
+        auto* line = dynamic_cast<CXMLShape*>(document->m_pages[p]->m_items.at(1).get());
+        EXPECT_EQ(line->m_attributes.at(L"stroke-lineshape-end"), L"end1");
+        auto* polyline = dynamic_cast<CXMLShape*>(group->m_members.at(2 * p).get());
+        EXPECT_EQ(polyline->m_attributes.at(L"stroke-lineshape-start"), L"start1");
         EXPECT_EQ(polyline->m_attributes.at(L"points"), L"0.000000,0.000000," + n + L".000000," + n + L".000000");
     }
 }

@@ -2,6 +2,7 @@
 // attributes, copy requests, what the picture creators are handed, pictures drawn by the real renderers through the
 // engine client, and references that lead out of the package.
 #include "board/document/DocumentXml.h"
+#include "board/document/SLWGroup.h"
 #include "board/document/SLWPage.h"
 #include "board/document/SLWPageList.h"
 #include "board/engine/FileCreators.h"
@@ -257,11 +258,14 @@ TEST(CFFShapePictures, AVendorExportWithItsQuirksOpensWithEveryPageAndItem)
     for (int p = 0; p < 12; ++p) {
         SCOPED_TRACE(p);
         const CSLWPage* page = loaded.GetPage(p);
-        // The stroke, and the group of the line and the polygon's picture.
-        ASSERT_EQ(page->GetGraphicCount(), 2);
+        // Every page's stroke; the first group listing l1 and g1 takes the line and the polygon's picture of
+        // every page and stands on the first page.
+        ASSERT_EQ(page->GetGraphicCount(), p == 0 ? 2 : 1);
         EXPECT_EQ(page->GetGraphic(0)->m_nType, 1);
-        EXPECT_EQ(page->GetGraphic(1)->m_nType, 12);
     }
+    const auto* group = dynamic_cast<const CSLWGroup*>(loaded.GetPage(0)->GetGraphic(1));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetChildCount(), 24);
     const std::string written = enginetest::ReadFile(WideToPath(client.getDataPath()) / "content.xml");
     EXPECT_NE(written.find("bg-color=\"#ff0a141e\""), std::string::npos);
     EXPECT_NE(written.find("bg-color=\"#ff78141e\""), std::string::npos);
@@ -368,8 +372,10 @@ TEST_F(CFFShapes, BackgroundPicturePostures)
         auto creator = Registered<CBGFixedImageCreator>(0);
         EXPECT_EQ(creator->placementAttributes, row.placement);
         EXPECT_EQ(creator->sourceImage, L"images/bg.png");
-        EXPECT_EQ(creator->imageAttributes,
-                  (KEXAttributeMap{{L"imageWidth", L"1280.000000"}, {L"imageHeight", L"720.000000"}}));
+        // The page's colour goes along: the picture is drawn over it.
+        EXPECT_EQ(creator->imageAttributes, (KEXAttributeMap{{L"imageWidth", L"1280.000000"},
+                                                             {L"imageHeight", L"720.000000"},
+                                                             {L"bg-color", L"#ffffffff"}}));
         EXPECT_EQ(creator->delegate, dynamic_cast<CFileCreatorDelegate*>(document->m_pages[0].get()));
     }
 }

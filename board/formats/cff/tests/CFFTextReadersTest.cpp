@@ -89,12 +89,34 @@ TEST_F(CFFText, SpansTakeTheTextAreaDefaultsAndLineBreaksThePreviousSpansFormat)
                                                   {L"width", L"105.000000"},
                                                   {L"height", L"45.000000"},
                                                   {L"text", L"rich1"},
-                                                  {L"bg-color", L"#ff336699"},
+                                                  // "Hello" is drawn in the fill: a box in it would hide it.
+                                                  {L"bg-color", L"none"},
                                                   {L"transform", L"rotate(0.000000)"},
                                                   {L"infinity", L"0"}}));
     EXPECT_EQ(Spans(), (Lines{"Hello fill=#336699 fontFamily=Arial fontSize=14.000000 fontWeight=bold",
                               "\n fontSize=14.000000 fontWeight=bold",
                               " World  fill=#ff0000 fontFamily=Arial fontSize=12.000000 textDecoration=underline"}));
+}
+
+TEST_F(CFFText, TheFillIsTheBoxColourOnlyWhenNoTextIsDrawnInIt)
+{
+    const struct {
+        const char* name;
+        std::string spans;
+        const wchar_t* background;
+    } rows[] = {
+        {"every span has its own colour", "<svg:tspan fill=\"#ffffff\">a</svg:tspan><svg:tspan fill=\"red\">b</svg:tspan>",
+         L"#ff336699"},
+        {"a span in the fill's colour", "<svg:tspan fill=\"#ffffff\">a</svg:tspan><svg:tspan>b</svg:tspan>", L"none"},
+        {"only blanks in the fill's colour", "<svg:tspan fill=\"#ffffff\">a</svg:tspan><svg:tspan> </svg:tspan>",
+         L"#ff336699"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CXMLShape& text =
+            Text("<svg:textarea width=\"100\" height=\"40\" fill=\"#336699\">" + row.spans + "</svg:textarea>");
+        EXPECT_EQ(text.m_attributes.at(L"bg-color"), row.background);
+    }
 }
 
 TEST_F(CFFText, NoTextIsLost)
