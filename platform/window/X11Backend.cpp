@@ -223,7 +223,12 @@ struct XWin {
     std::wstring title;
     HICON icon = nullptr;
     HWND owner = reinterpret_cast<HWND>(-1);
+    Window ownerXw = 0;  // the display window WM_TRANSIENT_FOR names
     bool topmost = false;
+    bool resizable = false;
+    SIZE hinted{-1, -1};  // the size WM_NORMAL_HINTS last gave
+    RECT frame{};  // _NET_FRAME_EXTENTS: what a window manager's frame adds on each side
+    unsigned long moveSerial = 0;  // configure notices older than our last move describe a place already left
     XImage* img = nullptr;
     XShmSegmentInfo shm{};
     bool shmImage = false;
@@ -249,7 +254,8 @@ struct AxisInfo {
 struct Ev {
     enum Kind {
         Motion, Down, Up, TouchBegin, TouchUpdate, TouchEnd, KeyDown, KeyUp, Focus, Exposed, Close, Monitors,
-        Blur  // the display's focus or active window went to another program (h: our window that lost it, if any)
+        Blur,  // the display's focus or active window went to another program (h: our window that lost it, if any)
+        Moved  // a window manager moved or sized a window (rc: where it is now, old: where the layer had it)
     };
     Kind kind = Motion;
     HWND h = nullptr;
@@ -266,6 +272,7 @@ struct Ev {
     uint32_t ch = 0;
     std::vector<uint32_t> text;  // what the input method typed (a composed character, a whole string)
     RECT rc{};
+    RECT old{};
 };
 
 const char* g_displayName = "";
@@ -364,6 +371,9 @@ private:
     void PutLocked(XWin& xw, const RECT& d);
     void SetStackLocked(const std::vector<Window>& order);
     void SetIconLocked(const XWin& xw);
+    void SetSizeHintsLocked(XWin& xw, const RECT& rc);
+    bool TakeConfigureLocked(const XConfigureEvent& c, Ev& e);
+    void ReadFrameExtentsLocked(XWin& xw);
     bool HandleSelectionLocked(XEvent& xe);
     void ServeLocked(const XSelectionRequestEvent& r);
     bool ClipboardBytesLocked(Atom target, std::vector<unsigned char>& out, Atom& type);
@@ -388,7 +398,7 @@ private:
     int rrEvent_ = -1;
     int vcp_ = 2;  // the master pointer grabs are taken on
     Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, netWmState_ = 0, netAbove_ = 0, motif_ = 0,
-         cmSelection_ = 0, netWmPid_ = 0, netActive_ = 0;
+         cmSelection_ = 0, netWmPid_ = 0, netActive_ = 0, netFrameExtents_ = 0;
     int wake_[2] = {-1, -1};
     std::mutex mx_;
     std::unordered_map<uintptr_t, XWin> wins_;
@@ -602,6 +612,7 @@ bool X11::Open()
     motif_ = A("_MOTIF_WM_HINTS");
     netWmPid_ = A("_NET_WM_PID");
     netActive_ = A("_NET_ACTIVE_WINDOW");
+    netFrameExtents_ = A("_NET_FRAME_EXTENTS");
     cmSelection_ = A(("_NET_WM_CM_S" + std::to_string(screen_)).c_str());
     clipboard_ = A("CLIPBOARD");
     targets_ = A("TARGETS");
@@ -881,6 +892,12 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
             break;
         }
         case PropertyNotify: {
+            if (xe.xproperty.atom == netFrameExtents_ && xe.xproperty.window != root_) {
+                if (auto h = WindowOfLocked(xe.xproperty.window))
+                    if (auto it = wins_.find(reinterpret_cast<uintptr_t>(h)); it != wins_.end())
+                        ReadFrameExtentsLocked(it->second);
+                continue;
+            }
             if (xe.xproperty.window != root_ || xe.xproperty.atom != netActive_ ||
                 xe.xproperty.state != PropertyNewValue)
                 continue;
@@ -917,8 +934,11 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
             e.h = WindowOfLocked(xe.xclient.window);
             break;
         case ConfigureNotify:
-            if (xe.xconfigure.window != root_)
-                continue;
+            if (xe.xconfigure.window != root_) {
+                if (!TakeConfigureLocked(xe.xconfigure, e))
+                    continue;
+                break;
+            }
             e.kind = Ev::Monitors;
             break;
         case MappingNotify:
@@ -1040,7 +1060,115 @@ void X11::Handle(const Ev& e)
     case Ev::Monitors:
         LoadMonitors(true);
         return;
+    case Ev::Moved: {
+        // The layer's rectangle already follows the display (set while reading, so no sync in between could move
+        // the window back); the window hears of it as it would of any move.
+        if (!e.h)
+            return;
+        RECT both;
+        UnionRect(&both, &e.old, &e.rc);
+        ScreenChangedIn(both);
+        POINT origin{0, 0};
+        ClientToScreen(e.h, &origin);
+        PostMessageW(e.h, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+        if ((e.rc.right - e.rc.left) != (e.old.right - e.old.left) ||
+            (e.rc.bottom - e.rc.top) != (e.old.bottom - e.old.top)) {
+            RECT client;
+            GetClientRect(e.h, &client);
+            PostMessageW(e.h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+            InvalidateRect(e.h, nullptr, TRUE);
+        }
+        return;
     }
+    }
+}
+
+// A configure notice of one of our windows: real ones count from the parent (the manager's frame once it took the
+// window), synthetic ones from the manager are in root coordinates (ICCCM 4.1.5). Where the display has the window
+// now becomes the layer's rectangle of it; false when nothing changed.
+bool X11::TakeConfigureLocked(const XConfigureEvent& c, Ev& e)
+{
+    HWND h = WindowOfLocked(c.window);
+    auto it = wins_.find(reinterpret_cast<uintptr_t>(h));
+    if (!h || it == wins_.end())
+        return false;
+    XWin& xw = it->second;
+    if (c.serial < xw.moveSerial || xw.overrideRedirect)
+        return false;
+    int x = c.x, y = c.y;
+    if (!c.send_event) {
+        Window child = 0;
+        if (!XTranslateCoordinates(d_, c.window, root_, 0, 0, &x, &y, &child))
+            return false;
+    }
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.mx);
+    Wnd* w = Find(h);
+    if (!w || (w->style & WS_CHILD))
+        return false;
+    RECT now = w->rc;
+    OffsetRect(&now, x - now.left, y - now.top);
+    // Only windows the user may size take the manager's size; the others keep the size they asked for.
+    if ((w->style & WS_THICKFRAME) && !(w->exStyle & WS_EX_LAYERED)) {
+        now.right = now.left + c.width;
+        now.bottom = now.top + c.height;
+    }
+    if (EqualRect(&now, &w->rc))
+        return false;
+    e.kind = Ev::Moved;
+    e.h = h;
+    e.old = w->rc;
+    e.rc = now;
+    w->rc = now;
+    // The display already shows it there: the next sync has nothing to ask for.
+    OffsetRect(&xw.rc, x - xw.rc.left, y - xw.rc.top);
+    if ((w->style & WS_THICKFRAME) && !(w->exStyle & WS_EX_LAYERED))
+        xw.rc = now;
+    return true;
+}
+
+void X11::ReadFrameExtentsLocked(XWin& xw)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    xw.frame = RECT{};
+    if (XGetWindowProperty(d_, xw.xw, netFrameExtents_, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                           &data) == Success && data && n == 4 && format == 32) {
+        const auto* v = reinterpret_cast<const long*>(data);
+        xw.frame = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[2]), static_cast<LONG>(v[1]),
+                        static_cast<LONG>(v[3])};
+    }
+    if (data)
+        XFree(data);
+}
+
+// What managers need to keep the window where and as large as the layer has it: the position counts as the
+// user's (no placement policy moves it), static gravity puts the window itself, not the frame, at that position,
+// and a window the user may not size has it as its only size.
+void X11::SetSizeHintsLocked(XWin& xw, const RECT& rc)
+{
+    const SIZE size{std::max<LONG>(1, rc.right - rc.left), std::max<LONG>(1, rc.bottom - rc.top)};
+    if (size.cx == xw.hinted.cx && size.cy == xw.hinted.cy)
+        return;
+    xw.hinted = size;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    hints->flags = USPosition | USSize | PPosition | PSize | PWinGravity;
+    hints->x = rc.left;
+    hints->y = rc.top;
+    hints->width = size.cx;
+    hints->height = size.cy;
+    hints->win_gravity = StaticGravity;
+    if (!xw.resizable) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = size.cx;
+        hints->min_height = hints->max_height = size.cy;
+    }
+    XSetWMNormalHints(d_, xw.xw, hints);
+    XFree(hints);
 }
 
 // ---- windows ----------------------------------------------------------------------------------------------
@@ -1050,7 +1178,7 @@ void X11::MakeWindowLocked(XWin& xw, const Snap& s, bool argb, bool overrideRedi
     XSetWindowAttributes a{};
     unsigned long mask = CWEventMask | CWBackPixmap | CWBorderPixel | CWOverrideRedirect;
     a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | ButtonPressMask |
-                   ButtonReleaseMask | PointerMotionMask;
+                   ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | PropertyChangeMask;
     a.background_pixmap = None;
     a.border_pixel = 0;
     a.override_redirect = overrideRedirect ? True : False;
@@ -1075,8 +1203,15 @@ void X11::MakeWindowLocked(XWin& xw, const Snap& s, bool argb, bool overrideRedi
     xw.title.clear();
     xw.icon = nullptr;
     xw.owner = reinterpret_cast<HWND>(-1);
+    xw.ownerXw = 0;
     xw.topmost = false;
     xw.lookSet = false;
+    xw.resizable = (s.style & WS_THICKFRAME) != 0;
+    xw.hinted = SIZE{-1, -1};
+    xw.frame = RECT{};
+    xw.moveSerial = 0;
+    if (!overrideRedirect)
+        SetSizeHintsLocked(xw, s.rc);
     XSetWMProtocols(d_, xw.xw, &wmDelete_, 1);
     // The layer draws its own frames: window managers are asked for none, so the geometry stays the layer's.
     const long hints[5] = {2, 0, 0, 0, 0};
@@ -1518,13 +1653,19 @@ void X11::Sync()
             xw.icon = s.icon;
             SetIconLocked(xw);
         }
-        if (s.owner != xw.owner) {
-            xw.owner = s.owner;
+        {
+            // An owned window is the manager's transient of its owner, so it stays above it; the owner's display
+            // window can be made again (a change of frame or blending), which names the new one.
             auto o = wins_.find(reinterpret_cast<uintptr_t>(s.owner));
-            if (o != wins_.end() && o->second.xw)
-                XSetTransientForHint(d_, xw.xw, o->second.xw);
-            else
-                XDeleteProperty(d_, xw.xw, XA_WM_TRANSIENT_FOR);
+            const Window ownerXw = s.owner && o != wins_.end() ? o->second.xw : 0;
+            if (s.owner != xw.owner || ownerXw != xw.ownerXw) {
+                xw.owner = s.owner;
+                xw.ownerXw = ownerXw;
+                if (ownerXw)
+                    XSetTransientForHint(d_, xw.xw, ownerXw);
+                else
+                    XDeleteProperty(d_, xw.xw, XA_WM_TRANSIENT_FOR);
+            }
         }
         const bool topmost = (s.ex & WS_EX_TOPMOST) != 0;
         if (topmost != xw.topmost) {
@@ -1551,6 +1692,9 @@ void X11::Sync()
             const bool resized = (s.rc.right - s.rc.left) != (xw.rc.right - xw.rc.left) ||
                                  (s.rc.bottom - s.rc.top) != (xw.rc.bottom - xw.rc.top);
             xw.rc = s.rc;
+            if (!xw.overrideRedirect)
+                SetSizeHintsLocked(xw, s.rc);
+            xw.moveSerial = NextRequest(d_);
             XMoveResizeWindow(d_, xw.xw, s.rc.left, s.rc.top, static_cast<unsigned>(std::max<LONG>(1, s.rc.right - s.rc.left)),
                               static_cast<unsigned>(std::max<LONG>(1, s.rc.bottom - s.rc.top)));
             if (resized)
