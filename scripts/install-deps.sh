@@ -22,7 +22,7 @@ packages=(
     xdg-utils
     libcups2-dev
     libtsan2
-    libx11-dev libxext-dev libxfixes-dev libxi-dev libxrandr-dev libxrender-dev libxtst-dev libxss-dev xvfb xcompmgr xclip x11-xserver-utils
+    libx11-dev libxext-dev libxfixes-dev libxi-dev libxrandr-dev libxrender-dev libxtst-dev libxss-dev xvfb xcompmgr xclip x11-xserver-utils openbox
     libevdev-dev
 )
 
