@@ -1,5 +1,6 @@
 // Handles, bitmaps, device contexts and the screen.
 #include "platform/gdi/detail/GdiCore.h"
+#include "platform/gdi/detail/TextEngine.h"
 
 #include <cstdlib>
 #include <cstring>

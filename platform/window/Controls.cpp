@@ -7,6 +7,7 @@
 #include "platform/base/NoCase.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/CommCtrl.h"
+#include "platform/window/Display.h"
 #include "platform/window/TooltipHover.h"
 #include "platform/window/WindowCore.h"
 

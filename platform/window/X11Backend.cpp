@@ -228,6 +228,7 @@ struct XWin {
     bool resizable = false;
     SIZE hinted{-1, -1};  // the size WM_NORMAL_HINTS last gave
     RECT frame{};  // _NET_FRAME_EXTENTS: what a window manager's frame adds on each side
+    Window holder = 0;  // the root's child that holds the window once a manager framed it (0: the window itself)
     unsigned long moveSerial = 0;  // configure notices older than our last move describe a place already left
     XImage* img = nullptr;
     XShmSegmentInfo shm{};
@@ -374,6 +375,7 @@ private:
     void SetSizeHintsLocked(XWin& xw, const RECT& rc);
     bool TakeConfigureLocked(const XConfigureEvent& c, Ev& e);
     void ReadFrameExtentsLocked(XWin& xw);
+    Window HolderLocked(Window w);
     bool HandleSelectionLocked(XEvent& xe);
     void ServeLocked(const XSelectionRequestEvent& r);
     bool ClipboardBytesLocked(Atom target, std::vector<unsigned char>& out, Atom& type);
@@ -941,6 +943,18 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
             }
             e.kind = Ev::Monitors;
             break;
+        case ReparentNotify: {
+            // A manager framed the window (or let it go): the stack is kept with the frame, the root's child.
+            HWND h = WindowOfLocked(xe.xreparent.window);
+            auto it = wins_.find(reinterpret_cast<uintptr_t>(h));
+            if (!h || it == wins_.end())
+                continue;
+            it->second.holder = HolderLocked(xe.xreparent.window);
+            stack_.clear();
+            e.kind = Ev::Exposed;  // the owning thread syncs again and restacks
+            e.h = h;
+            break;
+        }
         case MappingNotify:
             XRefreshKeyboardMapping(&xe.xmapping);
             continue;
@@ -1127,6 +1141,23 @@ bool X11::TakeConfigureLocked(const XConfigureEvent& c, Ev& e)
     return true;
 }
 
+Window X11::HolderLocked(Window w)
+{
+    Window at = w;
+    for (int depth = 0; depth < 16; ++depth) {
+        Window rootRet = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d_, at, &rootRet, &parent, &kids, &n))
+            return 0;
+        if (kids)
+            XFree(kids);
+        if (parent == root_ || parent == 0)
+            return at == w ? 0 : at;
+        at = parent;
+    }
+    return 0;
+}
+
 void X11::ReadFrameExtentsLocked(XWin& xw)
 {
     Atom type = 0;
@@ -1209,6 +1240,7 @@ void X11::MakeWindowLocked(XWin& xw, const Snap& s, bool argb, bool overrideRedi
     xw.resizable = (s.style & WS_THICKFRAME) != 0;
     xw.hinted = SIZE{-1, -1};
     xw.frame = RECT{};
+    xw.holder = 0;
     xw.moveSerial = 0;
     if (!overrideRedirect)
         SetSizeHintsLocked(xw, s.rc);
@@ -1732,7 +1764,8 @@ void X11::Sync()
                 xw.mapped = true;
                 xw.needAll = true;
             }
-            order.push_back(xw.xw);
+            // Override-redirect windows stack directly against a managed window's frame.
+            order.push_back(xw.holder ? xw.holder : xw.xw);
         } else if (xw.mapped) {
             XUnmapWindow(d_, xw.xw);
             xw.mapped = false;

@@ -505,7 +505,7 @@ TEST_F(DialogsTest, AMessageBoxIsAsLargeAsItsWrappedTextAndStaysOnTheScreen)
                 GetClientRect(child, &cr);
                 HDC dc = GetDC(child);
                 RECT one{0, 0, 10000, 0}, need{0, 0, cr.right - 4, 0};
-                DrawTextW(dc, c.text.c_str(), -1, &one, DT_CALCRECT);
+                DrawTextW(dc, L"Xg", -1, &one, DT_CALCRECT);
                 DrawTextW(dc, c.text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
                 ReleaseDC(child, dc);
                 const int lineH = std::max<int>(1, one.bottom - one.top);

@@ -89,7 +89,8 @@ LRESULT Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         HDC dc = BeginPaint(h, &ps);
         RECT rc;
         GetClientRect(h, &rc);
-        HBRUSH b = CreateSolidBrush(RGB(30, 160, 90));
+        const auto colour = reinterpret_cast<uintptr_t>(GetPropW(h, L"colour"));
+        HBRUSH b = CreateSolidBrush(colour ? static_cast<COLORREF>(colour) : RGB(30, 160, 90));
         FillRect(dc, &rc, b);
         DeleteObject(b);
         EndPaint(h, &ps);
@@ -147,9 +148,9 @@ protected:
         wt::PumpMessages();
         wt::ResetInputState();
     }
-    HWND Make(RECT r, DWORD style, HWND owner = nullptr, const wchar_t* title = L"Managed")
+    HWND Make(RECT r, DWORD style, HWND owner = nullptr, const wchar_t* title = L"Managed", DWORD ex = 0)
     {
-        HWND h = CreateWindowExW(0, Class(), title, style, r.left, r.top, r.right - r.left, r.bottom - r.top, owner,
+        HWND h = CreateWindowExW(ex, Class(), title, style, r.left, r.top, r.right - r.left, r.bottom - r.top, owner,
                                  nullptr, nullptr, nullptr);
         made_.push_back(h);
         return h;
@@ -289,6 +290,31 @@ TEST_F(X11ManagedTest, DialogsOpenWhollyInsideTheWorkAreaOfTheirMonitor)
         DestroyWindow(dialog);
         DestroyWindow(owner);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(X11ManagedTest, AnOwnedDialogShowsAboveItsTopmostFramelessOwner)
+{
+    // A full-screen board without a frame in the topmost band, and the question it owns, with a frame.
+    HWND board = Make(RECT{0, 0, 1920, 1080}, WS_POPUP | WS_VISIBLE, nullptr, L"Board", WS_EX_TOPMOST);
+    SetPropW(board, L"colour", reinterpret_cast<HANDLE>(static_cast<uintptr_t>(RGB(250, 250, 250))));
+    InvalidateRect(board, nullptr, TRUE);
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(XOf(board)); }));
+    HWND dialog = Make(RECT{700, 400, 1100, 650}, WS_POPUP | WS_CAPTION | WS_VISIBLE, board, L"Save As");
+    SetPropW(dialog, L"colour", reinterpret_cast<HANDLE>(static_cast<uintptr_t>(RGB(200, 30, 40))));
+    InvalidateRect(dialog, nullptr, TRUE);
+    const uint32_t shown = RootPixelWhen(900, 600, [](uint32_t p) { return p == 0xC81E28; });
+    EXPECT_EQ(shown, 0xC81E28u) << "the dialog is beneath its owner";
+    // Clicked, the board comes forward but its dialog stays above it.
+    XTestFakeMotionEvent(TestDpy(), -1, 100, 100, CurrentTime);
+    XTestFakeButtonEvent(TestDpy(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(TestDpy(), 1, False, CurrentTime);
+    XSync(TestDpy(), False);
+    wt::PumpMessages();
+    EXPECT_EQ(RootPixelWhen(900, 600, [](uint32_t p) { return p == 0xC81E28; }, 3000), 0xC81E28u);
 }
 
 }  // namespace
