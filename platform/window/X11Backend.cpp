@@ -1040,7 +1040,9 @@ void X11::Handle(const Ev& e)
             auto& s = S();
             std::lock_guard<std::mutex> lock(s.mx);
             Wnd* w = Find(e.h);
-            activate = w && s.active != e.h && !(w->style & WS_DISABLED);
+            // A window that never takes activation (a drop-down list, a menu) stays out of it, whatever focus the
+            // display gives its window.
+            activate = w && s.active != e.h && !(w->style & WS_DISABLED) && !(w->exStyle & WS_EX_NOACTIVATE);
         }
         if (activate)
             ActivateWindow(e.h, WA_ACTIVE);
