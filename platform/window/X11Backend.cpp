@@ -242,7 +242,8 @@ struct XWin {
     std::vector<uint32_t> layer;  // UpdateLayeredWindow content
     int lw = 0, lh = 0;
     RECT layerDamage{};  // the part of the layer not pushed yet, when not all of it is due
-    unsigned long putSerial = 0;  // exposures older than the last put are already painted over
+    unsigned long putSerial = 0;  // exposures older than the last put, inside what it put, are painted over
+    RECT putRect{};
 };
 
 struct AxisInfo {
@@ -924,7 +925,11 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
             e.rc = RECT{xe.xexpose.x, xe.xexpose.y, xe.xexpose.x + xe.xexpose.width,
                         xe.xexpose.y + xe.xexpose.height};
             if (auto it = wins_.find(reinterpret_cast<uintptr_t>(e.h)); it != wins_.end()) {
-                if (xe.xexpose.serial < it->second.putSerial)
+                // A put after the exposure paints only its own rectangle: an uncovered area beyond it (a closed
+                // drop-down list over a dialog) still has to be painted.
+                RECT inside;
+                if (xe.xexpose.serial < it->second.putSerial &&
+                    IntersectRect(&inside, &e.rc, &it->second.putRect) && EqualRect(&inside, &e.rc))
                     continue;
                 it->second.needAll = true;
             }
@@ -1366,6 +1371,7 @@ void X11::PutLocked(XWin& xw, const RECT& d)
     if (w <= 0 || h <= 0 || !xw.img)
         return;
     xw.putSerial = NextRequest(d_);
+    xw.putRect = d;
     if (xw.shmImage)
         XShmPutImage(d_, xw.xw, xw.gc, xw.img, d.left, d.top, d.left, d.top, static_cast<unsigned>(w),
                      static_cast<unsigned>(h), False);
@@ -1569,6 +1575,7 @@ void X11::PushLocked(XWin& xw, const Snap& s)
         const RECT& d = ctx.damage;
         if (!IsRectEmpty(&d)) {
             xw.putSerial = NextRequest(d_);
+            xw.putRect = d;
             XShmPutImage(d_, xw.xw, xw.gc, ctx.direct->img, d.left, d.top, d.left, d.top,
                          static_cast<unsigned>(d.right - d.left), static_cast<unsigned>(d.bottom - d.top), False);
         }

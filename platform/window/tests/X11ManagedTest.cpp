@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/window/CommCtrl.h"
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/Display.h"
 // X headers last: their macros (None, Bool, Status) would break the others.
@@ -19,6 +20,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -314,7 +316,99 @@ TEST_F(X11ManagedTest, AnOwnedDialogShowsAboveItsTopmostFramelessOwner)
     XTestFakeButtonEvent(TestDpy(), 1, False, CurrentTime);
     XSync(TestDpy(), False);
     wt::PumpMessages();
-    EXPECT_EQ(RootPixelWhen(900, 600, [](uint32_t p) { return p == 0xC81E28; }, 3000), 0xC81E28u);
+    EXPECT_EQ(RootPixelWhen(900, 600, [](uint32_t p) { return p == 0xC81E28; }), 0xC81E28u);
+}
+
+}  // namespace
+
+namespace {
+
+INT_PTR QuietDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
+
+void TypeKeys(const char* text)
+{
+    Display* d = TestDpy();
+    for (const char* p = text; *p; ++p) {
+        const KeyCode code = XKeysymToKeycode(d, static_cast<KeySym>(*p));
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+    }
+    XSync(d, False);
+}
+
+TEST_F(X11ManagedTest, TheNameBoxAndTheTypeListOfADialogTakeTheMouseAndTheKeyboard)
+{
+    platform::window::DialogTemplateDesc desc;
+    desc.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+    desc.x = 100;
+    desc.y = 100;
+    desc.cx = 240;
+    desc.cy = 120;
+    desc.caption = L"Save As";
+    desc.items = {
+        {L"Edit", L"0001", 1152, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 10, 10, 200, 13},
+        {L"ComboBox", L"", 1136, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 10, 30, 200, 80},
+        {L"Button", L"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 10, 50, 50, 14},
+    };
+    HWND dialog = platform::window::CreateDialogFromTemplate(desc, nullptr, QuietDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    made_.push_back(dialog);
+    HWND edit = GetDlgItem(dialog, 1152), combo = GetDlgItem(dialog, 1136);
+    for (const wchar_t* s : {L"Slatewise (*.slw)", L"PDF File (*.pdf)", L"PNG (*.png)"})
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(XOf(dialog)) && InStep(dialog); }));
+    Display* d = TestDpy();
+    auto click = [&](int x, int y) {
+        XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+    };
+    // Typing into the name box after a click in it, the whole text chosen first.
+    RECT r;
+    GetWindowRect(edit, &r);
+    click(r.right - 5, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    TypeKeys("lesson");
+    ASSERT_TRUE(PumpUntil([&] {
+        wchar_t text[32] = {};
+        GetWindowTextW(edit, text, 32);
+        return std::wstring(text) == L"lesson";
+    })) << "the name box did not take the keys";
+    // The type list: opened by a click, an entry chosen by a click, then a step by the keyboard.
+    GetWindowRect(combo, &r);
+    click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    HWND list = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        list = nullptr;
+        EnumWindows(
+            [](HWND h, LPARAM p) -> BOOL {
+                wchar_t cls[32] = {};
+                GetClassNameW(h, cls, 32);
+                if (std::wstring(cls) == L"ComboLBox" && IsWindowVisible(h))
+                    *reinterpret_cast<HWND*>(p) = h;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&list));
+        return list && Viewable(XOf(list));
+    })) << "the list did not open: " << (list ? "made" : "none") << " " << (list ? XOf(list) : 0) << " dropped " << SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0);
+    RECT lr;
+    GetWindowRect(list, &lr);
+    click(lr.left + 20, lr.top + 1 + 16 + 8);
+    ASSERT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETCURSEL, 0, 0) == 1 && !IsWindow(list); })) << "cur " << SendMessageW(combo, CB_GETCURSEL, 0, 0) << " list " << IsWindow(list) << " at " << lr.left << "," << lr.top << " combo " << r.left << "," << r.bottom;
+    TypeKeys("");
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Down), True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Down), False, CurrentTime);
+    XSync(d, False);
+    EXPECT_TRUE(PumpUntil([&] { return SendMessageW(combo, CB_GETCURSEL, 0, 0) == 2; })) << "the arrow key did not step";
+    // Where the list was, the dialog shows itself again.
+    const int x = lr.left + 20, y = lr.top + 1 + 16 + 8;
+    RECT dr;
+    GetWindowRect(dialog, &dr);
+    if (y < dr.bottom)
+        EXPECT_NE(RootPixelWhen(x, y, [](uint32_t p) { return p != 0xFFFFFF; }), 0xFFFFFFu);
 }
 
 }  // namespace
