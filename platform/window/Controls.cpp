@@ -6,6 +6,8 @@
 
 #include "platform/base/NoCase.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/system/Clipboard.h"
+#include "platform/system/GlobalMemory.h"
 #include "platform/window/CommCtrl.h"
 #include "platform/window/Display.h"
 #include "platform/window/TooltipHover.h"
@@ -405,6 +407,7 @@ struct EditData : ControlData {
     int limit = 0x7FFFFFFE;
     wchar_t password = 0;
     bool initialised = false;
+    bool dragging = false;  // the left button selects while it is held
 };
 
 std::wstring TextOf(HWND h)
@@ -444,6 +447,82 @@ void EditReplaceSel(HWND h, const std::wstring& insert, bool notify)
         Notify(h, EN_UPDATE);
         Notify(h, EN_CHANGE);
     }
+}
+
+// The text an edit shows (its password characters) and the x of each caret place in it, in client pixels: the
+// text is drawn from 2 pixels in, as PaintTextControl draws it.
+std::vector<int> EditCaretXs(HWND h, const std::wstring& shown)
+{
+    std::vector<int> xs(shown.size() + 1, 2);
+    HDC dc = GetDC(h);
+    if (!dc)
+        return xs;
+    const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(h, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    for (size_t i = 1; i <= shown.size(); ++i) {
+        SIZE sz{};
+        GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(i), &sz);
+        xs[i] = 2 + sz.cx;
+    }
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(h, dc);
+    return xs;
+}
+
+std::wstring EditShown(HWND h, const EditData* e)
+{
+    std::wstring shown = TextOf(h);
+    if (e->password)
+        shown.assign(shown.size(), e->password);
+    return shown;
+}
+
+// The caret place nearest to a client x.
+int EditPlaceAt(HWND h, const EditData* e, int x)
+{
+    const std::vector<int> xs = EditCaretXs(h, EditShown(h, e));
+    int best = 0;
+    for (size_t i = 0; i < xs.size(); ++i)
+        if (std::abs(xs[i] - x) < std::abs(xs[static_cast<size_t>(best)] - x))
+            best = static_cast<int>(i);
+    return best;
+}
+
+void EditCopy(HWND h, const EditData* e)
+{
+    const std::wstring t = TextOf(h);
+    const int a = std::min(e->selStart, e->selEnd), b = std::max(e->selStart, e->selEnd);
+    if (e->password || a == b || !OpenClipboard(h))
+        return;
+    const std::wstring part = t.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+    EmptyClipboard();
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (part.size() + 1) * sizeof(wchar_t))) {
+        if (auto* p = static_cast<wchar_t*>(GlobalLock(block))) {
+            std::copy(part.c_str(), part.c_str() + part.size() + 1, p);
+            GlobalUnlock(block);
+            SetClipboardData(CF_UNICODETEXT, block);
+        }
+    }
+    CloseClipboard();
+}
+
+void EditPaste(HWND h)
+{
+    if ((StyleOf(h) & ES_READONLY) || !OpenClipboard(h))
+        return;
+    std::wstring text;
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(block))) {
+            text = p;
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    // A single-line edit takes the first line.
+    if (!(StyleOf(h) & ES_MULTILINE))
+        text = text.substr(0, text.find_first_of(L"\r\n"));
+    EditReplaceSel(h, text, true);
 }
 
 LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
@@ -537,14 +616,123 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         PaintTextControl(h, (style & ES_READONLY) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
                          (style & ES_READONLY) ? COLOR_BTNFACE : COLOR_WINDOW,
                          format | ((style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER), true, &shown);
+        // A focused single-line, left-aligned edit shows its selection inverted, or its caret.
+        if (GetFocus() == h && !(style & (ES_MULTILINE | ES_CENTER | ES_RIGHT))) {
+            const std::vector<int> xs = EditCaretXs(h, shown);
+            const int n = static_cast<int>(xs.size()) - 1;
+            const int a = std::clamp(std::min(e->selStart, e->selEnd), 0, n);
+            const int b = std::clamp(std::max(e->selStart, e->selEnd), 0, n);
+            RECT rc;
+            GetClientRect(h, &rc);
+            HDC dc = GetDC(h);
+            if (dc) {
+                RECT mark{xs[static_cast<size_t>(a)], rc.top + 2, a == b ? xs[static_cast<size_t>(a)] + 1 : xs[static_cast<size_t>(b)],
+                          rc.bottom - 2};
+                BitBlt(dc, mark.left, mark.top, mark.right - mark.left, mark.bottom - mark.top, nullptr, 0, 0, DSTINVERT);
+                ReleaseDC(h, dc);
+            }
+        }
         return 0;
     }
     case WM_SETFOCUS:
+        InvalidateRect(h, nullptr, TRUE);
         Notify(h, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
+        InvalidateRect(h, nullptr, TRUE);
         Notify(h, EN_KILLFOCUS);
         return 0;
+    case WM_LBUTTONDOWN: {
+        if (GetFocus() != h)
+            SetFocus(h);
+        const int at = EditPlaceAt(h, e, GET_X_LPARAM(lp));
+        if (!(wp & MK_SHIFT))
+            e->selStart = at;
+        e->selEnd = at;
+        e->dragging = true;
+        SetCapture(h);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (e->dragging && (wp & MK_LBUTTON)) {
+            const int at = EditPlaceAt(h, e, GET_X_LPARAM(lp));
+            if (at != e->selEnd) {
+                e->selEnd = at;
+                InvalidateRect(h, nullptr, TRUE);
+            }
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (e->dragging) {
+            e->dragging = false;
+            if (GetCapture() == h)
+                ReleaseCapture();
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        e->dragging = false;
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        e->selStart = 0;
+        e->selEnd = GetWindowTextLengthW(h);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_KEYDOWN: {
+        const int len = GetWindowTextLengthW(h);
+        // The modifiers as they were when the key went down (see the layer's key input), else as they are now.
+        const bool shift = (lp & (LPARAM{1} << 26)) || GetKeyState(VK_SHIFT) < 0;
+        const bool ctrl = (lp & (LPARAM{1} << 25)) || GetKeyState(VK_CONTROL) < 0;
+        int to = e->selEnd;
+        switch (wp) {
+        case VK_LEFT:
+            to = (!shift && e->selStart != e->selEnd) ? std::min(e->selStart, e->selEnd) : std::max(0, to - 1);
+            break;
+        case VK_RIGHT:
+            to = (!shift && e->selStart != e->selEnd) ? std::max(e->selStart, e->selEnd) : std::min(len, to + 1);
+            break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = len; break;
+        case VK_DELETE:
+            if (StyleOf(h) & ES_READONLY)
+                return 0;
+            if (e->selStart == e->selEnd && e->selEnd < len)
+                ++e->selEnd;
+            EditReplaceSel(h, L"", true);
+            return 0;
+        case 'A':
+            if (ctrl) {
+                e->selStart = 0;
+                e->selEnd = len;
+                InvalidateRect(h, nullptr, TRUE);
+            }
+            return 0;
+        case 'C':
+        case VK_INSERT:
+            if (ctrl)
+                EditCopy(h, e);
+            else if (wp == VK_INSERT && shift)
+                EditPaste(h);
+            return 0;
+        case 'X':
+            if (ctrl && !(StyleOf(h) & ES_READONLY)) {
+                EditCopy(h, e);
+                EditReplaceSel(h, L"", true);
+            }
+            return 0;
+        case 'V':
+            if (ctrl)
+                EditPaste(h);
+            return 0;
+        default:
+            return 0;
+        }
+        e->selEnd = to;
+        if (!shift)
+            e->selStart = to;
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
     default:
         return DefWindowProcW(h, msg, wp, lp);
     }

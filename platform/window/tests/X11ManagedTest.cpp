@@ -365,18 +365,49 @@ TEST_F(X11ManagedTest, TheNameBoxAndTheTypeListOfADialogTakeTheMouseAndTheKeyboa
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XSync(d, False);
     };
-    // Typing into the name box after a click in it, the whole text chosen first.
+    // The name box: a click gives it the keys, Ctrl+A chooses its text, typing replaces it, a copy of the text
+    // pasted at its end doubles it.
+    SetFocus(GetDlgItem(dialog, IDOK));
     RECT r;
     GetWindowRect(edit, &r);
     click(r.right - 5, (r.top + r.bottom) / 2);
-    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
-    SendMessageW(edit, EM_SETSEL, 0, -1);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; })) << "a click does not give the name box the keys";
+    auto chord = [&](KeySym modifier, KeySym key) {
+        const KeyCode m = XKeysymToKeycode(d, modifier), k = XKeysymToKeycode(d, key);
+        XTestFakeKeyEvent(d, m, True, CurrentTime);
+        XTestFakeKeyEvent(d, k, True, CurrentTime);
+        XTestFakeKeyEvent(d, k, False, CurrentTime);
+        XTestFakeKeyEvent(d, m, False, CurrentTime);
+        XSync(d, False);
+    };
+    auto text = [&] {
+        wchar_t t[64] = {};
+        GetWindowTextW(edit, t, 64);
+        return std::wstring(t);
+    };
+    chord(XK_Control_L, XK_a);
     TypeKeys("lesson");
-    ASSERT_TRUE(PumpUntil([&] {
-        wchar_t text[32] = {};
-        GetWindowTextW(edit, text, 32);
-        return std::wstring(text) == L"lesson";
-    })) << "the name box did not take the keys";
+    ASSERT_TRUE(PumpUntil([&] { return text() == L"lesson"; })) << "the name box did not take the keys";
+    chord(XK_Control_L, XK_a);
+    chord(XK_Control_L, XK_c);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_End), True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_End), False, CurrentTime);
+    chord(XK_Control_L, XK_v);
+    EXPECT_TRUE(PumpUntil([&] { return text() == L"lessonlesson"; })) << "paste gave " << text().size();
+    // A drag over the text chooses part of it.
+    const POINT from{r.left + 4, (r.top + r.bottom) / 2};
+    XTestFakeMotionEvent(d, -1, from.x, from.y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeMotionEvent(d, -1, from.x + 30, from.y, CurrentTime);
+    XTestFakeMotionEvent(d, -1, from.x + 60, from.y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    EXPECT_TRUE(PumpUntil([&] {
+        DWORD a = 0, b = 0;
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+        return a == 0 && b > 2 && b < 12;
+    })) << "a drag did not choose part of the text";
+    ASSERT_TRUE(PumpUntil([&] { return GetCapture() == nullptr; })) << "the name box kept the mouse";
     // The type list: opened by a click, an entry chosen by a click, then a step by the keyboard.
     GetWindowRect(combo, &r);
     click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
