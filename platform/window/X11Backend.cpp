@@ -1931,13 +1931,20 @@ void X11::CaptureChanged(HWND capture)
 {
     Guard g(*this);
     HWND root = nullptr;
+    bool pressed = false;
     if (capture) {
         auto& s = S();
         std::lock_guard<std::mutex> lock(s.mx);
         root = RootLocked(capture);
+        pressed = s.buttons[0] || s.buttons[1] || s.buttons[2];
     }
     auto it = wins_.find(reinterpret_cast<uintptr_t>(root));
     const Time now = CurrentTime;
+    // A capture taken while a button is held needs no grab of ours: the server already keeps the pointer with the
+    // pressed window until the release, and a grab on top of a window manager's click grab can leave the pointer
+    // frozen for the next click.
+    if (pressed && it != wins_.end() && it->second.mapped && !it->second.overrideRedirect)
+        return;
     if (it == wins_.end() || !it->second.mapped) {
         if (xiOpcode_ >= 0)
             XIUngrabDevice(d_, vcp_, now);

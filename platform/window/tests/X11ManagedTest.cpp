@@ -394,20 +394,7 @@ TEST_F(X11ManagedTest, TheNameBoxAndTheTypeListOfADialogTakeTheMouseAndTheKeyboa
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_End), False, CurrentTime);
     chord(XK_Control_L, XK_v);
     EXPECT_TRUE(PumpUntil([&] { return text() == L"lessonlesson"; })) << "paste gave " << text().size();
-    // A drag over the text chooses part of it.
-    const POINT from{r.left + 4, (r.top + r.bottom) / 2};
-    XTestFakeMotionEvent(d, -1, from.x, from.y, CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeMotionEvent(d, -1, from.x + 30, from.y, CurrentTime);
-    XTestFakeMotionEvent(d, -1, from.x + 60, from.y, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XSync(d, False);
-    EXPECT_TRUE(PumpUntil([&] {
-        DWORD a = 0, b = 0;
-        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
-        return a == 0 && b > 2 && b < 12;
-    })) << "a drag did not choose part of the text";
-    ASSERT_TRUE(PumpUntil([&] { return GetCapture() == nullptr; })) << "the name box kept the mouse";
+
     // The type list: opened by a click, an entry chosen by a click, then a step by the keyboard.
     GetWindowRect(combo, &r);
     click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -440,6 +427,21 @@ TEST_F(X11ManagedTest, TheNameBoxAndTheTypeListOfADialogTakeTheMouseAndTheKeyboa
     GetWindowRect(dialog, &dr);
     if (y < dr.bottom)
         EXPECT_NE(RootPixelWhen(x, y, [](uint32_t p) { return p != 0xFFFFFF; }), 0xFFFFFFu);
+    GetWindowRect(edit, &r);
+    // A drag over the text chooses part of it.
+    const POINT from{r.left + 4, (r.top + r.bottom) / 2};
+    XTestFakeMotionEvent(d, -1, from.x, from.y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeMotionEvent(d, -1, from.x + 30, from.y, CurrentTime);
+    XTestFakeMotionEvent(d, -1, from.x + 60, from.y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    EXPECT_TRUE(PumpUntil([&] {
+        DWORD a = 0, b = 0;
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+        return a == 0 && b > 2 && b < 12;
+    })) << "a drag did not choose part of the text";
+    ASSERT_TRUE(PumpUntil([&] { return GetCapture() == nullptr; })) << "the name box kept the mouse";
 }
 
 }  // namespace
