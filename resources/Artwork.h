@@ -23,6 +23,9 @@ enum class Glyph {
     Shapes,
     Eraser,         // param: 0 the tool, otherwise the eraser size
     Text,
+    Bold,           // the text bar's style buttons: B, I and U
+    Italic,
+    Underline,
     Select,
     Undo,
     Redo,

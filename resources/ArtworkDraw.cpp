@@ -391,6 +391,22 @@ void DrawGlyph(const Entry& e, const Pad& p)
         p.Line(0.5f, 0.2f, 0.5f, 0.82f, 0.1f);
         p.Line(0.38f, 0.82f, 0.62f, 0.82f, 0.06f);
         break;
+    case Glyph::Bold:
+        p.Line(0.32f, 0.18f, 0.32f, 0.82f, 0.11f);
+        p.Lines({{0.32f, 0.2f}, {0.56f, 0.2f}, {0.66f, 0.27f}, {0.66f, 0.42f}, {0.56f, 0.49f}, {0.32f, 0.49f}}, 0.1f);
+        p.Lines({{0.32f, 0.49f}, {0.6f, 0.49f}, {0.71f, 0.57f}, {0.71f, 0.72f}, {0.6f, 0.8f}, {0.32f, 0.8f}}, 0.1f);
+        break;
+    case Glyph::Italic:
+        p.Line(0.58f, 0.2f, 0.44f, 0.8f, 0.08f);
+        p.Line(0.44f, 0.2f, 0.72f, 0.2f, 0.06f);
+        p.Line(0.3f, 0.8f, 0.58f, 0.8f, 0.06f);
+        break;
+    case Glyph::Underline:
+        p.Line(0.32f, 0.16f, 0.32f, 0.52f, 0.08f);
+        p.Line(0.68f, 0.16f, 0.68f, 0.52f, 0.08f);
+        p.Arc(0.32f, 0.34f, 0.36f, 0.36f, 0, 180, 0.08f);
+        p.Line(0.24f, 0.86f, 0.76f, 0.86f, 0.06f);
+        break;
     case Glyph::Select:
         p.Fill({{0.3f, 0.12f}, {0.3f, 0.76f}, {0.45f, 0.62f}, {0.56f, 0.88f}, {0.66f, 0.84f}, {0.55f, 0.58f},
                 {0.76f, 0.58f}});

@@ -1,5 +1,6 @@
 // Handles, bitmaps, device contexts and the screen.
 #include "platform/gdi/detail/GdiCore.h"
+#include "platform/gdi/detail/TextEngine.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -483,8 +484,9 @@ FontObject* StockFont(int index)
             lf.lfWeight = (i == SYSTEM_FONT - OEM_FIXED_FONT) ? FW_BOLD : FW_NORMAL;
             const bool fixed = i == OEM_FIXED_FONT - OEM_FIXED_FONT || i == ANSI_FIXED_FONT - OEM_FIXED_FONT ||
                                i == SYSTEM_FIXED_FONT - OEM_FIXED_FONT;
-            const wchar_t* face = fixed ? L"Monospace" : L"Sans";
-            std::wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+            // The faces fontconfig picks for the general names, so the stock fonts name installed faces.
+            const std::wstring face = text::ResolveGeneric(fixed ? "monospace" : "sans-serif");
+            std::wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
             lf.lfPitchAndFamily = fixed ? (FIXED_PITCH | FF_MODERN) : (VARIABLE_PITCH | FF_SWISS);
             Register(fonts[i]);
         }

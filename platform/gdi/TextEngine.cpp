@@ -86,10 +86,11 @@ std::wstring ResolveGeneric(const char* generic)
 PangoFontDescription* MakeDescription(const FontRequest& req)
 {
     PangoFontDescription* d = pango_font_description_new();
-    std::wstring face = req.face.empty() ? std::wstring(L"sans-serif") : req.face;
-    // A face that is not installed falls to fontconfig's nearest choice, sans-serif in the end.
-    if (FindFamily(face).empty())
-        face += L",sans-serif";
+    // A face that is not installed is the general sans face fontconfig picks for "sans-serif": a nearest match by
+    // name could be any face, a symbol or phonetic one included.
+    std::wstring face = req.face.empty() ? std::wstring() : FindFamily(req.face);
+    if (face.empty())
+        face = ResolveGeneric("sans-serif");
     pango_font_description_set_family(d, WideToUtf8(face).c_str());
     pango_font_description_set_absolute_size(d, std::max(req.emSize, 0.01) * PANGO_SCALE);
     pango_font_description_set_weight(

@@ -19,9 +19,20 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, HWND parent, bool modal)
     m_bModal = modal;
     if (modal)
         desc.style &= ~WS_VISIBLE;  // shown by the modal loop
-    HWND h = platform::window::CreateDialogFromTemplate(desc, parent, nullptr, 0,
-                                                        [this](HWND dlg) { AfxAttachOnCreate(dlg, this); });
-    return h != nullptr && h == m_hWnd;
+    RECT before{};
+    HWND h = platform::window::CreateDialogFromTemplate(desc, parent, nullptr, 0, [this, &before](HWND dlg) {
+        ::GetWindowRect(dlg, &before);
+        AfxAttachOnCreate(dlg, this);
+    });
+    if (h == nullptr || h != m_hWnd)
+        return FALSE;
+    // A top-level dialog its initialisation left where the template put it is centred on its owner (on the work
+    // area without one), as the class library does; the template's own corner is rarely a place on screen.
+    RECT after{};
+    ::GetWindowRect(h, &after);
+    if (!(desc.style & (WS_CHILD | DS_CENTER | DS_ABSALIGN)) && ::EqualRect(&before, &after))
+        CenterWindow();
+    return TRUE;
 }
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent)

@@ -6,7 +6,10 @@
 
 #include "platform/base/NoCase.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/system/Clipboard.h"
+#include "platform/system/GlobalMemory.h"
 #include "platform/window/CommCtrl.h"
+#include "platform/window/Display.h"
 #include "platform/window/TooltipHover.h"
 #include "platform/window/WindowCore.h"
 
@@ -404,6 +407,7 @@ struct EditData : ControlData {
     int limit = 0x7FFFFFFE;
     wchar_t password = 0;
     bool initialised = false;
+    bool dragging = false;  // the left button selects while it is held
 };
 
 std::wstring TextOf(HWND h)
@@ -443,6 +447,82 @@ void EditReplaceSel(HWND h, const std::wstring& insert, bool notify)
         Notify(h, EN_UPDATE);
         Notify(h, EN_CHANGE);
     }
+}
+
+// The text an edit shows (its password characters) and the x of each caret place in it, in client pixels: the
+// text is drawn from 2 pixels in, as PaintTextControl draws it.
+std::vector<int> EditCaretXs(HWND h, const std::wstring& shown)
+{
+    std::vector<int> xs(shown.size() + 1, 2);
+    HDC dc = GetDC(h);
+    if (!dc)
+        return xs;
+    const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(h, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    for (size_t i = 1; i <= shown.size(); ++i) {
+        SIZE sz{};
+        GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(i), &sz);
+        xs[i] = 2 + sz.cx;
+    }
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(h, dc);
+    return xs;
+}
+
+std::wstring EditShown(HWND h, const EditData* e)
+{
+    std::wstring shown = TextOf(h);
+    if (e->password)
+        shown.assign(shown.size(), e->password);
+    return shown;
+}
+
+// The caret place nearest to a client x.
+int EditPlaceAt(HWND h, const EditData* e, int x)
+{
+    const std::vector<int> xs = EditCaretXs(h, EditShown(h, e));
+    int best = 0;
+    for (size_t i = 0; i < xs.size(); ++i)
+        if (std::abs(xs[i] - x) < std::abs(xs[static_cast<size_t>(best)] - x))
+            best = static_cast<int>(i);
+    return best;
+}
+
+void EditCopy(HWND h, const EditData* e)
+{
+    const std::wstring t = TextOf(h);
+    const int a = std::min(e->selStart, e->selEnd), b = std::max(e->selStart, e->selEnd);
+    if (e->password || a == b || !OpenClipboard(h))
+        return;
+    const std::wstring part = t.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+    EmptyClipboard();
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (part.size() + 1) * sizeof(wchar_t))) {
+        if (auto* p = static_cast<wchar_t*>(GlobalLock(block))) {
+            std::copy(part.c_str(), part.c_str() + part.size() + 1, p);
+            GlobalUnlock(block);
+            SetClipboardData(CF_UNICODETEXT, block);
+        }
+    }
+    CloseClipboard();
+}
+
+void EditPaste(HWND h)
+{
+    if ((StyleOf(h) & ES_READONLY) || !OpenClipboard(h))
+        return;
+    std::wstring text;
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(block))) {
+            text = p;
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    // A single-line edit takes the first line.
+    if (!(StyleOf(h) & ES_MULTILINE))
+        text = text.substr(0, text.find_first_of(L"\r\n"));
+    EditReplaceSel(h, text, true);
 }
 
 LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
@@ -536,14 +616,123 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         PaintTextControl(h, (style & ES_READONLY) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
                          (style & ES_READONLY) ? COLOR_BTNFACE : COLOR_WINDOW,
                          format | ((style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER), true, &shown);
+        // A focused single-line, left-aligned edit shows its selection inverted, or its caret.
+        if (GetFocus() == h && !(style & (ES_MULTILINE | ES_CENTER | ES_RIGHT))) {
+            const std::vector<int> xs = EditCaretXs(h, shown);
+            const int n = static_cast<int>(xs.size()) - 1;
+            const int a = std::clamp(std::min(e->selStart, e->selEnd), 0, n);
+            const int b = std::clamp(std::max(e->selStart, e->selEnd), 0, n);
+            RECT rc;
+            GetClientRect(h, &rc);
+            HDC dc = GetDC(h);
+            if (dc) {
+                RECT mark{xs[static_cast<size_t>(a)], rc.top + 2, a == b ? xs[static_cast<size_t>(a)] + 1 : xs[static_cast<size_t>(b)],
+                          rc.bottom - 2};
+                BitBlt(dc, mark.left, mark.top, mark.right - mark.left, mark.bottom - mark.top, nullptr, 0, 0, DSTINVERT);
+                ReleaseDC(h, dc);
+            }
+        }
         return 0;
     }
     case WM_SETFOCUS:
+        InvalidateRect(h, nullptr, TRUE);
         Notify(h, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
+        InvalidateRect(h, nullptr, TRUE);
         Notify(h, EN_KILLFOCUS);
         return 0;
+    case WM_LBUTTONDOWN: {
+        if (GetFocus() != h)
+            SetFocus(h);
+        const int at = EditPlaceAt(h, e, GET_X_LPARAM(lp));
+        if (!(wp & MK_SHIFT))
+            e->selStart = at;
+        e->selEnd = at;
+        e->dragging = true;
+        SetCapture(h);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (e->dragging && (wp & MK_LBUTTON)) {
+            const int at = EditPlaceAt(h, e, GET_X_LPARAM(lp));
+            if (at != e->selEnd) {
+                e->selEnd = at;
+                InvalidateRect(h, nullptr, TRUE);
+            }
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (e->dragging) {
+            e->dragging = false;
+            if (GetCapture() == h)
+                ReleaseCapture();
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        e->dragging = false;
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        e->selStart = 0;
+        e->selEnd = GetWindowTextLengthW(h);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_KEYDOWN: {
+        const int len = GetWindowTextLengthW(h);
+        // The modifiers as they were when the key went down (see the layer's key input), else as they are now.
+        const bool shift = (lp & (LPARAM{1} << 26)) || GetKeyState(VK_SHIFT) < 0;
+        const bool ctrl = (lp & (LPARAM{1} << 25)) || GetKeyState(VK_CONTROL) < 0;
+        int to = e->selEnd;
+        switch (wp) {
+        case VK_LEFT:
+            to = (!shift && e->selStart != e->selEnd) ? std::min(e->selStart, e->selEnd) : std::max(0, to - 1);
+            break;
+        case VK_RIGHT:
+            to = (!shift && e->selStart != e->selEnd) ? std::max(e->selStart, e->selEnd) : std::min(len, to + 1);
+            break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = len; break;
+        case VK_DELETE:
+            if (StyleOf(h) & ES_READONLY)
+                return 0;
+            if (e->selStart == e->selEnd && e->selEnd < len)
+                ++e->selEnd;
+            EditReplaceSel(h, L"", true);
+            return 0;
+        case 'A':
+            if (ctrl) {
+                e->selStart = 0;
+                e->selEnd = len;
+                InvalidateRect(h, nullptr, TRUE);
+            }
+            return 0;
+        case 'C':
+        case VK_INSERT:
+            if (ctrl)
+                EditCopy(h, e);
+            else if (wp == VK_INSERT && shift)
+                EditPaste(h);
+            return 0;
+        case 'X':
+            if (ctrl && !(StyleOf(h) & ES_READONLY)) {
+                EditCopy(h, e);
+                EditReplaceSel(h, L"", true);
+            }
+            return 0;
+        case 'V':
+            if (ctrl)
+                EditPaste(h);
+            return 0;
+        default:
+            return 0;
+        }
+        e->selEnd = to;
+        if (!shift)
+            e->selStart = to;
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
     default:
         return DefWindowProcW(h, msg, wp, lp);
     }
@@ -565,6 +754,12 @@ struct ListData : ControlData {
     int top = 0;
     int itemHeight = 16;
     bool dropped = false;
+    // A combo box's open list: its own top-level window, the height the combo was made with, the entry under
+    // the pointer or the keys, and the entry chosen when the list opened (Escape goes back to it).
+    HWND drop = nullptr;
+    int dropHeight = 0;
+    int hot = -1;
+    int openedAt = -1;
 };
 
 int ListInsert(ListData* d, int at, const std::wstring& text, bool sorted)
@@ -958,6 +1153,192 @@ void ComboSyncText(HWND h, ListData* d)
     DefWindowProcW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
 }
 
+// The open list of a combo box: a top-level window above the others that keeps the mouse while it is open, so a
+// click anywhere else closes it. It draws and picks the combo box's own entries.
+constexpr int kComboVisibleItems = 30;
+
+HWND ComboOfList(HWND list) { return reinterpret_cast<HWND>(GetWindowLongPtrW(list, GWLP_USERDATA)); }
+
+void ComboCloseList(HWND combo, ListData* d, bool keep);
+
+// Makes entry i the combo box's choice, as the user's: the field shows it and the parent hears CBN_SELCHANGE.
+void ComboChoose(HWND combo, ListData* d, int i)
+{
+    const int n = static_cast<int>(d->items.size());
+    if (i < 0 || i >= n || i == d->cur)
+        return;
+    d->cur = i;
+    d->hot = i;
+    ComboSyncText(combo, d);
+    InvalidateRect(combo, nullptr, TRUE);
+    if (d->drop) {
+        const int visible = std::max(1, d->dropHeight / d->itemHeight);
+        if (i < d->top)
+            d->top = i;
+        else if (i >= d->top + visible)
+            d->top = i - visible + 1;
+        InvalidateRect(d->drop, nullptr, TRUE);
+    }
+    Notify(combo, CBN_SELCHANGE);
+}
+
+void ComboOpenList(HWND combo, ListData* d)
+{
+    if (d->drop || !IsWindowEnabled(combo))
+        return;
+    Notify(combo, CBN_DROPDOWN);
+    RECT field;
+    GetWindowRect(combo, &field);
+    const int n = static_cast<int>(d->items.size());
+    const int rows = std::clamp(n, 1, kComboVisibleItems);
+    int height = rows * d->itemHeight + 2;
+    MONITORINFO mi;
+    mi.cbSize = sizeof(mi);
+    GetMonitorInfoW(MonitorFromRect(&field, MONITOR_DEFAULTTONEAREST), &mi);
+    const RECT& area = mi.rcWork;
+    // Below the field, or above it when the room below is too small; never taller than the room it gets.
+    const int below = area.bottom - field.bottom, above = field.top - area.top;
+    const bool up = below < height && above > below;
+    height = std::min(height, std::max(d->itemHeight + 2, up ? above : below));
+    const int y = up ? field.top - height : field.bottom;
+    const int x = std::clamp<int>(field.left, area.left, std::max<int>(area.left, area.right - (field.right - field.left)));
+    d->dropHeight = height - 2;
+    d->hot = d->cur;
+    d->openedAt = d->cur;
+    const int visible = std::max(1, d->dropHeight / d->itemHeight);
+    d->top = std::clamp(d->cur - visible / 2, 0, std::max(0, n - visible));
+    HWND list = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"ComboLBox", L"",
+                                WS_POPUP | WS_BORDER, x, y, field.right - field.left, height,
+                                GetAncestor(combo, GA_ROOT), nullptr, nullptr, nullptr);
+    if (!list)
+        return;
+    SetWindowLongPtrW(list, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(combo));
+    d->drop = list;
+    d->dropped = true;
+    if (GetFocus() != combo)
+        SetFocus(combo);
+    ShowWindow(list, SW_SHOWNA);
+    SetCapture(list);
+    InvalidateRect(combo, nullptr, TRUE);
+}
+
+// Closes the open list; `keep` confirms the entry shown (Enter, a click), otherwise the choice goes back to the
+// one the list opened with (Escape).
+void ComboCloseList(HWND combo, ListData* d, bool keep)
+{
+    if (!d->drop)
+        return;
+    HWND list = d->drop;
+    d->drop = nullptr;
+    d->dropped = false;
+    if (GetCapture() == list)
+        ReleaseCapture();
+    DestroyWindow(list);
+    if (!keep && d->openedAt != d->cur && d->openedAt >= 0)
+        ComboChoose(combo, d, d->openedAt);
+    Notify(combo, keep ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    Notify(combo, CBN_CLOSEUP);
+    InvalidateRect(combo, nullptr, TRUE);
+}
+
+LRESULT ComboListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    HWND combo = ComboOfList(h);
+    ListData* d = combo && IsWindow(combo) ? Ctl<ListData>(combo) : nullptr;
+    if (!d || d->drop != h)
+        return DefWindowProcW(h, msg, wp, lp);
+    const int n = static_cast<int>(d->items.size());
+    RECT rc;
+    GetClientRect(h, &rc);
+    auto at = [&](LPARAM p) {
+        const POINT pt{GET_X_LPARAM(p), GET_Y_LPARAM(p)};
+        if (!PtInRect(&rc, pt))
+            return -2;  // outside the list
+        const int i = d->top + pt.y / d->itemHeight;
+        return i < n ? i : -1;
+    };
+    switch (msg) {
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    case WM_MOUSEMOVE: {
+        const int i = at(lp);
+        if (i >= 0 && i != d->hot) {
+            d->hot = i;
+            InvalidateRect(h, nullptr, TRUE);
+        }
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: {
+        const int i = at(lp);
+        if (i == -2) {
+            // A press anywhere else (the combo's own field too) closes the list, keeping the choice made.
+            ComboCloseList(combo, d, true);
+            return 0;
+        }
+        if (i >= 0 && msg != WM_RBUTTONDOWN)
+            ComboChoose(combo, d, i);
+        return 0;
+    }
+    case WM_LBUTTONUP: {
+        const int i = at(lp);
+        if (i >= 0)
+            ComboCloseList(combo, d, true);
+        return 0;
+    }
+    case WM_MOUSEWHEEL: {
+        const int steps = -static_cast<short>(HIWORD(wp)) / WHEEL_DELTA;
+        const int visible = std::max(1, d->dropHeight / d->itemHeight);
+        const int top = std::clamp(d->top + steps * 3, 0, std::max(0, n - visible));
+        if (top != d->top) {
+            d->top = top;
+            InvalidateRect(h, nullptr, TRUE);
+        }
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lp) != h)
+            PostMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        if (dc) {
+            HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+            FillRect(dc, &rc, back);
+            DeleteObject(back);
+            const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0));
+            const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+            SetBkMode(dc, TRANSPARENT);
+            for (int i = d->top; i < n; ++i) {
+                const int y = (i - d->top) * d->itemHeight;
+                if (y >= rc.bottom)
+                    break;
+                RECT item{0, y, rc.right, y + d->itemHeight};
+                const bool lit = i == d->hot;
+                if (lit) {
+                    HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+                    FillRect(dc, &item, highlight);
+                    DeleteObject(highlight);
+                }
+                SetTextColor(dc, GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+                const std::wstring& text = d->items[static_cast<size_t>(i)].text;
+                item.left += 3;
+                DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &item,
+                          DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            }
+            if (old)
+                SelectObject(dc, old);
+        }
+        EndPaint(h, &ps);
+        return 0;
+    }
+    default:
+        return DefWindowProcW(h, msg, wp, lp);
+    }
+}
+
 LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
     ListData* d = Ctl<ListData>(h);
@@ -968,35 +1349,112 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         ListCommon(h, d, op, wp, lp, (StyleOf(h) & CBS_SORT) != 0, r);
         if (op == LB_SETCURSEL || op == LB_SELECTSTRING || op == LB_RESETCONTENT || op == LB_DELETESTRING)
             ComboSyncText(h, d);
+        if (op != LB_GETCURSEL && op != LB_GETTEXT && op != LB_GETTEXTLEN && op != LB_GETCOUNT &&
+            op != LB_GETITEMDATA && op != LB_FINDSTRING && op != LB_FINDSTRINGEXACT) {
+            InvalidateRect(h, nullptr, TRUE);
+            if (d->drop)
+                InvalidateRect(d->drop, nullptr, TRUE);
+        }
         return r;
     }
+    const int n = static_cast<int>(d->items.size());
     switch (msg) {
-    case CB_SHOWDROPDOWN:
-        if (d->dropped != (wp != 0)) {
-            d->dropped = wp != 0;
-            Notify(h, d->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
-        }
-        return TRUE;
-    case CB_GETDROPPEDSTATE:
-        return d->dropped ? TRUE : FALSE;
-    case WM_KEYDOWN: {
-        const int n = static_cast<int>(d->items.size());
-        int i = d->cur;
-        if (wp == VK_DOWN)
-            i = std::min(n - 1, i + 1);
-        else if (wp == VK_UP)
-            i = std::max(0, i - 1);
-        else
-            return 0;
-        if (i != d->cur && i >= 0) {
-            d->cur = i;
-            ComboSyncText(h, d);
-            Notify(h, CBN_SELCHANGE);
-        }
+    case WM_CREATE: {
+        // The height a combo box is made with is that of its open list; its window is the closed field.
+        const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
+        d->dropHeight = cs ? cs->cy : 0;
+        const int field = d->itemHeight + 6;
+        if (cs && cs->cy > field)
+            SetWindowPos(h, nullptr, 0, 0, cs->cx, field, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case CB_SHOWDROPDOWN:
+        if (wp)
+            ComboOpenList(h, d);
+        else
+            ComboCloseList(h, d, true);
+        return TRUE;
+    case CB_GETDROPPEDSTATE:
+        return d->drop ? TRUE : FALSE;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (GetFocus() != h)
+            SetFocus(h);
+        if (d->drop)
+            ComboCloseList(h, d, true);
+        else
+            ComboOpenList(h, d);
+        return 0;
+    case WM_MOUSEWHEEL: {
+        // The wheel over the closed field steps through the entries.
+        const int step = static_cast<short>(HIWORD(wp)) > 0 ? -1 : 1;
+        if (n > 0)
+            ComboChoose(h, d, std::clamp(d->cur < 0 ? 0 : d->cur + step, 0, n - 1));
+        return 0;
+    }
+    case WM_SYSKEYDOWN:
+        if (wp == VK_DOWN || wp == VK_UP) {
+            d->drop ? ComboCloseList(h, d, true) : ComboOpenList(h, d);
+            return 0;
+        }
+        return DefWindowProcW(h, msg, wp, lp);
+    case WM_KEYDOWN: {
+        int i = d->cur;
+        const int page = d->drop ? std::max(1, d->dropHeight / d->itemHeight) : 1;
+        switch (wp) {
+        case VK_F4:
+            d->drop ? ComboCloseList(h, d, true) : ComboOpenList(h, d);
+            return 0;
+        case VK_RETURN:
+            ComboCloseList(h, d, true);
+            return 0;
+        case VK_ESCAPE:
+            ComboCloseList(h, d, false);
+            return 0;
+        case VK_DOWN: i = i + 1; break;
+        case VK_UP: i = i - 1; break;
+        case VK_NEXT: i = i + page; break;
+        case VK_PRIOR: i = i - page; break;
+        case VK_HOME: i = 0; break;
+        case VK_END: i = n - 1; break;
+        default: return 0;
+        }
+        if (n > 0)
+            ComboChoose(h, d, std::clamp(i, 0, n - 1));
+        return 0;
+    }
+    case WM_CHAR: {
+        // A typed letter chooses the next entry that starts with it.
+        if (wp < 0x20 || n == 0)
+            return 0;
+        const std::wstring prefix(1, static_cast<wchar_t>(wp));
+        const int f = ListFind(d, d->cur, prefix, false);
+        if (f != LB_ERR)
+            ComboChoose(h, d, f);
+        return 0;
+    }
+    case WM_KILLFOCUS:
+        ComboCloseList(h, d, true);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_SETFOCUS:
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_ENABLE:
+        if (!wp)
+            ComboCloseList(h, d, false);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_DESTROY:
+        if (d->drop) {
+            HWND list = d->drop;
+            d->drop = nullptr;
+            DestroyWindow(list);
+        }
+        return DefWindowProcW(h, msg, wp, lp);
     case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        // While the list is open, Enter and Escape close it instead of the dialog.
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (d->drop ? DLGC_WANTALLKEYS : 0);
     case WM_PAINT: {
         // The closed field: the current text in a framed box with the drop-down arrow at the right.
         PaintTextControl(h, WM_CTLCOLOREDIT, COLOR_WINDOW, DT_LEFT | DT_VCENTER | DT_SINGLELINE, true, nullptr);
@@ -1293,6 +1751,7 @@ void RegisterControlClassesLocked()
     AddBuiltinClassLocked(L"Edit", EditProc, CS_DBLCLKS | CS_PARENTDC);
     AddBuiltinClassLocked(L"ListBox", ListBoxProc, CS_DBLCLKS | CS_PARENTDC);
     AddBuiltinClassLocked(L"ComboBox", ComboBoxProc, CS_DBLCLKS | CS_PARENTDC);
+    AddBuiltinClassLocked(L"ComboLBox", ComboListProc, CS_DBLCLKS | CS_SAVEBITS);
     AddBuiltinClassLocked(L"msctls_trackbar32", TrackbarProc, CS_DBLCLKS);
     AddBuiltinClassLocked(L"tooltips_class32", TooltipProc, CS_DBLCLKS | CS_SAVEBITS);
     RegisterProgressClassLocked();

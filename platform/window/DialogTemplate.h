@@ -65,6 +65,9 @@ HWND CreateDialogFromTemplate(const DialogTemplateDesc& desc, HWND parent, DLGPR
                               const DialogCreatedHook& created = {});
 // Runs the modal loop of an existing dialog until EndDialog: the owner is disabled meanwhile, every message is
 // offered to `preTranslate` (true = handled) and then to the dialog manager. Returns the EndDialog result.
+// Moves a top-level dialog, keeping its size, wholly into the work area of the monitor it is on (off every
+// monitor: its owner's). Dialogs are kept there as they are shown.
+void KeepInsideWorkArea(HWND dialog);
 INT_PTR RunModalDialog(HWND dialog, const std::function<bool(MSG&)>& preTranslate = {});
 // Whether EndDialog was called for the dialog, and with which result.
 bool IsDialogEnded(HWND dialog, INT_PTR* result = nullptr);

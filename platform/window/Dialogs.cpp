@@ -3,6 +3,7 @@
 
 #include "platform/window/MenuBar.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -35,6 +36,32 @@ RECT DluToPixels(int x, int y, int cx, int cy)
 }
 
 }  // namespace
+
+void KeepInsideWorkArea(HWND dialog)
+{
+    if (!IsWindow(dialog) || (GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD))
+        return;
+    RECT r;
+    GetWindowRect(dialog, &r);
+    // The monitor the dialog mostly covers; one that lies off every monitor goes to its owner's.
+    HMONITOR m = MonitorFromRect(&r, MONITOR_DEFAULTTONULL);
+    if (!m) {
+        HWND owner = GetWindow(dialog, GW_OWNER);
+        m = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY)
+                  : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    }
+    MONITORINFO mi;
+    mi.cbSize = sizeof(mi);
+    if (!GetMonitorInfoW(m, &mi))
+        return;
+    const RECT& a = mi.rcWork;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    // The caption and the top left corner win when the dialog is larger than the area.
+    const int x = std::max<int>(a.left, std::min<int>(r.left, a.right - w));
+    const int y = std::max<int>(a.top, std::min<int>(r.top, a.bottom - h));
+    if (x != r.left || y != r.top)
+        SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void RegisterDialogTemplate(UINT id, const DialogTemplateDesc& desc)
 {
@@ -105,8 +132,10 @@ HWND CreateDialogFromTemplate(const DialogTemplateDesc& desc, HWND parent, DLGPR
     const LRESULT focus = SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), init);
     if (!IsWindow(dlg))
         return nullptr;
-    if ((desc.style & WS_VISIBLE) && !IsDialogEnded(dlg))
+    if ((desc.style & WS_VISIBLE) && !IsDialogEnded(dlg)) {
+        KeepInsideWorkArea(dlg);
         ShowWindow(dlg, SW_SHOW);
+    }
     if (focus && firstTab && IsWindowVisible(dlg))
         SetFocus(firstTab);
     return dlg;
@@ -135,8 +164,10 @@ INT_PTR RunModalDialog(HWND dialog, const std::function<bool(MSG&)>& preTranslat
         if (Wnd* w = Find(dialog))
             w->ownerDisabledByModal = true;
     }
-    if (!IsDialogEnded(dialog) && !IsWindowVisible(dialog))
+    if (!IsDialogEnded(dialog) && !IsWindowVisible(dialog)) {
+        KeepInsideWorkArea(dialog);
         ShowWindow(dialog, SW_SHOW);
+    }
     while (!IsDialogEnded(dialog)) {
         MSG msg;
         if (!GetMessageW(&msg, nullptr, 0, 0)) {

@@ -20,7 +20,6 @@ namespace {
 constexpr UINT kDialogTemplate = 0x7E30;
 constexpr UINT kHookTemplate = 0x7E31;
 constexpr int kUpButton = 0x7E32;
-constexpr int kTypeText = 0x7E33;
 constexpr int kNameLabel = 0x7E34;
 constexpr int kTypeLabel = 0x7E35;
 constexpr UINT kRunScript = WM_APP + 0x7E1;
@@ -105,7 +104,6 @@ void FillList(HWND dialog, DialogState& state)
     ::SendDlgItemMessageW(dialog, FILEDLG_FILE_LIST, LB_RESETCONTENT, 0, 0);
     const size_t index = state.ofn->nFilterIndex >= 1 ? state.ofn->nFilterIndex - 1 : 0;
     const Filter* filter = index < state.filters.size() ? &state.filters[index] : nullptr;
-    ::SetDlgItemTextW(dialog, kTypeText, filter ? filter->text.c_str() : L"");
     std::vector<std::wstring> folders, files;
     std::error_code ec;
     for (fs::directory_iterator it(WideToPath(state.folder), ec), end; !ec && it != end; it.increment(ec)) {
@@ -357,7 +355,7 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
         ::SetDlgItemTextW(dialog, FILEDLG_NAME_BOX, name.c_str());
         if (state->folders) {
             // Folders only: no type to choose, and the name box names a folder.
-            for (int id : {kTypeLabel, FILEDLG_TYPE_LIST, kTypeText})
+            for (int id : {kTypeLabel, FILEDLG_TYPE_LIST})
                 ::ShowWindow(::GetDlgItem(dialog, id), SW_HIDE);
             ::SetDlgItemTextW(dialog, kNameLabel, L"Folder:");
         }
@@ -506,12 +504,10 @@ void RegisterTemplates()
             item(L"ListBox", FILEDLG_FILE_LIST,
                  WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 7, 23, 306,
                  130, L""),
-            item(L"Static", kNameLabel, 0, 7, 160, 60, 10, L"File name:"),
+            item(L"Static", kNameLabel, 0, 7, 159, 60, 12, L"File name:"),
             item(L"Edit", FILEDLG_NAME_BOX, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 70, 158, 243, 13, L""),
-            item(L"Static", kTypeLabel, 0, 7, 178, 60, 10, L"Type:"),
+            item(L"Static", kTypeLabel, 0, 7, 177, 60, 12, L"Type:"),
             item(L"ComboBox", FILEDLG_TYPE_LIST, WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 70, 176, 243, 80, L""),
-            // The chosen type as text (the list itself opens on demand).
-            item(L"Static", kTypeText, WS_BORDER | SS_LEFT, 70, 176, 243, 12, L""),
             item(L"Button", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 209, 199, 50, 14, L"OK"),
             item(L"Button", IDCANCEL, WS_TABSTOP, 263, 199, 50, 14, L"Cancel"),
         };

@@ -208,8 +208,15 @@ void Key(UINT vk, bool down)
     HWND target = Find(s.focus) ? s.focus : (Find(s.active) ? s.active : nullptr);
     if (HWND menu = MenuKeyTarget(); Find(menu))
         target = menu;  // an open popup menu takes the keys
+    // Shift and Ctrl as they were when the key went down ride in reserved bits of lParam (25 and 26): the
+    // built-in controls read them when the message comes, by when the keys may be up again.
+    LPARAM lp = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+    if (s.keys[VK_CONTROL])
+        lp |= LPARAM{1} << 25;
+    if (s.keys[VK_SHIFT])
+        lp |= LPARAM{1} << 26;
     if (target)
-        PostInputLocked(target, down ? WM_KEYDOWN : WM_KEYUP, vk, down ? 1 : static_cast<LPARAM>(0xC0000001u));
+        PostInputLocked(target, down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/base/StrConv.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/window/CommCtrl.h"
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/Display.h"
@@ -184,22 +185,33 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     const auto buttons = ButtonsOf(type);
     const bool rtl = (type & MB_RTLREADING) != 0;
 
-    // Layout in pixels: text lines at 7 x 16 pixels a character, buttons 75 x 23 with 6 pixels between.
-    size_t longest = 0, lines = 1, cur = 0;
-    for (wchar_t c : body) {
-        if (c == L'\n') {
-            ++lines;
-            cur = 0;
-        } else {
-            longest = std::max(longest, ++cur);
-        }
-    }
+    HMONITOR mon = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST)
+                         : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO mi;
+    mi.cbSize = sizeof(mi);
+    GetMonitorInfoW(mon, &mi);
+    const int areaW = mi.rcWork.right - mi.rcWork.left, areaH = mi.rcWork.bottom - mi.rcWork.top;
+    // The text in the font its static draws with: its own width up to half the work area, then wrapped there
+    // (long words too), as many lines high as that takes. Buttons 75 x 23 with 6 pixels between.
     const bool icon = (type & MB_ICONMASK) != 0;
-    const int textW = static_cast<int>(std::min<size_t>(longest, 80)) * 7;
-    const int textH = static_cast<int>(lines) * 16;
+    const int limit = std::max(200, areaW / 2);
+    int textW = 0, textH = 16;
+    if (HDC dc = GetDC(nullptr)) {
+        RECT one{0, 0, limit, 0};
+        DrawTextW(dc, body.c_str(), -1, &one, DT_CALCRECT | DT_LEFT);
+        textW = std::min<int>(one.right - one.left, limit);
+        RECT wrapped{0, 0, std::max(textW, 1), 0};
+        DrawTextW(dc, body.c_str(), -1, &wrapped, DT_CALCRECT | DT_LEFT | DT_WORDBREAK);
+        textH = std::max<int>(16, wrapped.bottom - wrapped.top);
+        ReleaseDC(nullptr, dc);
+    }
     const int buttonsW = static_cast<int>(buttons.size()) * 81 - 6;
-    const int clientW = std::max({textW + (icon ? 42 : 0) + 24, buttonsW + 24, 160});
-    const int clientH = std::max(textH, icon ? 32 : 0) + 24 + 23 + 24;
+    const int chromeH = 24 + 23 + 24;
+    // A text taller than the screen keeps the buttons on it; the rest of the text is cut.
+    textH = std::min(textH, std::max(16, areaH - chromeH - 40));
+    // The static insets its text by 2 pixels across and 1 down.
+    const int clientW = std::max({textW + 4 + (icon ? 42 : 0) + 24, buttonsW + 24, 160});
+    const int clientH = std::max(textH + 2, icon ? 32 : 0) + chromeH;
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
     if (type & MB_TOPMOST)
@@ -209,11 +221,6 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     RECT r{0, 0, clientW, clientH};
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    HMONITOR mon = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST)
-                         : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO mi;
-    mi.cbSize = sizeof(mi);
-    GetMonitorInfoW(mon, &mi);
     const int x = mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - w) / 2;
     const int y = mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - h) / 2;
 
@@ -227,7 +234,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
                         reinterpret_cast<HMENU>(static_cast<intptr_t>(kIconId)), nullptr, nullptr);
     CreateWindowExW(rtl ? (WS_EX_RTLREADING | WS_EX_RIGHT) : 0, L"Static", body.c_str(),
                     WS_CHILD | WS_VISIBLE | ((type & MB_RIGHT) ? SS_RIGHT : SS_LEFT), textX, 12, clientW - textX - 12,
-                    std::max(textH, 16), box, reinterpret_cast<HMENU>(static_cast<intptr_t>(kTextId)), nullptr,
+                    textH + 2, box, reinterpret_cast<HMENU>(static_cast<intptr_t>(kTextId)), nullptr,
                     nullptr);
     const int def = DefaultButton(type);
     int bx = clientW - 12 - buttonsW;

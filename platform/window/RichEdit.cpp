@@ -159,7 +159,7 @@ std::unique_ptr<Laid> LayOut(const CRichTextDoc& doc, cairo_t* cr, int dpiX, int
         const RichCharFormat& f = run.format;
         std::wstring family = text::FindFamily(f.faceName);
         if (family.empty())
-            family = f.faceName.empty() ? text::ResolveGeneric("sans-serif") : f.faceName;
+            family = text::ResolveGeneric("sans-serif");
         auto add = [&](PangoAttribute* a) {
             a->start_index = start;
             a->end_index = end;

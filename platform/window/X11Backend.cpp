@@ -223,7 +223,13 @@ struct XWin {
     std::wstring title;
     HICON icon = nullptr;
     HWND owner = reinterpret_cast<HWND>(-1);
+    Window ownerXw = 0;  // the display window WM_TRANSIENT_FOR names
     bool topmost = false;
+    bool resizable = false;
+    SIZE hinted{-1, -1};  // the size WM_NORMAL_HINTS last gave
+    RECT frame{};  // _NET_FRAME_EXTENTS: what a window manager's frame adds on each side
+    Window holder = 0;  // the root's child that holds the window once a manager framed it (0: the window itself)
+    unsigned long moveSerial = 0;  // configure notices older than our last move describe a place already left
     XImage* img = nullptr;
     XShmSegmentInfo shm{};
     bool shmImage = false;
@@ -236,7 +242,8 @@ struct XWin {
     std::vector<uint32_t> layer;  // UpdateLayeredWindow content
     int lw = 0, lh = 0;
     RECT layerDamage{};  // the part of the layer not pushed yet, when not all of it is due
-    unsigned long putSerial = 0;  // exposures older than the last put are already painted over
+    unsigned long putSerial = 0;  // exposures older than the last put, inside what it put, are painted over
+    RECT putRect{};
 };
 
 struct AxisInfo {
@@ -249,7 +256,8 @@ struct AxisInfo {
 struct Ev {
     enum Kind {
         Motion, Down, Up, TouchBegin, TouchUpdate, TouchEnd, KeyDown, KeyUp, Focus, Exposed, Close, Monitors,
-        Blur  // the display's focus or active window went to another program (h: our window that lost it, if any)
+        Blur,  // the display's focus or active window went to another program (h: our window that lost it, if any)
+        Moved  // a window manager moved or sized a window (rc: where it is now, old: where the layer had it)
     };
     Kind kind = Motion;
     HWND h = nullptr;
@@ -266,6 +274,7 @@ struct Ev {
     uint32_t ch = 0;
     std::vector<uint32_t> text;  // what the input method typed (a composed character, a whole string)
     RECT rc{};
+    RECT old{};
 };
 
 const char* g_displayName = "";
@@ -364,6 +373,10 @@ private:
     void PutLocked(XWin& xw, const RECT& d);
     void SetStackLocked(const std::vector<Window>& order);
     void SetIconLocked(const XWin& xw);
+    void SetSizeHintsLocked(XWin& xw, const RECT& rc);
+    bool TakeConfigureLocked(const XConfigureEvent& c, Ev& e);
+    void ReadFrameExtentsLocked(XWin& xw);
+    Window HolderLocked(Window w);
     bool HandleSelectionLocked(XEvent& xe);
     void ServeLocked(const XSelectionRequestEvent& r);
     bool ClipboardBytesLocked(Atom target, std::vector<unsigned char>& out, Atom& type);
@@ -388,7 +401,7 @@ private:
     int rrEvent_ = -1;
     int vcp_ = 2;  // the master pointer grabs are taken on
     Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, netWmState_ = 0, netAbove_ = 0, motif_ = 0,
-         cmSelection_ = 0, netWmPid_ = 0, netActive_ = 0;
+         cmSelection_ = 0, netWmPid_ = 0, netActive_ = 0, netFrameExtents_ = 0;
     int wake_[2] = {-1, -1};
     std::mutex mx_;
     std::unordered_map<uintptr_t, XWin> wins_;
@@ -602,6 +615,7 @@ bool X11::Open()
     motif_ = A("_MOTIF_WM_HINTS");
     netWmPid_ = A("_NET_WM_PID");
     netActive_ = A("_NET_ACTIVE_WINDOW");
+    netFrameExtents_ = A("_NET_FRAME_EXTENTS");
     cmSelection_ = A(("_NET_WM_CM_S" + std::to_string(screen_)).c_str());
     clipboard_ = A("CLIPBOARD");
     targets_ = A("TARGETS");
@@ -881,6 +895,12 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
             break;
         }
         case PropertyNotify: {
+            if (xe.xproperty.atom == netFrameExtents_ && xe.xproperty.window != root_) {
+                if (auto h = WindowOfLocked(xe.xproperty.window))
+                    if (auto it = wins_.find(reinterpret_cast<uintptr_t>(h)); it != wins_.end())
+                        ReadFrameExtentsLocked(it->second);
+                continue;
+            }
             if (xe.xproperty.window != root_ || xe.xproperty.atom != netActive_ ||
                 xe.xproperty.state != PropertyNewValue)
                 continue;
@@ -905,7 +925,11 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
             e.rc = RECT{xe.xexpose.x, xe.xexpose.y, xe.xexpose.x + xe.xexpose.width,
                         xe.xexpose.y + xe.xexpose.height};
             if (auto it = wins_.find(reinterpret_cast<uintptr_t>(e.h)); it != wins_.end()) {
-                if (xe.xexpose.serial < it->second.putSerial)
+                // A put after the exposure paints only its own rectangle: an uncovered area beyond it (a closed
+                // drop-down list over a dialog) still has to be painted.
+                RECT inside;
+                if (xe.xexpose.serial < it->second.putSerial &&
+                    IntersectRect(&inside, &e.rc, &it->second.putRect) && EqualRect(&inside, &e.rc))
                     continue;
                 it->second.needAll = true;
             }
@@ -917,10 +941,25 @@ void X11::ReadEventsLocked(std::vector<Ev>& out)
             e.h = WindowOfLocked(xe.xclient.window);
             break;
         case ConfigureNotify:
-            if (xe.xconfigure.window != root_)
-                continue;
+            if (xe.xconfigure.window != root_) {
+                if (!TakeConfigureLocked(xe.xconfigure, e))
+                    continue;
+                break;
+            }
             e.kind = Ev::Monitors;
             break;
+        case ReparentNotify: {
+            // A manager framed the window (or let it go): the stack is kept with the frame, the root's child.
+            HWND h = WindowOfLocked(xe.xreparent.window);
+            auto it = wins_.find(reinterpret_cast<uintptr_t>(h));
+            if (!h || it == wins_.end())
+                continue;
+            it->second.holder = HolderLocked(xe.xreparent.window);
+            stack_.clear();
+            e.kind = Ev::Exposed;  // the owning thread syncs again and restacks
+            e.h = h;
+            break;
+        }
         case MappingNotify:
             XRefreshKeyboardMapping(&xe.xmapping);
             continue;
@@ -1006,7 +1045,9 @@ void X11::Handle(const Ev& e)
             auto& s = S();
             std::lock_guard<std::mutex> lock(s.mx);
             Wnd* w = Find(e.h);
-            activate = w && s.active != e.h && !(w->style & WS_DISABLED);
+            // A window that never takes activation (a drop-down list, a menu) stays out of it, whatever focus the
+            // display gives its window.
+            activate = w && s.active != e.h && !(w->style & WS_DISABLED) && !(w->exStyle & WS_EX_NOACTIVATE);
         }
         if (activate)
             ActivateWindow(e.h, WA_ACTIVE);
@@ -1040,7 +1081,132 @@ void X11::Handle(const Ev& e)
     case Ev::Monitors:
         LoadMonitors(true);
         return;
+    case Ev::Moved: {
+        // The layer's rectangle already follows the display (set while reading, so no sync in between could move
+        // the window back); the window hears of it as it would of any move.
+        if (!e.h)
+            return;
+        RECT both;
+        UnionRect(&both, &e.old, &e.rc);
+        ScreenChangedIn(both);
+        POINT origin{0, 0};
+        ClientToScreen(e.h, &origin);
+        PostMessageW(e.h, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+        if ((e.rc.right - e.rc.left) != (e.old.right - e.old.left) ||
+            (e.rc.bottom - e.rc.top) != (e.old.bottom - e.old.top)) {
+            RECT client;
+            GetClientRect(e.h, &client);
+            PostMessageW(e.h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+            InvalidateRect(e.h, nullptr, TRUE);
+        }
+        return;
     }
+    }
+}
+
+// A configure notice of one of our windows: real ones count from the parent (the manager's frame once it took the
+// window), synthetic ones from the manager are in root coordinates (ICCCM 4.1.5). Where the display has the window
+// now becomes the layer's rectangle of it; false when nothing changed.
+bool X11::TakeConfigureLocked(const XConfigureEvent& c, Ev& e)
+{
+    HWND h = WindowOfLocked(c.window);
+    auto it = wins_.find(reinterpret_cast<uintptr_t>(h));
+    if (!h || it == wins_.end())
+        return false;
+    XWin& xw = it->second;
+    if (c.serial < xw.moveSerial || xw.overrideRedirect)
+        return false;
+    int x = c.x, y = c.y;
+    if (!c.send_event) {
+        Window child = 0;
+        if (!XTranslateCoordinates(d_, c.window, root_, 0, 0, &x, &y, &child))
+            return false;
+    }
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.mx);
+    Wnd* w = Find(h);
+    if (!w || (w->style & WS_CHILD))
+        return false;
+    RECT now = w->rc;
+    OffsetRect(&now, x - now.left, y - now.top);
+    // Only windows the user may size take the manager's size; the others keep the size they asked for.
+    if ((w->style & WS_THICKFRAME) && !(w->exStyle & WS_EX_LAYERED)) {
+        now.right = now.left + c.width;
+        now.bottom = now.top + c.height;
+    }
+    if (EqualRect(&now, &w->rc))
+        return false;
+    e.kind = Ev::Moved;
+    e.h = h;
+    e.old = w->rc;
+    e.rc = now;
+    w->rc = now;
+    // The display already shows it there: the next sync has nothing to ask for.
+    OffsetRect(&xw.rc, x - xw.rc.left, y - xw.rc.top);
+    if ((w->style & WS_THICKFRAME) && !(w->exStyle & WS_EX_LAYERED))
+        xw.rc = now;
+    return true;
+}
+
+Window X11::HolderLocked(Window w)
+{
+    Window at = w;
+    for (int depth = 0; depth < 16; ++depth) {
+        Window rootRet = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d_, at, &rootRet, &parent, &kids, &n))
+            return 0;
+        if (kids)
+            XFree(kids);
+        if (parent == root_ || parent == 0)
+            return at == w ? 0 : at;
+        at = parent;
+    }
+    return 0;
+}
+
+void X11::ReadFrameExtentsLocked(XWin& xw)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    xw.frame = RECT{};
+    if (XGetWindowProperty(d_, xw.xw, netFrameExtents_, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                           &data) == Success && data && n == 4 && format == 32) {
+        const auto* v = reinterpret_cast<const long*>(data);
+        xw.frame = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[2]), static_cast<LONG>(v[1]),
+                        static_cast<LONG>(v[3])};
+    }
+    if (data)
+        XFree(data);
+}
+
+// What managers need to keep the window where and as large as the layer has it: the position counts as the
+// user's (no placement policy moves it), static gravity puts the window itself, not the frame, at that position,
+// and a window the user may not size has it as its only size.
+void X11::SetSizeHintsLocked(XWin& xw, const RECT& rc)
+{
+    const SIZE size{std::max<LONG>(1, rc.right - rc.left), std::max<LONG>(1, rc.bottom - rc.top)};
+    if (size.cx == xw.hinted.cx && size.cy == xw.hinted.cy)
+        return;
+    xw.hinted = size;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    hints->flags = USPosition | USSize | PPosition | PSize | PWinGravity;
+    hints->x = rc.left;
+    hints->y = rc.top;
+    hints->width = size.cx;
+    hints->height = size.cy;
+    hints->win_gravity = StaticGravity;
+    if (!xw.resizable) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = size.cx;
+        hints->min_height = hints->max_height = size.cy;
+    }
+    XSetWMNormalHints(d_, xw.xw, hints);
+    XFree(hints);
 }
 
 // ---- windows ----------------------------------------------------------------------------------------------
@@ -1050,7 +1216,7 @@ void X11::MakeWindowLocked(XWin& xw, const Snap& s, bool argb, bool overrideRedi
     XSetWindowAttributes a{};
     unsigned long mask = CWEventMask | CWBackPixmap | CWBorderPixel | CWOverrideRedirect;
     a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | ButtonPressMask |
-                   ButtonReleaseMask | PointerMotionMask;
+                   ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | PropertyChangeMask;
     a.background_pixmap = None;
     a.border_pixel = 0;
     a.override_redirect = overrideRedirect ? True : False;
@@ -1075,8 +1241,16 @@ void X11::MakeWindowLocked(XWin& xw, const Snap& s, bool argb, bool overrideRedi
     xw.title.clear();
     xw.icon = nullptr;
     xw.owner = reinterpret_cast<HWND>(-1);
+    xw.ownerXw = 0;
     xw.topmost = false;
     xw.lookSet = false;
+    xw.resizable = (s.style & WS_THICKFRAME) != 0;
+    xw.hinted = SIZE{-1, -1};
+    xw.frame = RECT{};
+    xw.holder = 0;
+    xw.moveSerial = 0;
+    if (!overrideRedirect)
+        SetSizeHintsLocked(xw, s.rc);
     XSetWMProtocols(d_, xw.xw, &wmDelete_, 1);
     // The layer draws its own frames: window managers are asked for none, so the geometry stays the layer's.
     const long hints[5] = {2, 0, 0, 0, 0};
@@ -1197,6 +1371,7 @@ void X11::PutLocked(XWin& xw, const RECT& d)
     if (w <= 0 || h <= 0 || !xw.img)
         return;
     xw.putSerial = NextRequest(d_);
+    xw.putRect = d;
     if (xw.shmImage)
         XShmPutImage(d_, xw.xw, xw.gc, xw.img, d.left, d.top, d.left, d.top, static_cast<unsigned>(w),
                      static_cast<unsigned>(h), False);
@@ -1400,6 +1575,7 @@ void X11::PushLocked(XWin& xw, const Snap& s)
         const RECT& d = ctx.damage;
         if (!IsRectEmpty(&d)) {
             xw.putSerial = NextRequest(d_);
+            xw.putRect = d;
             XShmPutImage(d_, xw.xw, xw.gc, ctx.direct->img, d.left, d.top, d.left, d.top,
                          static_cast<unsigned>(d.right - d.left), static_cast<unsigned>(d.bottom - d.top), False);
         }
@@ -1518,13 +1694,19 @@ void X11::Sync()
             xw.icon = s.icon;
             SetIconLocked(xw);
         }
-        if (s.owner != xw.owner) {
-            xw.owner = s.owner;
+        {
+            // An owned window is the manager's transient of its owner, so it stays above it; the owner's display
+            // window can be made again (a change of frame or blending), which names the new one.
             auto o = wins_.find(reinterpret_cast<uintptr_t>(s.owner));
-            if (o != wins_.end() && o->second.xw)
-                XSetTransientForHint(d_, xw.xw, o->second.xw);
-            else
-                XDeleteProperty(d_, xw.xw, XA_WM_TRANSIENT_FOR);
+            const Window ownerXw = s.owner && o != wins_.end() ? o->second.xw : 0;
+            if (s.owner != xw.owner || ownerXw != xw.ownerXw) {
+                xw.owner = s.owner;
+                xw.ownerXw = ownerXw;
+                if (ownerXw)
+                    XSetTransientForHint(d_, xw.xw, ownerXw);
+                else
+                    XDeleteProperty(d_, xw.xw, XA_WM_TRANSIENT_FOR);
+            }
         }
         const bool topmost = (s.ex & WS_EX_TOPMOST) != 0;
         if (topmost != xw.topmost) {
@@ -1551,6 +1733,9 @@ void X11::Sync()
             const bool resized = (s.rc.right - s.rc.left) != (xw.rc.right - xw.rc.left) ||
                                  (s.rc.bottom - s.rc.top) != (xw.rc.bottom - xw.rc.top);
             xw.rc = s.rc;
+            if (!xw.overrideRedirect)
+                SetSizeHintsLocked(xw, s.rc);
+            xw.moveSerial = NextRequest(d_);
             XMoveResizeWindow(d_, xw.xw, s.rc.left, s.rc.top, static_cast<unsigned>(std::max<LONG>(1, s.rc.right - s.rc.left)),
                               static_cast<unsigned>(std::max<LONG>(1, s.rc.bottom - s.rc.top)));
             if (resized)
@@ -1588,7 +1773,8 @@ void X11::Sync()
                 xw.mapped = true;
                 xw.needAll = true;
             }
-            order.push_back(xw.xw);
+            // Override-redirect windows stack directly against a managed window's frame.
+            order.push_back(xw.holder ? xw.holder : xw.xw);
         } else if (xw.mapped) {
             XUnmapWindow(d_, xw.xw);
             xw.mapped = false;
@@ -1745,13 +1931,20 @@ void X11::CaptureChanged(HWND capture)
 {
     Guard g(*this);
     HWND root = nullptr;
+    bool pressed = false;
     if (capture) {
         auto& s = S();
         std::lock_guard<std::mutex> lock(s.mx);
         root = RootLocked(capture);
+        pressed = s.buttons[0] || s.buttons[1] || s.buttons[2];
     }
     auto it = wins_.find(reinterpret_cast<uintptr_t>(root));
     const Time now = CurrentTime;
+    // A capture taken while a button is held needs no grab of ours: the server already keeps the pointer with the
+    // pressed window until the release, and a grab on top of a window manager's click grab can leave the pointer
+    // frozen for the next click.
+    if (pressed && it != wins_.end() && it->second.mapped && !it->second.overrideRedirect)
+        return;
     if (it == wins_.end() || !it->second.mapped) {
         if (xiOpcode_ >= 0)
             XIUngrabDevice(d_, vcp_, now);

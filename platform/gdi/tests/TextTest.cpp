@@ -105,6 +105,32 @@ TEST(Fonts, FamiliesReportWhetherTheyAreInstalled)
     EXPECT_FALSE(Ink(cv, 200, 50).Empty());
 }
 
+TEST(Fonts, AMissingFaceIsTheGeneralSansFaceAndStockFontsNameInstalledFaces)
+{
+    // The stock fonts name faces that font lists hold, so a list that falls back to them finds its entry.
+    for (int stock : {DEFAULT_GUI_FONT, SYSTEM_FONT, ANSI_VAR_FONT, ANSI_FIXED_FONT}) {
+        LOGFONTW lf{};
+        ASSERT_NE(0, GetObjectW(GetStockObject(stock), sizeof lf, &lf));
+        FontFamily family(lf.lfFaceName);
+        EXPECT_TRUE(family.IsAvailable()) << stock;
+    }
+    // A face that is not installed draws exactly as the face fontconfig gives "sans-serif".
+    WCHAR generic[LF_FACESIZE];
+    FontFamily::GenericSansSerif()->GetFamilyName(generic);
+    auto draw = [](const wchar_t* face) {
+        Canvas cv(240, 50);
+        Font f(face, 24.0f, FontStyleRegular, UnitPixel);
+        SolidBrush black(Color(255, 0, 0, 0));
+        cv.g.DrawString(L"Mg\u00e9 Tx", -1, &f, PointF(4, 4), &black);
+        std::vector<bool> ink;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 240; ++x)
+                ink.push_back(cv.Painted(x, y));
+        return ink;
+    };
+    EXPECT_EQ(draw(L"Calibri Not Installed"), draw(generic));
+}
+
 TEST(Fonts, PointSizesFollowTheResolution)
 {
     Font points(FontFamily::GenericSansSerif(), 36.0f, FontStyleRegular, UnitPoint);

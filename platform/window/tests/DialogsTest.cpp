@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <cstdlib>
 #include <string>
+#include <algorithm>
+#include <functional>
+#include "platform/base/StrConv.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/window/CommCtrl.h"
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/Menu.h"
@@ -343,3 +347,183 @@ TEST_F(DialogsTest, PopupMenuChoiceIsScriptedAndDisabledItemsCannotBePicked)
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog with a drop-down list whose template height (that of its open list) reaches over the buttons below.
+HWND MakeComboDialog(std::vector<HWND>& made)
+{
+    DialogTemplateDesc d;
+    d.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    d.x = 20;
+    d.y = 20;
+    d.cx = 200;
+    d.cy = 120;
+    d.caption = L"Type";
+    d.items = {
+        {L"ComboBox", L"", 1136, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 10, 10, 120, 80},
+        {L"Button", L"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 10, 40, 50, 14},
+    };
+    HWND dlg = platform::window::CreateDialogFromTemplate(d, nullptr, RecordingProc, 0);
+    made.push_back(dlg);
+    HWND combo = GetDlgItem(dlg, 1136);
+    for (const wchar_t* s : {L"Slatewise (*.slw)", L"PDF File (*.pdf)", L"PNG (*.png)", L"Interactive (*.iwb)",
+                             L"KWF2 (*.kwf2)"})
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    PumpMessages();
+    return dlg;
+}
+
+// The open list of a combo box: the visible top-level window of its class.
+HWND OpenList()
+{
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            wchar_t cls[32] = {};
+            GetClassNameW(h, cls, 32);
+            if (std::wstring(cls) == L"ComboLBox" && IsWindowVisible(h))
+                *reinterpret_cast<HWND*>(p) = h;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+}  // namespace
+
+TEST_F(DialogsTest, ADropDownListOpensAboveTheDialogAndTakesClicksKeysAndTheWheel)
+{
+    HWND dlg = MakeComboDialog(made_);
+    HWND combo = GetDlgItem(dlg, 1136);
+    HWND ok = GetDlgItem(dlg, IDOK);
+    RECT field, okRect;
+    GetWindowRect(combo, &field);
+    GetWindowRect(ok, &okRect);
+    // The closed combo box is its field: the button below it takes its clicks.
+    EXPECT_LT(field.bottom, okRect.top);
+    EXPECT_EQ(WindowFromPoint(CenterOf(ok)), ok);
+
+    // A click opens the list below the field; a click on an entry chooses it and closes the list.
+    ClickOn(combo);
+    HWND list = OpenList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+    EXPECT_TRUE(GetWindowLongW(list, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    RECT lr;
+    GetWindowRect(list, &lr);
+    EXPECT_EQ(lr.top, field.bottom);
+    EXPECT_GE(lr.bottom - lr.top, 5 * 16) << "room for every entry";
+    platform::window::testing::Click(lr.left + 10, lr.top + 1 + 16 * 2 + 8);  // the third entry
+    PumpMessages();
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(OpenList(), nullptr);
+    const auto has = [&](int code) {
+        return std::find(Commands().begin(), Commands().end(), std::pair<int, int>{1136, code}) != Commands().end();
+    };
+    EXPECT_TRUE(has(CBN_DROPDOWN));
+    EXPECT_TRUE(has(CBN_SELCHANGE));
+    EXPECT_TRUE(has(CBN_CLOSEUP));
+    wchar_t text[64] = {};
+    GetWindowTextW(combo, text, 64);
+    EXPECT_STREQ(text, L"PNG (*.png)");
+
+    // A click outside an open list closes it and chooses nothing.
+    ClickOn(combo);
+    ASSERT_NE(OpenList(), nullptr);
+    Commands().clear();
+    platform::window::testing::Click(okRect.right + 200, okRect.bottom + 200);
+    PumpMessages();
+    EXPECT_EQ(OpenList(), nullptr);
+    EXPECT_FALSE(has(CBN_SELCHANGE));
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
+
+    // Keys and the wheel step through the entries with a notice each time; Escape takes an open list's steps back.
+    const struct {
+        std::function<void()> act;
+        int expected;
+    } steps[] = {
+        {[] { platform::window::testing::KeyDown(VK_DOWN); }, 3},
+        {[] { platform::window::testing::KeyDown(VK_UP); }, 2},
+        {[] { platform::window::testing::KeyDown(VK_END); }, 4},
+        {[] { platform::window::testing::KeyDown(VK_HOME); }, 0},
+        {[&] { platform::window::testing::MouseWheel(-WHEEL_DELTA, CenterOf(combo).x, CenterOf(combo).y); }, 1},
+        {[&] { platform::window::testing::MouseWheel(WHEEL_DELTA, CenterOf(combo).x, CenterOf(combo).y); }, 0},
+        {[] { platform::window::testing::TypeChar(L'p'); }, 1},
+        {[] { platform::window::testing::TypeChar(L'p'); }, 2},
+        {[] {
+             platform::window::testing::KeyDown(VK_F4);
+             platform::window::testing::KeyDown(VK_DOWN);
+             platform::window::testing::KeyDown(VK_DOWN);
+             platform::window::testing::KeyDown(VK_ESCAPE);
+         },
+         2},
+        {[] {
+             platform::window::testing::KeyDown(VK_F4);
+             platform::window::testing::KeyDown(VK_DOWN);
+             platform::window::testing::KeyDown(VK_RETURN);
+         },
+         3},
+    };
+    SetFocus(combo);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        Commands().clear();
+        steps[i].act();
+        PumpMessages();
+        EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), steps[i].expected) << "step " << i;
+        EXPECT_TRUE(has(CBN_SELCHANGE)) << "step " << i;
+        EXPECT_EQ(OpenList(), nullptr) << "step " << i;
+        EXPECT_TRUE(IsWindow(dlg)) << "Enter and Escape of an open list leave the dialog open";
+    }
+}
+
+TEST_F(DialogsTest, AMessageBoxIsAsLargeAsItsWrappedTextAndStaysOnTheScreen)
+{
+    const std::wstring longName = L"Cannot read parts of the selected file " + std::wstring(190, L'x') + L"-END.slw";
+    const struct {
+        std::wstring text;
+        int minLines;
+    } cases[] = {
+        {L"Done", 1},
+        {L"Do you want to save the changes to Whiteboard Mode?", 1},
+        {L"First line\nSecond line\nThird line", 3},
+        {longName, 2},
+        {std::wstring(60, L'w') + L" " + std::wstring(60, L'w') + L" " + std::wstring(60, L'w') + L" last", 2},
+    };
+    for (const auto& c : cases) {
+        int lines = 0;
+        bool fits = false, onScreen = false;
+        platform::window::testing::SetMessageBoxResponder([&](const platform::window::testing::MessageBoxRecord& r) {
+            // The static holding the text: its whole wrapped text fits inside it.
+            for (HWND child = GetWindow(r.box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                wchar_t cls[16] = {};
+                GetClassNameW(child, cls, 16);
+                if (std::wstring(cls) != L"Static" || GetWindowTextLengthW(child) == 0)
+                    continue;
+                RECT cr;
+                GetClientRect(child, &cr);
+                HDC dc = GetDC(child);
+                RECT one{0, 0, 10000, 0}, need{0, 0, cr.right - 4, 0};
+                DrawTextW(dc, L"Xg", -1, &one, DT_CALCRECT);
+                DrawTextW(dc, c.text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+                ReleaseDC(child, dc);
+                const int lineH = std::max<int>(1, one.bottom - one.top);
+                lines = static_cast<int>((need.bottom - need.top + lineH / 2) / lineH);
+                fits = need.bottom <= cr.bottom - 1 && cr.right <= 1920;
+            }
+            MONITORINFO mi;
+            mi.cbSize = sizeof mi;
+            GetMonitorInfoW(MonitorFromWindow(r.box, MONITOR_DEFAULTTOPRIMARY), &mi);
+            RECT in;
+            IntersectRect(&in, &r.rect, &mi.rcWork);
+            onScreen = EqualRect(&in, &r.rect);
+            return IDOK;
+        });
+        MessageBoxW(nullptr, c.text.c_str(), L"Slatewise", MB_OK | MB_ICONWARNING);
+        platform::window::testing::SetMessageBoxResponder({});
+        EXPECT_TRUE(fits) << WideToUtf8(c.text);
+        EXPECT_TRUE(onScreen) << WideToUtf8(c.text);
+        EXPECT_GE(lines, c.minLines) << WideToUtf8(c.text);
+    }
+}
