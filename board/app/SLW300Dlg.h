@@ -243,6 +243,8 @@ public:
     static void PanelCommandCallback(void* context, COMMAND_DATA* command);
     virtual void DispatchToolCommand(COMMAND_DATA* command);
     virtual void ExitProgram();
+    // The session ends (WM_ENDSESSION): the exit path without questions; unsaved drawing is given up.
+    void EndSession();
     virtual BOOL AskToSaveChanges(int kind);
     virtual void RefreshInputDevices();
     virtual void UpdateDeviceCursors() override;
@@ -400,6 +402,8 @@ public:
     void OpenHelp();
     BOOL ShowOnScreenKeyboard(BOOL bringToFront) override;
     void CloseOnScreenKeyboard() override;
+    // The Keyboard button: shows or starts the keyboard, or closes it when it is shown.
+    void ToggleOnScreenKeyboard();
     void StartKwfConverter();
     virtual void OpenCamera(int purpose, BOOL modal);
     // Points the camera adjustment panel's callbacks at a camera window (null: at none).
@@ -574,6 +578,7 @@ public:
     int m_nCommandDevice = -1;
     int m_bInputBlockedStartup = 1;
     int m_bInputBlockedExit = 0;
+    bool m_bEndingSession = false;
     int m_bMagnifiersPrepared = 0;
     BYTE m_bDialogRunning = 0;
     int m_bSlideShowRunning = 0;
@@ -609,6 +614,8 @@ public:
     // The application's shell open and the hand-over target, installed by the application object.
     std::function<BOOL(const CString&)> m_pfnOpenWithShell;
     std::function<void(HWND)> m_pfnWindowCreated;
+    // Told the window as soon as it exists (null when it goes), so that the session's end can reach it.
+    std::function<void(HWND)> m_pfnEndSessionTarget;
 
     // How the last run of the dialog ended (IDOK exit command, IDCANCEL refused consent or chooser).
     INT_PTR m_nEndResult = 0;
