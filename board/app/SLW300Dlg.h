@@ -160,6 +160,11 @@ void PenSettingsSelection(const CMouseInfo& device, int* group, int* button);
 // Starts a program without waiting for it; a bare name is looked up on PATH. FALSE when it could not start.
 BOOL SpawnDetached(const std::string& program, const std::vector<std::string>& args);
 
+// The session ends (wParam TRUE): sent by the program to itself when it gets a session's end signal.
+#ifndef WM_ENDSESSION
+#define WM_ENDSESSION 0x0016
+#endif
+
 class CSLW300Dlg : public CDialog, public IMainDialogServices {
 public:
     static constexpr UINT kTemplateId = 102;
