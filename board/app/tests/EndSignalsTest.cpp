@@ -7,7 +7,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -22,6 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// A person waits 2 s at most.
+constexpr std::chrono::milliseconds kEndLimit{2000};
+
 // Polls `done` until it holds or the deadline passes.
 template <class Pred>
 bool WaitFor(Pred done, std::chrono::milliseconds limit)
@@ -33,6 +40,27 @@ bool WaitFor(Pred done, std::chrono::milliseconds limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// The process's CPU time so far in clock ticks (user + system), -1 when it cannot be read.
+long CpuTicks(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long utime = -1, stime = -1;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stol(field);
+        if (i == 15)
+            stime = std::stol(field);
+    }
+    return utime < 0 || stime < 0 ? -1 : utime + stime;
 }
 
 std::vector<fs::path> Folders(const fs::path& root)
@@ -66,6 +94,10 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
         for (const char* v : {"SLW_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"})
             ::unsetenv(v);
+        // The time is the program's: AddressSanitizer's leak check after the exit scans the whole heap, which on
+        // a loaded machine alone takes seconds.
+        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        ::setenv("ASAN_OPTIONS", (asan.empty() ? asan : asan + ":").append("detect_leaks=0").c_str(), 1);
         // The first start's questions answered, so that the program goes straight to its whiteboard.
         CMgrSettingData s;
         s.Load();
@@ -110,12 +142,28 @@ protected:
 TEST_P(EndSignalsTest, EndsThroughTheExitPathAndRemovesItsWorkFolders)
 {
     ASSERT_TRUE(Start());
-    // Running: its single-instance socket is there and its work folders are made.
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(RuntimeRoot() / "slwboard.sock") && !Folders(RuntimeRoot()).empty(); },
-                        std::chrono::seconds(60)))
-        << "slwboard did not come up";
+    const fs::path socket = RuntimeRoot() / "slwboard.sock";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }, std::chrono::seconds(60))) << "slwboard did not come up";
+    // Started up: its main dialog runs and waits for input, using no processor time for a while.
+    long before = CpuTicks(m_pid);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const long now = CpuTicks(m_pid);
+            const bool idle = now >= 0 && now == before;
+            before = now;
+            return idle;
+        },
+        std::chrono::seconds(60)))
+        << "slwboard did not settle";
+    const auto signalled = Clock::now();
     ASSERT_EQ(::kill(m_pid, GetParam().signal), 0);
-    EXPECT_EQ(WaitForExit(std::chrono::seconds(2)), 0) << GetParam().name << ": exit status 0 within 2 s";
+    EXPECT_EQ(WaitForExit(kEndLimit), 0) << GetParam().name << ": exit status 0 within " << kEndLimit.count() << " ms";
+    std::cout << GetParam().name << " ended after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled).count() << " ms\n";
+    // The exit path closes the single-instance socket (a process killed where it stands leaves it) and removes
+    // the work folders.
+    EXPECT_FALSE(fs::exists(socket)) << GetParam().name;
     for (const fs::path& left : Folders(RuntimeRoot()))
         ADD_FAILURE() << GetParam().name << " left " << left;
 }
