@@ -865,6 +865,9 @@ void CSLW300Dlg::OnPaint()
 void CSLW300Dlg::OnTimer(UINT_PTR id)
 {
     switch (id) {
+    case kTimerKeyboardFront:
+        OnKeyboardFrontTimer();
+        break;
     case kTimerDevices:
         KillTimer(id);
         RefreshInputDevices();

@@ -409,6 +409,10 @@ public:
     void CloseOnScreenKeyboard() override;
     // The Keyboard button: shows or starts the keyboard, or closes it when it is shown.
     void ToggleOnScreenKeyboard();
+    // A keyboard just started: its window is brought above ours once it shows (tried for a while).
+    static constexpr UINT_PTR kTimerKeyboardFront = 41;
+    void OnKeyboardFrontTimer();
+    int m_nKeyboardFrontTries = 0;
     void StartKwfConverter();
     virtual void OpenCamera(int purpose, BOOL modal);
     // Points the camera adjustment panel's callbacks at a camera window (null: at none).

@@ -1188,7 +1188,28 @@ BOOL CSLW300Dlg::ShowOnScreenKeyboard(BOOL bringToFront)
         return FALSE;
     }
     // Not reported when it cannot start.
-    return SpawnDetached(kOnScreenKeyboardProgram, {});
+    if (!SpawnDetached(kOnScreenKeyboardProgram, {}))
+        return FALSE;
+    // Like the system's keyboard it comes up above the program's topmost windows: a window manager keeps a newly
+    // mapped window under them otherwise.
+    if (m_hWnd) {
+        m_nKeyboardFrontTries = 0;
+        SetTimer(kTimerKeyboardFront, 250);
+    }
+    return TRUE;
+}
+
+void CSLW300Dlg::OnKeyboardFrontTimer()
+{
+    // The keyboard takes a few seconds to start; a minute on a loaded machine at most.
+    constexpr int kTries = 240;
+    HWND keyboard = OnScreenKeyboardWindow();
+    if (keyboard && platform::window::IsForeignWindowVisible(keyboard)) {
+        platform::window::ShowForeignWindow(keyboard);
+        KillTimer(kTimerKeyboardFront);
+    } else if (++m_nKeyboardFrontTries >= kTries) {
+        KillTimer(kTimerKeyboardFront);
+    }
 }
 
 void CSLW300Dlg::CloseOnScreenKeyboard()

@@ -1761,6 +1761,27 @@ bool X11::ShowForeignWindow(unsigned long window)
         Guard g(*this);
         g_lastError = 0;
         XMapRaised(d_, static_cast<Window>(window));
+        // Like a system keyboard, it stays above other windows, our topmost ones included (EWMH: add ABOVE).
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = static_cast<Window>(window);
+        e.xclient.message_type = netWmState_;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1;
+        e.xclient.data.l[1] = static_cast<long>(netAbove_);
+        e.xclient.data.l[3] = 2;
+        XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        // A managed window sits in the window manager's frame, where raising the client raises nothing: the
+        // manager is asked to restack it on top (EWMH _NET_RESTACK_WINDOW, source 2, Above).
+        XEvent r{};
+        r.xclient.type = ClientMessage;
+        r.xclient.window = static_cast<Window>(window);
+        r.xclient.message_type = A("_NET_RESTACK_WINDOW");
+        r.xclient.format = 32;
+        r.xclient.data.l[0] = 2;
+        r.xclient.data.l[1] = 0;
+        r.xclient.data.l[2] = Above;
+        XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &r);
         XSync(d_, False);
         if (g_lastError != 0)
             return false;
