@@ -171,6 +171,8 @@ TEST_F(InstalledBare, KeyboardButtonShowsOnboardAndTheSecondPressClosesIt)
     s.Click(kKeyboardButton.x, kKeyboardButton.y);
     EXPECT_TRUE(s.WaitUntil([&] { return ViewableWindowsOfClass(s.Dpy(), "Onboard") == 0; }, 20000))
         << "the second press closes the keyboard";
+    EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(Rect{100, 50, 800, 250}, 0xFFFFFF, 24) < 500; }, 20000))
+        << "the page shows again where the keyboard was";
     s.Shot("keyboard-closed");
     EXPECT_TRUE(s.Running());
 }
