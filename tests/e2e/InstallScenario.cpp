@@ -77,6 +77,11 @@ std::string ReadFile(const fs::path& path)
 // Screen points of the whiteboard's tool box and its Other tools panel on the 1920 x 1080 screen.
 constexpr Point kOtherToolsButton{701, 1044};
 constexpr Point kKeyboardButton{965, 976};
+// The mode menu's arrow, its Mouse item, and in mouse mode the Other tools button and the panel's Help.
+constexpr Point kModeMenuButton{561, 1044};
+constexpr Point kMouseModeItem{620, 988};
+constexpr Point kMouseOtherToolsButton{653, 1044};
+constexpr Point kHelpButton{1013, 976};
 // The consent dialog's privacy statement link at the first start.
 constexpr Point kPrivacyLink{66, 66};
 
@@ -220,6 +225,35 @@ TEST_P(Installed, SigtermEndsAtOnceWithoutWorkFolders)
     for (const auto& e : fs::directory_iterator(runtime, ec))
         EXPECT_FALSE(e.is_directory()) << "left behind: " << e.path();
     EXPECT_FALSE(fs::exists(runtime / "slwboard.sock"));
+}
+
+TEST_F(InstalledBare, HelpReachesTheOpenerWithTheInstalledEnglishPage)
+{
+    UserSession s(Options());
+    ASSERT_TRUE(s.Ready());
+    ASSERT_TRUE(s.Start());
+    ASSERT_NE(s.WaitForWindow("Untitled", 60000), 0u) << s.ProgramLog();
+    // Mouse mode, from the mode menu beside the tool box's first button: its Other tools panel offers Help.
+    s.Click(kModeMenuButton.x, kModeMenuButton.y);
+    s.Shot("mode-menu");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.InkIn(Rect{590, 975, 700, 1000}, 0xDDDDDD, 60) > 30; }, 10000))
+        << "the mode menu with Mouse";
+    s.Click(kMouseModeItem.x, kMouseModeItem.y);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Pixel(1100, 1044) == 0x000000; }, 20000)) << "the short mouse-mode tool box";
+    s.Click(kMouseOtherToolsButton.x, kMouseOtherToolsButton.y);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.InkIn(Rect{1000, 955, 1025, 985}, 0xF0F0F0, 150) > 20; }, 10000))
+        << "the Other tools panel with Help";
+    s.Shot("other-tools");
+    s.Click(kHelpButton.x, kHelpButton.y);
+    ASSERT_TRUE(s.WaitUntil([&] { return !Opened().empty(); }, 20000)) << s.ProgramLog();
+    std::string opened = Opened();
+    while (!opened.empty() && opened.back() == '\n')
+        opened.pop_back();
+    const fs::path page = fs::path(SLW_E2E_INSTALLED_PROGRAM_DIR) / "HELP" / "EN" / "index.htm";
+    EXPECT_EQ(fs::path(opened).lexically_normal(), page.lexically_normal());
+    EXPECT_TRUE(fs::is_regular_file(opened)) << opened;
+    EXPECT_NE(ReadFile(opened).find("<h2 id=\"toolbox\">The tool box</h2>"), std::string::npos)
+        << "the program's own help page";
 }
 
 INSTANTIATE_TEST_SUITE_P(, Installed, ::testing::Bool(),
