@@ -240,9 +240,19 @@ TEST_F(InstalledBare, HelpReachesTheOpenerWithTheInstalledEnglishPage)
         << "the mode menu with Mouse";
     s.Click(kMouseModeItem.x, kMouseModeItem.y);
     ASSERT_TRUE(s.WaitUntil([&] { return s.Pixel(1100, 1044) == 0x000000; }, 20000)) << "the short mouse-mode tool box";
+    // The mode's notice above the tool box goes by itself; the tool box takes clicks again after it.
+    ASSERT_TRUE(s.WaitUntil([&] { return s.InkIn(Rect{490, 830, 725, 1010}, 0x000000, 60) == 0; }, 20000))
+        << s.Shot("notice-stays");
+    s.Shot("mouse-mode");
     s.Click(kMouseOtherToolsButton.x, kMouseOtherToolsButton.y);
-    ASSERT_TRUE(s.WaitUntil([&] { return s.InkIn(Rect{1000, 955, 1025, 985}, 0xF0F0F0, 150) > 20; }, 10000))
-        << "the Other tools panel with Help";
+    // The panel's light ground over the black desktop, and its Help icon drawn on it.
+    ASSERT_TRUE(s.WaitUntil(
+        [&] {
+            return s.InkIn(Rect{700, 780, 1000, 820}, 0x000000, 150) > 6000 &&
+                   s.InkIn(Rect{1000, 955, 1025, 985}, 0xF0F0F0, 150) > 20;
+        },
+        10000))
+        << "the Other tools panel with Help" << s.Shot("no-panel");
     s.Shot("other-tools");
     s.Click(kHelpButton.x, kHelpButton.y);
     ASSERT_TRUE(s.WaitUntil([&] { return !Opened().empty(); }, 20000)) << s.ProgramLog();
