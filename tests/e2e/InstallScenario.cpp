@@ -1,6 +1,6 @@
-// slwboard as installed (cmake --install with DESTDIR into the build tree) starts the programs beside it and on
-// the desktop: KWFConverter from the menu, the on-screen keyboard, the help page and the privacy statement through
-// the desktop's opener; the session's end ends it at once and cleanly.
+// slwboard as installed (cmake --install with DESTDIR into the build tree) works the programs beside it and on
+// the desktop: the on-screen keyboard, the help page and the privacy statement through the desktop's opener; the
+// session's end ends it at once and cleanly.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
