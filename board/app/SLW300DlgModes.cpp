@@ -1179,9 +1179,6 @@ HWND OnScreenKeyboardWindow()
 
 BOOL CSLW300Dlg::ShowOnScreenKeyboard(BOOL bringToFront)
 {
-    // Without a display there is no screen to show a keyboard on.
-    if (!platform::window::IsOnDisplay())
-        return FALSE;
     if (HWND keyboard = OnScreenKeyboardWindow()) {
         if (bringToFront || !platform::window::IsForeignWindowVisible(keyboard))
             platform::window::ShowForeignWindow(keyboard);

@@ -1,5 +1,6 @@
 // Other programs' top-level windows on the display, found by their window class (X11 WM_CLASS), shown and asked
-// to close: how slwboard works the on-screen keyboard program. Headless there are none.
+// to close: how slwboard works the on-screen keyboard program. Headless they are the layer's windows of another
+// process id (see Testing.h's CreateForeignWindow).
 #pragma once
 
 #include "platform/base/WinTypes.h"
