@@ -19,7 +19,7 @@ packages=(
     systemd util-linux
     libssl-dev openssl
     libxml2-utils
-    xdg-utils
+    xdg-utils desktop-file-utils shared-mime-info libfile-mimeinfo-perl onboard dbus-x11
     libcups2-dev
     libtsan2
     libx11-dev libxext-dev libxfixes-dev libxi-dev libxrandr-dev libxrender-dev libxtst-dev libxss-dev xvfb xcompmgr xclip x11-xserver-utils

@@ -133,6 +133,22 @@ BOOL CSLW300App::OpenWithShell(const CString& path)
     return TRUE;
 }
 
+void CSLW300App::RequestEndSession()
+{
+    std::lock_guard<std::mutex> lock(m_endMutex);
+    m_bEndRequested = true;
+    if (m_hEndTarget)
+        ::PostMessageW(m_hEndTarget, WM_ENDSESSION, TRUE, 0);
+}
+
+void CSLW300App::SetEndSessionTarget(HWND window)
+{
+    std::lock_guard<std::mutex> lock(m_endMutex);
+    m_hEndTarget = window;
+    if (window && m_bEndRequested)
+        ::PostMessageW(window, WM_ENDSESSION, TRUE, 0);
+}
+
 BOOL CSLW300App::InitInstance()
 {
     // 2. The user's locale for text, the C locale for numbers.
@@ -217,6 +233,7 @@ BOOL CSLW300App::InitInstance()
         m_instance.SetTarget(nullptr);
         dialog.m_pfnOpenWithShell = [this](const CString& p) { return OpenWithShell(p); };
         dialog.m_pfnWindowCreated = [this](HWND h) { m_instance.SetTarget(h); };
+        dialog.m_pfnEndSessionTarget = [this](HWND h) { SetEndSessionTarget(h); };
         dialog.m_pPresentationLink = &m_presentationLink;
         if (m_pfnBeforeModal)
             m_pfnBeforeModal(&dialog);

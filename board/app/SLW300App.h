@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 #include "platform/window/SingleInstance.h"
@@ -37,6 +38,8 @@ public:
     BOOL OpenWithShell(const CString& path);
     // The main dialog of the run (null outside it), for the hand-over listener and tests.
     CSLW300Dlg* GetMainDialogObject() const { return m_pDialog; }
+    // The session ends (a signal, on any thread): the main dialog ends without questions as soon as it exists.
+    void RequestEndSession();
 
     // Seams: the program folder (empty: the executable's), the runtime folder of the lock and socket (empty: the
     // user's), and a hook run with the dialog just before its modal run (tests drive the dialog from it).
@@ -57,5 +60,10 @@ public:
     CSingleInstance m_instance;
 
 private:
+    void SetEndSessionTarget(HWND window);
+
     CSLW300Dlg* m_pDialog = nullptr;
+    std::mutex m_endMutex;
+    HWND m_hEndTarget = nullptr;
+    bool m_bEndRequested = false;
 };

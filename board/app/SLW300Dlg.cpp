@@ -357,6 +357,8 @@ BOOL CSLW300Dlg::OnInitDialog()
     }
     SendMessage(WM_SETICON, 1, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, 0, reinterpret_cast<LPARAM>(m_hIcon));
+    if (m_pfnEndSessionTarget)
+        m_pfnEndSessionTarget(m_hWnd);
 
     CMgrSettingData* settings = m_ctx.settings;
     // 2. Consent: nothing is collected before it is given.
@@ -661,6 +663,8 @@ BOOL CSLW300Dlg::DestroyWindow()
 {
     if (m_pfnWindowCreated)
         m_pfnWindowCreated(nullptr);
+    if (m_pfnEndSessionTarget)
+        m_pfnEndSessionTarget(nullptr);
     KillTimer(kTimerForegroundWatch);
     KillTimer(kTimerForeignForeground);
     // 2.-3.
@@ -794,6 +798,10 @@ LRESULT CSLW300Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         ExitProgram();
         return 0;
+    case WM_ENDSESSION:
+        if (wParam)
+            EndSession();
+        return 0;
     default:
         if (g_taskbarCreated && message == g_taskbarCreated) {
             UpdateTrayIcon(NIM_ADD);
@@ -859,6 +867,9 @@ void CSLW300Dlg::OnPaint()
 void CSLW300Dlg::OnTimer(UINT_PTR id)
 {
     switch (id) {
+    case kTimerKeyboardFront:
+        OnKeyboardFrontTimer();
+        break;
     case kTimerDevices:
         KillTimer(id);
         RefreshInputDevices();

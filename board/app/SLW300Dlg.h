@@ -161,6 +161,11 @@ void PenSettingsSelection(const CMouseInfo& device, int* group, int* button);
 // Starts a program without waiting for it; a bare name is looked up on PATH. FALSE when it could not start.
 BOOL SpawnDetached(const std::string& program, const std::vector<std::string>& args);
 
+// The session ends (wParam TRUE): sent by the program to itself when it gets a session's end signal.
+#ifndef WM_ENDSESSION
+#define WM_ENDSESSION 0x0016
+#endif
+
 class CSLW300Dlg : public CDialog, public IMainDialogServices {
 public:
     static constexpr UINT kTemplateId = 102;
@@ -257,6 +262,8 @@ public:
     static void PanelCommandCallback(void* context, COMMAND_DATA* command);
     virtual void DispatchToolCommand(COMMAND_DATA* command);
     virtual void ExitProgram();
+    // The session ends (WM_ENDSESSION): the exit path without questions; unsaved drawing is given up.
+    void EndSession();
     virtual BOOL AskToSaveChanges(int kind);
     virtual void RefreshInputDevices();
     virtual void UpdateDeviceCursors() override;
@@ -416,6 +423,12 @@ public:
     void OpenHelp();
     BOOL ShowOnScreenKeyboard(BOOL bringToFront) override;
     void CloseOnScreenKeyboard() override;
+    // The Keyboard button: shows or starts the keyboard, or closes it when it is shown.
+    void ToggleOnScreenKeyboard();
+    // A keyboard just started: its window is brought above ours once it shows (tried for a while).
+    static constexpr UINT_PTR kTimerKeyboardFront = 41;
+    void OnKeyboardFrontTimer();
+    int m_nKeyboardFrontTries = 0;
     void StartKwfConverter();
     virtual void OpenCamera(int purpose, BOOL modal);
     // Points the camera adjustment panel's callbacks at a camera window (null: at none).
@@ -590,6 +603,7 @@ public:
     int m_nCommandDevice = -1;
     int m_bInputBlockedStartup = 1;
     int m_bInputBlockedExit = 0;
+    bool m_bEndingSession = false;
     int m_bMagnifiersPrepared = 0;
     BYTE m_bDialogRunning = 0;
     int m_bSlideShowRunning = 0;
@@ -625,6 +639,8 @@ public:
     // The application's shell open and the hand-over target, installed by the application object.
     std::function<BOOL(const CString&)> m_pfnOpenWithShell;
     std::function<void(HWND)> m_pfnWindowCreated;
+    // Told the window as soon as it exists (null when it goes), so that the session's end can reach it.
+    std::function<void(HWND)> m_pfnEndSessionTarget;
 
     // How the last run of the dialog ended (IDOK exit command, IDCANCEL refused consent or chooser).
     INT_PTR m_nEndResult = 0;

@@ -333,7 +333,7 @@ void CSLW300Dlg::DispatchToolCommand(COMMAND_DATA* command)
         });
         break;
     case 130:
-        guarded([&] { ShowOnScreenKeyboard(m_nScreen != 1); });
+        guarded([&] { ToggleOnScreenKeyboard(); });
         break;
     case 131:
     case 132:
@@ -952,6 +952,14 @@ BOOL CSLW300Dlg::AskToSaveChanges(int skipAnnotation)
     return result;
 }
 
+void CSLW300Dlg::EndSession()
+{
+    m_bEndingSession = true;
+    ExitProgram();
+    // A message box or dialog open at this moment runs a loop of its own: the quit ends each of them.
+    ::PostQuitMessage(0);
+}
+
 void CSLW300Dlg::ExitProgram()
 {
     bool first = true;
@@ -996,7 +1004,7 @@ void CSLW300Dlg::ExitProgram()
         ::SetForegroundWindow(m_dlgToolBox.m_hWnd);
         ::SetActiveWindow(m_dlgToolBox.m_hWnd);
     }
-    if (AskToSaveChanges(0)) {
+    if (m_bEndingSession || AskToSaveChanges(0)) {
         for (CWnd* w : {static_cast<CWnd*>(&m_dlgToolBox), static_cast<CWnd*>(&m_dlgWhiteboard),
                         static_cast<CWnd*>(&m_dlgSlideShow)})
             if (w->GetSafeHwnd())

@@ -4,10 +4,12 @@
 #include "board/app/SLW300Dlg.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <thread>
 
 #include <spawn.h>
+#include <sys/wait.h>
 
 #include "board/app/DocumentRules.h"
 #include "board/app/SLW300App.h"
@@ -18,6 +20,7 @@
 #include "board/services/ImageFiles.h"
 #include "board/services/RegistryAccess.h"
 #include "platform/window/FileDialogs.h"
+#include "platform/window/ForeignWindows.h"
 #include "board/panels/PanelTypes.h"
 #include "board/panels/ToolBoxButton.h"
 #include "board/services/AppMessageBox.h"
@@ -1122,10 +1125,24 @@ BOOL SpawnDetached(const std::string& program, const std::vector<std::string>& a
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
+    // A process group of its own: Ctrl+C in slwboard's terminal ends slwboard, not the programs it started.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
     const bool path = program.find('/') == std::string::npos;
-    const int rc = path ? ::posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ)
-                        : ::posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ);
-    return rc == 0;
+    const int rc = path ? ::posix_spawnp(&pid, prog.c_str(), nullptr, &attributes, argv.data(), environ)
+                        : ::posix_spawn(&pid, prog.c_str(), nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (rc != 0)
+        return FALSE;
+    // Reaped when it ends, so that no finished program lingers while slwboard runs.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return TRUE;
 }
 
 void CSLW300Dlg::OpenHelp()
@@ -1147,21 +1164,64 @@ void CSLW300Dlg::OpenHelp()
         m_pfnOpenWithShell(CString(path));
 }
 
+namespace {
+
+// Debian's on-screen keyboard and the class of its windows.
+constexpr char kOnScreenKeyboardProgram[] = "onboard";
+constexpr wchar_t kOnScreenKeyboardClass[] = L"Onboard";
+
+HWND OnScreenKeyboardWindow()
+{
+    return platform::window::FindForeignWindowByClass(kOnScreenKeyboardClass);
+}
+
+}  // namespace
+
 BOOL CSLW300Dlg::ShowOnScreenKeyboard(BOOL bringToFront)
 {
-    if (HWND keyboard = ::FindWindowW(L"Onboard", nullptr)) {
-        if (bringToFront)
-            ::SetForegroundWindow(keyboard);
+    if (HWND keyboard = OnScreenKeyboardWindow()) {
+        if (bringToFront || !platform::window::IsForeignWindowVisible(keyboard))
+            platform::window::ShowForeignWindow(keyboard);
         return FALSE;
     }
     // Not reported when it cannot start.
-    return SpawnDetached("onboard", {});
+    if (!SpawnDetached(kOnScreenKeyboardProgram, {}))
+        return FALSE;
+    // Like the system's keyboard it comes up above the program's topmost windows: a window manager keeps a newly
+    // mapped window under them otherwise.
+    if (m_hWnd) {
+        m_nKeyboardFrontTries = 0;
+        SetTimer(kTimerKeyboardFront, 250);
+    }
+    return TRUE;
+}
+
+void CSLW300Dlg::OnKeyboardFrontTimer()
+{
+    // The keyboard takes a few seconds to start; a minute on a loaded machine at most.
+    constexpr int kTries = 240;
+    HWND keyboard = OnScreenKeyboardWindow();
+    if (keyboard && platform::window::IsForeignWindowVisible(keyboard)) {
+        platform::window::ShowForeignWindow(keyboard);
+        KillTimer(kTimerKeyboardFront);
+    } else if (++m_nKeyboardFrontTries >= kTries) {
+        KillTimer(kTimerKeyboardFront);
+    }
 }
 
 void CSLW300Dlg::CloseOnScreenKeyboard()
 {
-    if (HWND keyboard = ::FindWindowW(L"Onboard", nullptr))
-        ::PostMessageW(keyboard, WM_CLOSE, 0, 0);
+    if (HWND keyboard = OnScreenKeyboardWindow())
+        platform::window::CloseForeignWindow(keyboard);
+}
+
+void CSLW300Dlg::ToggleOnScreenKeyboard()
+{
+    HWND keyboard = OnScreenKeyboardWindow();
+    if (keyboard && platform::window::IsForeignWindowVisible(keyboard))
+        CloseOnScreenKeyboard();
+    else
+        ShowOnScreenKeyboard(m_nScreen != 1);
 }
 
 void CSLW300Dlg::StartKwfConverter()

@@ -2,6 +2,7 @@
 // before it looks for another instance or writes anything.
 #include <cstdio>
 
+#include "board/app/EndSignals.h"
 #include "board/app/SLW300App.h"
 #include "filters/orbiscale/Orbiscale.h"
 #include "filters/slwsource/SLWSource.h"
@@ -24,5 +25,7 @@ int main(int argc, char** argv)
     orbiscale::DllRegisterServer();
 
     CSLW300App app;
+    // Ctrl+C, a hang-up and the session manager's SIGTERM end the program through its exit path.
+    CEndSignals endSignals([&app](int) { app.RequestEndSession(); });
     return AfxWinMain(argc, argv);
 }

@@ -15,7 +15,6 @@ target_link_libraries(slw_services INTERFACE slw_services_texts)
 # The English language file is made from the built-in table at build time and shipped beside the program's other
 # language files: the program reads <its folder>/languages/language<code>.ini.
 set(SLW_LANGUAGE_DIR ${CMAKE_BINARY_DIR}/languages CACHE PATH "Folder of the language files in the build tree")
-set(SLW_INSTALL_PROGRAM_DIR bin CACHE STRING "Install folder of the programs; their languages folder lies in it")
 
 add_executable(slw_make_language_file ${CMAKE_CURRENT_LIST_DIR}/MakeLanguageFile.cpp)
 target_link_libraries(slw_make_language_file PRIVATE slw_services_texts)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/window/WinUser.h"
 
@@ -47,6 +48,30 @@ public:
     // Asks the window manager to activate another program's window (EWMH _NET_ACTIVE_WINDOW); false when the
     // display has no way to ask.
     virtual bool RequestForeignActivation(unsigned long window)
+    {
+        (void)window;
+        return false;
+    }
+    // Another program's top-level window whose WM_CLASS class (its second string) is `className`: a viewable one
+    // first, else the largest. 0 for none.
+    virtual unsigned long FindForeignWindowByClass(const std::string& className)
+    {
+        (void)className;
+        return 0;
+    }
+    virtual bool ForeignWindowViewable(unsigned long window)
+    {
+        (void)window;
+        return false;
+    }
+    // Maps and raises the window and asks the window manager to activate it.
+    virtual bool ShowForeignWindow(unsigned long window)
+    {
+        (void)window;
+        return false;
+    }
+    // Asks the window's program to close it (ICCCM WM_DELETE_WINDOW).
+    virtual bool CloseForeignWindow(unsigned long window)
     {
         (void)window;
         return false;

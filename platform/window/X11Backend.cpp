@@ -338,6 +338,10 @@ public:
     unsigned long ForeignActiveWindow() override;
     bool ForeignWindowProcess(unsigned long window, DWORD* pid) override;
     bool RequestForeignActivation(unsigned long window) override;
+    unsigned long FindForeignWindowByClass(const std::string& className) override;
+    bool ForeignWindowViewable(unsigned long window) override;
+    bool ShowForeignWindow(unsigned long window) override;
+    bool CloseForeignWindow(unsigned long window) override;
 
 private:
     // Holds the connection; on release, wakes the reader when a call made under it read events off the socket.
@@ -1872,6 +1876,120 @@ bool X11::RequestForeignActivation(unsigned long window)
     const Status sent = XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XSync(d_, False);
     return sent != 0;
+}
+
+unsigned long X11::FindForeignWindowByClass(const std::string& className)
+{
+    Guard g(*this);
+    g_lastError = 0;
+    Window best = 0;
+    long bestArea = -1;
+    bool bestViewable = false;
+    // A window manager puts each client window into a frame of its own: the root's children and their children.
+    auto consider = [&](Window w) {
+        if (WindowOfLocked(w))
+            return false;
+        XClassHint hint{};
+        if (!XGetClassHint(d_, w, &hint))
+            return false;
+        const bool match = hint.res_class && className == hint.res_class;
+        if (hint.res_name)
+            XFree(hint.res_name);
+        if (hint.res_class)
+            XFree(hint.res_class);
+        if (!match)
+            return true;
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d_, w, &a))
+            return true;
+        const bool viewable = a.map_state == IsViewable;
+        const long area = static_cast<long>(a.width) * a.height;
+        if ((viewable && !bestViewable) || (viewable == bestViewable && area > bestArea)) {
+            best = w;
+            bestArea = area;
+            bestViewable = viewable;
+        }
+        return true;
+    };
+    Window rootOut = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d_, root_, &rootOut, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (consider(children[i]))
+            continue;
+        Window r2 = 0, p2 = 0, *inner = nullptr;
+        unsigned int n2 = 0;
+        if (XQueryTree(d_, children[i], &r2, &p2, &inner, &n2)) {
+            for (unsigned int j = 0; j < n2; ++j)
+                consider(inner[j]);
+            if (inner)
+                XFree(inner);
+        }
+    }
+    if (children)
+        XFree(children);
+    return best;
+}
+
+bool X11::ForeignWindowViewable(unsigned long window)
+{
+    Guard g(*this);
+    g_lastError = 0;
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d_, static_cast<Window>(window), &a) && g_lastError == 0 &&
+           a.map_state == IsViewable;
+}
+
+bool X11::ShowForeignWindow(unsigned long window)
+{
+    {
+        Guard g(*this);
+        g_lastError = 0;
+        XMapRaised(d_, static_cast<Window>(window));
+        // Like a system keyboard, it stays above other windows, our topmost ones included (EWMH: add ABOVE).
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = static_cast<Window>(window);
+        e.xclient.message_type = netWmState_;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1;
+        e.xclient.data.l[1] = static_cast<long>(netAbove_);
+        e.xclient.data.l[3] = 2;
+        XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        // A managed window sits in the window manager's frame, where raising the client raises nothing: the
+        // manager is asked to restack it on top (EWMH _NET_RESTACK_WINDOW, source 2, Above).
+        XEvent r{};
+        r.xclient.type = ClientMessage;
+        r.xclient.window = static_cast<Window>(window);
+        r.xclient.message_type = A("_NET_RESTACK_WINDOW");
+        r.xclient.format = 32;
+        r.xclient.data.l[0] = 2;
+        r.xclient.data.l[1] = 0;
+        r.xclient.data.l[2] = Above;
+        XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &r);
+        XSync(d_, False);
+        if (g_lastError != 0)
+            return false;
+    }
+    RequestForeignActivation(window);
+    return true;
+}
+
+bool X11::CloseForeignWindow(unsigned long window)
+{
+    Guard g(*this);
+    g_lastError = 0;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<Window>(window);
+    e.xclient.message_type = wmProtocols_;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(wmDelete_);
+    e.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(d_, static_cast<Window>(window), False, NoEventMask, &e);
+    XSync(d_, False);
+    return sent != 0 && g_lastError == 0;
 }
 
 bool X11::ReadScreen(const RECT& r, uint32_t* out)

@@ -457,7 +457,7 @@ bool UserSession::Start(const std::vector<std::string>& args)
 {
     if (!m->ready || m->program > 0)
         return false;
-    std::vector<std::string> argv{SLW_E2E_PROGRAM};
+    std::vector<std::string> argv{m->options.program.empty() ? std::string(SLW_E2E_PROGRAM) : m->options.program};
     argv.insert(argv.end(), m->options.args.begin(), m->options.args.end());
     argv.insert(argv.end(), args.begin(), args.end());
     const int log = open((m->dir / "program.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);

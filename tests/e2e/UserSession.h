@@ -31,6 +31,8 @@ struct SessionOptions {
     std::vector<std::pair<std::string, std::string>> env;     // added to the program's environment
     LaunchMode launchMode = LaunchMode::Whiteboard;
     bool firstStart = false;  // nothing seeded: the start questions come up
+    // The slwboard to launch; empty: the build tree's.
+    std::string program;
     // Further settings written with the seeded ones (after launch mode and consent), unless firstStart.
     std::function<void(CMgrSettingData&)> settings;
 };

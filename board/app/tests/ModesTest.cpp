@@ -2,6 +2,7 @@
 // the dispatcher's device rules, per-device tools and their tables, the save question, the right click, the sub
 // panels and the small services around them.
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include <cstdlib>
 #include <cstring>
@@ -690,8 +691,20 @@ TEST_F(ModesTest, KeyboardHelpAndCaptureArea)
     EXPECT_TRUE(d.ShowOnScreenKeyboard(TRUE)) << "started";
     HWND keyboard = wt::CreateForeignWindow(L"Onboard", L"Onboard", RECT{0, 500, 600, 700});
     EXPECT_FALSE(d.ShowOnScreenKeyboard(TRUE)) << "found, not started again";
+    // The Keyboard button: a hidden keyboard is shown again, a shown one is asked to close.
+    ::ShowWindow(keyboard, SW_HIDE);
+    Command(d, 130, 0, 0);
+    EXPECT_TRUE(::IsWindowVisible(keyboard));
+    Command(d, 130, 0, 0);
+    wt::PumpMessages();
+    EXPECT_FALSE(::IsWindow(keyboard)) << "closed by the second press";
+    EXPECT_LE(std::count(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(log)),
+                         std::istreambuf_iterator<char>(), '\n'),
+              1)
+        << "the presses found the keyboard and started no other";
     ::setenv("PATH", oldPath.c_str(), 1);
-    ::DestroyWindow(keyboard);
+    if (::IsWindow(keyboard))
+        ::DestroyWindow(keyboard);
 
     // Help: the language's page, else EN without a second test.
     std::vector<std::wstring> opened;

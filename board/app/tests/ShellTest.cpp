@@ -23,6 +23,7 @@
 #include "platform/base/StrConv.h"
 #include "platform/gdi/Resources.h"
 #include "platform/window/Clock.h"
+#include "platform/window/DialogTemplate.h"
 #include "platform/window/Display.h"
 #include "platform/window/OsVersion.h"
 #include "platform/window/Screen.h"
@@ -371,6 +372,29 @@ TEST_F(ShellDialogTest, TrayIconMenuAndTheThreeCloseRoutes)
 
     d.DestroyWindow();
     EXPECT_TRUE(wt::TrayIcons().empty());
+}
+
+TEST_F(ShellDialogTest, SessionEndClosesWithoutAskingAboutUnsavedPages)
+{
+    TestDialog& d = Start();
+    d.m_dlgWhiteboardCanvas.m_contentModified = 1;
+    d.m_dlgDesktopCanvas.m_contentModified = 1;
+    // The exit command asks about the unsaved pages; cancelled, the program stays.
+    wt::ClearMessageBoxLog();
+    wt::PushMessageBoxAnswer(IDCANCEL);
+    d.SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_EQ(wt::MessageBoxLog().size(), 1u);
+    EXPECT_FALSE(platform::window::IsDialogEnded(d.m_hWnd));
+
+    // The session's end asks nothing and ends the dialog; the quit ends any dialog's loop open at that moment.
+    wt::ClearMessageBoxLog();
+    d.SendMessage(WM_ENDSESSION, TRUE, 0);
+    EXPECT_TRUE(wt::MessageBoxLog().empty());
+    INT_PTR result = 0;
+    EXPECT_TRUE(platform::window::IsDialogEnded(d.m_hWnd, &result));
+    EXPECT_EQ(result, IDOK);
+    MSG quit{};
+    EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(ShellDialogTest, HandOverOpensThePathOrIsRefused)
