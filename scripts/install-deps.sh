@@ -24,6 +24,7 @@ packages=(
     libtsan2
     libx11-dev libxext-dev libxfixes-dev libxi-dev libxrandr-dev libxrender-dev libxtst-dev libxss-dev xvfb xcompmgr xclip x11-xserver-utils
     libevdev-dev
+    libreoffice-impress libreoffice-dev
 )
 
 missing=()

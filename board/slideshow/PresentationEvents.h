@@ -1,7 +1,9 @@
 // The presentation program's application events: a sink that turns SlideShowBegin and SlideShowEnd into
-// WM_APP+612 and WM_APP+7 for the main dialog, and the link that connects it. No presentation program can be
-// reached on Linux: the shipped event source offers no connection, so slwboard runs without show events.
+// WM_APP+612 and WM_APP+7 for the main dialog, and the link that connects it. The shipped event source watches
+// for LibreOffice Impress's show window on the display; headless there is none.
 #pragma once
+
+#include <atomic>
 
 #include "platform/window/WinUser.h"
 
@@ -22,7 +24,7 @@ public:
     virtual void Release() = 0;
 };
 
-// The running program's event source, or null (always null on Linux unless a test installed one).
+// The running program's event source, or null (headless, unless a test installed one).
 IPresentationEventSource* CreatePresentationEventSource();
 void SetPresentationEventSourceFactory(IPresentationEventSource* (*factory)());
 
@@ -40,7 +42,8 @@ public:
     void SlideShowEnd();
 
     DWORD m_dwCookie = 0;
-    HWND m_hWnd = nullptr;
+    // Written by the interface thread, read by the event source's thread.
+    std::atomic<HWND> m_hWnd{nullptr};
 };
 
 class CPowerPointEventLink {

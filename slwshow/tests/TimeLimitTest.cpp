@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "slwshow/TimeLimit.h"
 
@@ -40,8 +41,11 @@ TEST(TimeLimit, AHungCallGivesTheFallbackAndBlocksFurtherCallsUntilItReturns)
     cv.notify_all();
     // Once it has returned, calls run again.
     int result = -2;
-    for (int i = 0; i < 1000 && result == -2; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (result == -2 && std::chrono::steady_clock::now() < deadline) {
         result = CallWithTimeLimit([] { return 3; }, 5s, -2);
+        std::this_thread::yield();
+    }
     EXPECT_EQ(result, 3);
 }
 
