@@ -63,9 +63,11 @@ private:
         while (!m_stop) {
             lock.unlock();
             const bool now = ShowShown();
-            if (now != shown)
+            // A change is told once the main dialog listens, so a show begun during the start is not missed.
+            if (now != shown && sink->Listening()) {
                 sink->Invoke(now ? CMyPPTEventsHandler::kSlideShowBegin : CMyPPTEventsHandler::kSlideShowEnd);
-            shown = now;
+                shown = now;
+            }
             lock.lock();
             m_cv.wait_for(lock, std::chrono::milliseconds(250), [this] { return m_stop; });
         }

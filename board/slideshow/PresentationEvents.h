@@ -12,6 +12,8 @@ class IPresentationEvents {
 public:
     virtual ~IPresentationEvents() = default;
     virtual void Invoke(int dispatchId) = 0;
+    // Whether an event would reach anyone; a source may hold an event back until then.
+    virtual bool Listening() const { return true; }
 };
 
 // The program's application object with its event connection point.
@@ -38,6 +40,7 @@ public:
     };
     ~CMyPPTEventsHandler() override { m_hWnd = nullptr; }
     void Invoke(int dispatchId) override;
+    bool Listening() const override { return m_hWnd.load() != nullptr; }
     void SlideShowBegin();
     void SlideShowEnd();
 

@@ -52,6 +52,9 @@ public:
         (void)window;
         return false;
     }
+    // On the next Sync, our topmost windows go above every other program's window (those kept out of the window
+    // manager included), as HWND_TOPMOST asks.
+    virtual void RaiseTopmost() {}
     // Other programs' shown top-level windows, bottom first.
     virtual std::vector<DisplayWindow> ForeignTopLevelWindows() { return {}; }
     // The screen rectangle of another program's window; false when it is gone.

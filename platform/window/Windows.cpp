@@ -1609,7 +1609,12 @@ BOOL SetWindowPosImpl(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UI
 
 BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
-    return SetWindowPosImpl(h, insertAfter, x, y, cx, cy, flags, true);
+    const BOOL done = SetWindowPosImpl(h, insertAfter, x, y, cx, cy, flags, true);
+    // HWND_TOPMOST puts the window above every program's windows, also those that raised themselves since.
+    if (done && insertAfter == HWND_TOPMOST && !(flags & SWP_NOZORDER))
+        if (Backend* b = ActiveBackend())
+            b->RaiseTopmost();
+    return done;
 }
 
 namespace {

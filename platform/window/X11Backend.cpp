@@ -330,6 +330,11 @@ public:
     bool ForeignWindowProcess(unsigned long window, DWORD* pid) override;
     bool RequestForeignActivation(unsigned long window) override;
     std::vector<DisplayWindow> ForeignTopLevelWindows() override;
+    void RaiseTopmost() override
+    {
+        Guard g(*this);
+        raiseTopmost_ = true;
+    }
     bool ForeignWindowRect(unsigned long window, RECT* rect) override;
 
 private:
@@ -391,6 +396,7 @@ private:
     int xiOpcode_ = -1;
     int rrEvent_ = -1;
     int vcp_ = 2;  // the master pointer grabs are taken on
+    bool raiseTopmost_ = false;
     Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, netWmState_ = 0, netAbove_ = 0, motif_ = 0,
          cmSelection_ = 0, netWmPid_ = 0, netActive_ = 0, wmState_ = 0, netFullscreen_ = 0;
     int wake_[2] = {-1, -1};
@@ -1511,6 +1517,7 @@ void X11::Sync()
             MakeWindowLocked(xw, s, argb, frameless);
     }
     std::vector<Window> order;
+    size_t topmostBand = 0;  // how many windows of the order (from its top) are topmost
     for (const Snap& s : snaps) {
         XWin& xw = wins_[reinterpret_cast<uintptr_t>(s.h)];
         if (s.title != xw.title) {
@@ -1595,12 +1602,21 @@ void X11::Sync()
                 xw.needAll = true;
             }
             order.push_back(xw.xw);
+            if (order.size() == topmostBand + 1 && (s.ex & WS_EX_TOPMOST))
+                ++topmostBand;
         } else if (xw.mapped) {
             XUnmapWindow(d_, xw.xw);
             xw.mapped = false;
         }
     }
     SetStackLocked(order);
+    if (raiseTopmost_ && topmostBand > 0) {
+        // The topmost band (it leads the order) goes above everything; the rest stays where it is.
+        XRaiseWindow(d_, order.front());
+        if (topmostBand > 1)
+            XRestackWindows(d_, order.data(), static_cast<int>(topmostBand));
+    }
+    raiseTopmost_ = false;
     for (const Snap& s : snaps)
         if (s.visible)
             PushLocked(wins_[reinterpret_cast<uintptr_t>(s.h)], s);

@@ -31,6 +31,9 @@
 
 #include "slwshow/impress/UnoBridge.h"
 
+// Last: Xlib's macros would clash with UNO's names.
+#include <X11/Xlib.h>
+
 using namespace css;
 
 namespace slwshow::testing {
@@ -223,10 +226,34 @@ bool ImpressSession::StartShow(std::chrono::milliseconds limit)
             return false;
         }
     };
-    if (Until(active, limit))
+    if (Until([&] { return active() && ShowWindowShown(); }, limit))
         return true;
     m_error = "the show did not start in time";
     return false;
+}
+
+// The show takes commands once its full-screen window is on the display: a window LibreOffice keeps away from the
+// window manager, covering the screen.
+bool ImpressSession::ShowWindowShown()
+{
+    Display* d = XOpenDisplay(m_display.c_str());
+    if (!d)
+        return false;
+    bool shown = false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+        const int width = DisplayWidth(d, DefaultScreen(d)), height = DisplayHeight(d, DefaultScreen(d));
+        for (unsigned int i = 0; i < n && !shown; ++i) {
+            XWindowAttributes a{};
+            shown = XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+                    a.width >= width && a.height >= height;
+        }
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(d);
+    return shown;
 }
 
 bool ImpressSession::IsShowRunning()

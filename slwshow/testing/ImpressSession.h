@@ -27,7 +27,7 @@ public:
     bool Start(std::chrono::milliseconds limit = std::chrono::seconds(90));
     // A new presentation of `slides` slides, each with a large coloured rectangle and its number as text.
     bool CreatePresentation(int slides);
-    // Starts the show of the presentation made last; true once its controller answers.
+    // Starts the show of the presentation made last; true once its controller answers and its window is shown.
     bool StartShow(std::chrono::milliseconds limit = std::chrono::seconds(30));
     bool IsShowRunning();
     // The 0-based index of the slide the show is on; -1 without a running show.
@@ -40,6 +40,7 @@ public:
 private:
     struct Uno;
     bool Launch();
+    bool ShowWindowShown();
     bool Reap(bool wait);
 
     std::string m_display, m_pipe, m_folder, m_error;

@@ -15,6 +15,9 @@
 #include "slwshow/SlideShowExports.h"
 #include "slwshow/testing/ImpressSession.h"
 
+// LibreOffice's bridge library keeps a small per-connection record to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libbinaryurplo.so\n"; }
+
 namespace {
 
 using slwshow::testing::ImpressSession;
@@ -81,7 +84,6 @@ TEST_F(ImpressShow, CommandsDriveTheRunningShowAndFailWithoutOne)
 
     ASSERT_TRUE(office_->StartShow()) << office_->Error();
     EXPECT_EQ(office_->CurrentSlide(), 0);
-    if (getenv("XX_WAIT")) { printf("DISPLAY %s\n", server_->Display().c_str()); fflush(stdout); sleep(25); }
     EXPECT_EQ(SlideShowControlCore(1, 0, 0), 1);
     EXPECT_TRUE(Eventually([] { return office_->CurrentSlide() == 1; })) << office_->CurrentSlide();
     EXPECT_EQ(SlideShowControlCore(1, 0, 0), 1);
