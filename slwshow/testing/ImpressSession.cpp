@@ -33,6 +33,7 @@
 
 // Last: Xlib's macros would clash with UNO's names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace css;
 
@@ -46,6 +47,9 @@ struct ImpressSession::Uno {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Each slide's rectangle, which covers a fifth of the width and three tenths of the height.
+const sal_Int32 kSlideColours[] = {0xC00000, 0x00A000, 0x0000C0, 0xC0C000};
 
 std::string Text(const rtl::OUString& s)
 {
@@ -185,7 +189,6 @@ bool ImpressSession::CreatePresentation(int slides)
         while (pages->getCount() < slides)
             pages->insertNewByIndex(pages->getCount() - 1);
         uno::Reference<lang::XMultiServiceFactory> factory(document, uno::UNO_QUERY_THROW);
-        static const sal_Int32 colours[] = {0xC00000, 0x00A000, 0x0000C0, 0xC0C000};
         for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
             uno::Reference<drawing::XShapes> page(pages->getByIndex(i), uno::UNO_QUERY_THROW);
             uno::Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.RectangleShape"),
@@ -194,7 +197,7 @@ bool ImpressSession::CreatePresentation(int slides)
             shape->setPosition(awt::Point(2000, 2000));
             shape->setSize(awt::Size(24000, 10000));
             uno::Reference<beans::XPropertySet>(shape, uno::UNO_QUERY_THROW)
-                ->setPropertyValue("FillColor", uno::Any(colours[i % 4]));
+                ->setPropertyValue("FillColor", uno::Any(kSlideColours[i % 4]));
             uno::Reference<text::XTextRange>(shape, uno::UNO_QUERY_THROW)
                 ->setString("Slide " + rtl::OUString::number(i + 1));
         }
@@ -226,14 +229,14 @@ bool ImpressSession::StartShow(std::chrono::milliseconds limit)
             return false;
         }
     };
-    if (Until([&] { return active() && ShowWindowShown(); }, limit))
+    if (Until([&] { return active() && ShowWindowShown() && SettledOn(0); }, limit))
         return true;
     m_error = "the show did not start in time";
     return false;
 }
 
-// The show takes commands once its full-screen window is on the display: a window LibreOffice keeps away from the
-// window manager, covering the screen.
+// The show takes commands once its full-screen window is on the display (a window LibreOffice keeps away from the
+// window manager, covering the screen) and shows the first slide; a command during the show's start is lost.
 bool ImpressSession::ShowWindowShown()
 {
     Display* d = XOpenDisplay(m_display.c_str());
@@ -249,11 +252,35 @@ bool ImpressSession::ShowWindowShown()
             shown = XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
                     a.width >= width && a.height >= height;
         }
+        // And it has drawn the first slide: the slides' rectangles cover this point, the background is white.
+        if (shown) {
+            XImage* img = XGetImage(d, DefaultRootWindow(d), width / 5, height * 3 / 10, 1, 1, AllPlanes, ZPixmap);
+            shown = img && (XGetPixel(img, 0, 0) & 0xFFFFFF) != 0xFFFFFF;
+            if (img)
+                XDestroyImage(img);
+        }
         if (children)
             XFree(children);
     }
     XCloseDisplay(d);
     return shown;
+}
+
+bool ImpressSession::SettledOn(int slide)
+{
+    if (CurrentSlide() != slide)
+        return false;
+    // Until the slide is on the screen, LibreOffice is still starting it and loses a step given meanwhile.
+    Display* d = XOpenDisplay(m_display.c_str());
+    if (!d)
+        return false;
+    const int width = DisplayWidth(d, DefaultScreen(d)), height = DisplayHeight(d, DefaultScreen(d));
+    XImage* img = XGetImage(d, DefaultRootWindow(d), width / 5, height * 3 / 10, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long pixel = img ? XGetPixel(img, 0, 0) & 0xFFFFFF : 0xFFFFFF;
+    if (img)
+        XDestroyImage(img);
+    XCloseDisplay(d);
+    return pixel == static_cast<unsigned long>(kSlideColours[slide % 4]);
 }
 
 bool ImpressSession::IsShowRunning()

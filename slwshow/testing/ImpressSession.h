@@ -32,6 +32,8 @@ public:
     bool IsShowRunning();
     // The 0-based index of the slide the show is on; -1 without a running show.
     int CurrentSlide();
+    // The show is on `slide` and has started it: a step given before then is lost by LibreOffice.
+    bool SettledOn(int slide);
     // Ends the office at once (SIGKILL) and reaps it.
     void Kill();
     pid_t Pid() const { return m_pid; }

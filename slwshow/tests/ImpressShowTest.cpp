@@ -85,11 +85,11 @@ TEST_F(ImpressShow, CommandsDriveTheRunningShowAndFailWithoutOne)
     ASSERT_TRUE(office_->StartShow()) << office_->Error();
     EXPECT_EQ(office_->CurrentSlide(), 0);
     EXPECT_EQ(SlideShowControlCore(1, 0, 0), 1);
-    EXPECT_TRUE(Eventually([] { return office_->CurrentSlide() == 1; })) << office_->CurrentSlide();
+    EXPECT_TRUE(Eventually([] { return office_->SettledOn(1); })) << office_->CurrentSlide();
     EXPECT_EQ(SlideShowControlCore(1, 0, 0), 1);
-    EXPECT_TRUE(Eventually([] { return office_->CurrentSlide() == 2; })) << office_->CurrentSlide();
+    EXPECT_TRUE(Eventually([] { return office_->SettledOn(2); })) << office_->CurrentSlide();
     EXPECT_EQ(SlideShowControlCore(2, 0, 0), 1);
-    EXPECT_TRUE(Eventually([] { return office_->CurrentSlide() == 1; })) << office_->CurrentSlide();
+    EXPECT_TRUE(Eventually([] { return office_->SettledOn(1); })) << office_->CurrentSlide();
 
     // Pointer, ink and colour reach the controller; unknown commands and pointer types are refused.
     EXPECT_EQ(SlideShowControlCore(3, 2, 0), 1);
