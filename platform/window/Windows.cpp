@@ -1612,8 +1612,10 @@ BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT f
     const BOOL done = SetWindowPosImpl(h, insertAfter, x, y, cx, cy, flags, true);
     // HWND_TOPMOST puts the window above every program's windows, also those that raised themselves since.
     if (done && insertAfter == HWND_TOPMOST && !(flags & SWP_NOZORDER))
-        if (Backend* b = ActiveBackend())
+        if (Backend* b = ActiveBackend()) {
             b->RaiseTopmost();
+            ScreenChanged();  // the display is brought in step when the loop goes idle
+        }
     return done;
 }
 
