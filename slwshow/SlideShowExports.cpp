@@ -10,7 +10,7 @@
 namespace {
 
 // Long enough for a busy office to answer, short enough that a hung one does not freeze the caller's window.
-constexpr std::chrono::milliseconds kCallLimit{3000};
+constexpr std::chrono::milliseconds kCallLimit{5000};
 
 }  // namespace
 

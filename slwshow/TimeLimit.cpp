@@ -1,5 +1,8 @@
 #include "slwshow/TimeLimit.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -27,6 +30,12 @@ int CallWithTimeLimit(std::function<int()> call, std::chrono::milliseconds limit
     auto outcome = std::make_shared<Outcome>();
     try {
         std::thread([call = std::move(call), outcome, fallback] {
+            // Writing to a program that has gone raises SIGPIPE, which would end the caller's process; blocked
+            // here (and in the threads the call starts, which inherit the mask) the write fails instead.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
             int result = fallback;
             try {
                 result = call();

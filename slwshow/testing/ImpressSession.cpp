@@ -100,6 +100,8 @@ std::string ImpressSession::OfficeProgram()
 ImpressSession::ImpressSession(std::string display, std::string pipe, std::string folder)
     : m_display(std::move(display)), m_pipe(std::move(pipe)), m_folder(std::move(folder)), m_uno(new Uno)
 {
+    // The session's own bridge writes to the office it kills; the test process must outlive that.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 ImpressSession::~ImpressSession() { Kill(); }
