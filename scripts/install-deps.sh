@@ -25,6 +25,7 @@ packages=(
     libx11-dev libxext-dev libxfixes-dev libxi-dev libxrandr-dev libxrender-dev libxtst-dev libxss-dev xvfb xcompmgr xclip x11-xserver-utils
     openbox
     libevdev-dev
+    libreoffice-impress libreoffice-dev
 )
 
 missing=()

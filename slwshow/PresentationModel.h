@@ -1,7 +1,7 @@
 // The presentation program's automation objects as slwshow uses them: the application, its active presentation,
 // the presentation's slide-show window, that window's view and the view's pointer colour. Every call reports an
-// HRESULT and hands out references the caller releases, as the program's own object model does. No presentation
-// program can be driven on Linux; the shipped provider finds none running and tests hand in a fake.
+// HRESULT and hands out references the caller releases, as the program's own object model does. The shipped
+// provider maps them onto LibreOffice Impress; tests hand in a fake.
 #pragma once
 
 #include <string>
@@ -60,7 +60,10 @@ public:
     virtual HRESULT GetActiveApplication(IPptApplication** application) = 0;
 };
 
-// The provider of the shipped library: no presentation program can be reached on Linux.
+// The provider of the shipped library: LibreOffice Impress over the UNO remote bridge.
 IPresentationProvider& ShippedProvider();
+// Starts the shipped provider's local runtime once. It waits on no other program, so callers run it before they
+// bound their calls into the presentation program.
+void PrepareShippedProvider();
 
 }  // namespace slwshow

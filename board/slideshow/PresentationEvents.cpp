@@ -1,14 +1,91 @@
 #include "board/slideshow/PresentationEvents.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "board/slideshow/ShowWindowClass.h"
 #include "board/slideshow/SlideShowEvents.h"
+#include "platform/window/DisplayWindows.h"
 
 namespace {
 
-IPresentationEventSource* NoProgram() { return nullptr; }
+// LibreOffice's bridge hands its show events only to a listener on a running show's controller, which a program
+// that merely watches cannot hold across shows; the show's full-screen window on the display tells the same:
+// it appears when a show begins and goes when it ends, also when the office is gone.
+class ShowWindowWatch : public IPresentationEventSource {
+public:
+    BOOL Advise(IPresentationEvents* sink, DWORD* cookie) override
+    {
+        Unadvise(0);
+        m_stop = false;
+        try {
+            m_thread = std::thread([this, sink] { Run(sink); });
+        } catch (const std::system_error&) {
+            return FALSE;
+        }
+        if (cookie)
+            *cookie = 1;
+        return TRUE;
+    }
+    void Unadvise(DWORD) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mx);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void Release() override
+    {
+        Unadvise(0);
+        delete this;
+    }
 
-std::atomic<IPresentationEventSource* (*)()> g_factory{&NoProgram};
+private:
+    static bool ShowShown()
+    {
+        const std::vector<platform::window::DisplayWindow> all = platform::window::DisplayWindows();
+        return std::any_of(all.begin(), all.end(),
+                           [&](const platform::window::DisplayWindow& w) { return IsImpressShowWindow(w, all); });
+    }
+    void Run(IPresentationEvents* sink)
+    {
+        bool shown = false;
+        std::unique_lock<std::mutex> lock(m_mx);
+        while (!m_stop) {
+            lock.unlock();
+            const bool now = ShowShown();
+            // A change is told once the main dialog listens, so a show begun during the start is not missed.
+            if (now != shown && sink->Listening()) {
+                sink->Invoke(now ? CMyPPTEventsHandler::kSlideShowBegin : CMyPPTEventsHandler::kSlideShowEnd);
+                shown = now;
+            }
+            lock.lock();
+            m_cv.wait_for(lock, std::chrono::milliseconds(250), [this] { return m_stop; });
+        }
+    }
+
+    std::mutex m_mx;
+    std::condition_variable m_cv;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// Other programs' windows exist only on a display; headless there is nothing to watch.
+IPresentationEventSource* WatchShowWindow()
+{
+    return platform::window::DisplayWindowsAvailable() ? new ShowWindowWatch : nullptr;
+}
+
+std::atomic<IPresentationEventSource* (*)()> g_factory{&WatchShowWindow};
 
 }  // namespace
 
@@ -16,7 +93,7 @@ IPresentationEventSource* CreatePresentationEventSource() { return g_factory.loa
 
 void SetPresentationEventSourceFactory(IPresentationEventSource* (*factory)())
 {
-    g_factory = factory ? factory : &NoProgram;
+    g_factory = factory ? factory : &WatchShowWindow;
 }
 
 void CMyPPTEventsHandler::Invoke(int dispatchId)
@@ -30,14 +107,14 @@ void CMyPPTEventsHandler::Invoke(int dispatchId)
 
 void CMyPPTEventsHandler::SlideShowBegin()
 {
-    if (m_hWnd)
-        PostMessageW(m_hWnd, WM_SLIDESHOW_BEGIN, 0, 0);
+    if (HWND target = m_hWnd.load())
+        PostMessageW(target, WM_SLIDESHOW_BEGIN, 0, 0);
 }
 
 void CMyPPTEventsHandler::SlideShowEnd()
 {
-    if (m_hWnd)
-        PostMessageW(m_hWnd, WM_SLIDESHOW_END, 0, 0);
+    if (HWND target = m_hWnd.load())
+        PostMessageW(target, WM_SLIDESHOW_END, 0, 0);
 }
 
 CPowerPointEventLink::~CPowerPointEventLink() { Disconnect(); }

@@ -1,7 +1,9 @@
 // The presentation program's application events: a sink that turns SlideShowBegin and SlideShowEnd into
-// WM_APP+612 and WM_APP+7 for the main dialog, and the link that connects it. No presentation program can be
-// reached on Linux: the shipped event source offers no connection, so slwboard runs without show events.
+// WM_APP+612 and WM_APP+7 for the main dialog, and the link that connects it. The shipped event source watches
+// for LibreOffice Impress's show window on the display; headless there is none.
 #pragma once
+
+#include <atomic>
 
 #include "platform/window/WinUser.h"
 
@@ -10,6 +12,8 @@ class IPresentationEvents {
 public:
     virtual ~IPresentationEvents() = default;
     virtual void Invoke(int dispatchId) = 0;
+    // Whether an event would reach anyone; a source may hold an event back until then.
+    virtual bool Listening() const { return true; }
 };
 
 // The program's application object with its event connection point.
@@ -22,7 +26,7 @@ public:
     virtual void Release() = 0;
 };
 
-// The running program's event source, or null (always null on Linux unless a test installed one).
+// The running program's event source, or null (headless, unless a test installed one).
 IPresentationEventSource* CreatePresentationEventSource();
 void SetPresentationEventSourceFactory(IPresentationEventSource* (*factory)());
 
@@ -36,11 +40,13 @@ public:
     };
     ~CMyPPTEventsHandler() override { m_hWnd = nullptr; }
     void Invoke(int dispatchId) override;
+    bool Listening() const override { return m_hWnd.load() != nullptr; }
     void SlideShowBegin();
     void SlideShowEnd();
 
     DWORD m_dwCookie = 0;
-    HWND m_hWnd = nullptr;
+    // Written by the interface thread, read by the event source's thread.
+    std::atomic<HWND> m_hWnd{nullptr};
 };
 
 class CPowerPointEventLink {

@@ -1,6 +1,7 @@
 #include "board/slideshow/SlideShowControl.h"
 
 #include "board/panels/MainDialogServices.h"
+#include "board/slideshow/ShowWindowClass.h"
 #include "board/slideshow/SlideShowSeams.h"
 #include "platform/window/Clock.h"
 
@@ -11,7 +12,11 @@ constexpr wchar_t kPaneClass[] = L"paneClassDC";
 
 bool NeedsPane(int version) { return version == 11 || version == 12 || version == 14; }
 
-HWND ShowWindowOf() { return FindWindowW(kShowClass, nullptr); }
+HWND ShowWindowOf()
+{
+    RegisterShowWindowClass();
+    return FindWindowW(kShowClass, nullptr);
+}
 
 }  // namespace
 
@@ -131,10 +136,10 @@ void CSlideShowControl::OnSlideCommand(int id)
         m_nCommand = id == 350 ? 2 : 1;
         StartWorker();
     } else if (id == 357) {
-        Sleep(100);
-        SendEscapeKey();
-        Sleep(100);
-        SendEscapeKey();
+        // The show window is another program's window that the window manager never activates, so an Esc typed
+        // for it may land elsewhere; the show's own controller ends it instead.
+        m_nCommand = 6;
+        StartWorker();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/window/DisplayWindows.h"
 #include "platform/window/WinUser.h"
 
 namespace platform::window::detail {
@@ -76,6 +77,18 @@ public:
         (void)window;
         return false;
     }
+    // On the next Sync, our topmost windows go above every other program's window (those kept out of the window
+    // manager included), as HWND_TOPMOST asks.
+    virtual void RaiseTopmost() {}
+    // Other programs' shown top-level windows, bottom first.
+    virtual std::vector<DisplayWindow> ForeignTopLevelWindows() { return {}; }
+    // The screen rectangle of another program's window; false when it is gone.
+    virtual bool ForeignWindowRect(unsigned long window, RECT* rect)
+    {
+        (void)window;
+        (void)rect;
+        return false;
+    }
 };
 
 // Another program's window on the display as a handle of the layer: never one of the layer's own handles (those
@@ -83,6 +96,10 @@ public:
 HWND ForeignWindowHandle(unsigned long window);
 // The display window a handle made by ForeignWindowHandle stands for; 0 for any other handle.
 unsigned long ForeignWindowOf(HWND h);
+
+// DisplayWindows.cpp: FindWindowExW's and GetWindowRect's part for other programs' windows.
+HWND FindDisplayWindow(LPCWSTR className, LPCWSTR windowName, HWND childAfter);
+BOOL DisplayWindowRect(HWND h, RECT* rect);
 
 // The backend this process runs on, chosen on first use from SLW_BACKEND ("headless" or "x11") or, unset, from
 // DISPLAY. Null for headless.

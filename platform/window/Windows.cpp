@@ -1196,7 +1196,9 @@ DWORD GetWindowThreadProcessId(HWND h, LPDWORD processId)
 DWORD GetCurrentThreadId() { return CurrentTid(); }
 DWORD GetCurrentProcessId() { return S().processId; }
 
-HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName)
+namespace {
+
+HWND FindOwnWindow(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName)
 {
     auto& s = S();
     std::lock_guard<std::mutex> lock(s.mx);
@@ -1229,6 +1231,19 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
         return *it;
     }
     return nullptr;
+}
+
+}  // namespace
+
+HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName)
+{
+    const bool desktop = !parent || parent == GetDesktopWindow();
+    if (!ForeignWindowOf(childAfter)) {
+        if (HWND own = FindOwnWindow(parent, childAfter, className, windowName))
+            return own;
+    }
+    // Other programs' top-level windows come after ours (and without the window lock: the display takes it).
+    return desktop ? FindDisplayWindow(className, windowName, childAfter) : nullptr;
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) { return FindWindowExW(nullptr, nullptr, className, windowName); }
@@ -1432,7 +1447,7 @@ HANDLE RemovePropW(HWND h, LPCWSTR name)
 BOOL GetWindowRect(HWND h, LPRECT rect)
 {
     auto& s = S();
-    std::lock_guard<std::mutex> lock(s.mx);
+    std::unique_lock<std::mutex> lock(s.mx);
     if (!rect)
         return FALSE;
     if (h && h == s.desktop) {
@@ -1440,8 +1455,12 @@ BOOL GetWindowRect(HWND h, LPRECT rect)
         return TRUE;
     }
     Wnd* w = Find(h);
-    if (!w)
-        return FALSE;
+    if (!w) {
+        if (!ForeignWindowOf(h))
+            return FALSE;
+        lock.unlock();
+        return DisplayWindowRect(h, rect);
+    }
     *rect = ScreenRectLocked(*w);
     return TRUE;
 }
@@ -1590,7 +1609,14 @@ BOOL SetWindowPosImpl(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UI
 
 BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
-    return SetWindowPosImpl(h, insertAfter, x, y, cx, cy, flags, true);
+    const BOOL done = SetWindowPosImpl(h, insertAfter, x, y, cx, cy, flags, true);
+    // HWND_TOPMOST puts the window above every program's windows, also those that raised themselves since.
+    if (done && insertAfter == HWND_TOPMOST && !(flags & SWP_NOZORDER))
+        if (Backend* b = ActiveBackend()) {
+            b->RaiseTopmost();
+            ScreenChanged();  // the display is brought in step when the loop goes idle
+        }
+    return done;
 }
 
 namespace {

@@ -342,8 +342,17 @@ public:
     bool ForeignWindowViewable(unsigned long window) override;
     bool ShowForeignWindow(unsigned long window) override;
     bool CloseForeignWindow(unsigned long window) override;
+    std::vector<DisplayWindow> ForeignTopLevelWindows() override;
+    void RaiseTopmost() override
+    {
+        Guard g(*this);
+        raiseTopmost_ = true;
+    }
+    bool ForeignWindowRect(unsigned long window, RECT* rect) override;
 
 private:
+    std::string TextPropertyLocked(Window w, Atom property, Atom type);
+    bool DescribeLocked(Window top, DisplayWindow* out);
     // Holds the connection; on release, wakes the reader when a call made under it read events off the socket.
     class Guard {
     public:
@@ -404,8 +413,9 @@ private:
     int xiOpcode_ = -1;
     int rrEvent_ = -1;
     int vcp_ = 2;  // the master pointer grabs are taken on
+    bool raiseTopmost_ = false;
     Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, netWmState_ = 0, netAbove_ = 0, motif_ = 0,
-         cmSelection_ = 0, netWmPid_ = 0, netActive_ = 0, netFrameExtents_ = 0;
+         cmSelection_ = 0, netWmPid_ = 0, netActive_ = 0, netFrameExtents_ = 0, wmState_ = 0, netFullscreen_ = 0;
     int wake_[2] = {-1, -1};
     std::mutex mx_;
     std::unordered_map<uintptr_t, XWin> wins_;
@@ -620,6 +630,8 @@ bool X11::Open()
     netWmPid_ = A("_NET_WM_PID");
     netActive_ = A("_NET_ACTIVE_WINDOW");
     netFrameExtents_ = A("_NET_FRAME_EXTENTS");
+    wmState_ = A("WM_STATE");
+    netFullscreen_ = A("_NET_WM_STATE_FULLSCREEN");
     cmSelection_ = A(("_NET_WM_CM_S" + std::to_string(screen_)).c_str());
     clipboard_ = A("CLIPBOARD");
     targets_ = A("TARGETS");
@@ -1685,6 +1697,7 @@ void X11::Sync()
             MakeWindowLocked(xw, s, argb, frameless);
     }
     std::vector<Window> order;
+    size_t topmostBand = 0;  // how many windows of the order (from its top) are topmost
     for (const Snap& s : snaps) {
         XWin& xw = wins_[reinterpret_cast<uintptr_t>(s.h)];
         if (s.title != xw.title) {
@@ -1779,12 +1792,21 @@ void X11::Sync()
             }
             // Override-redirect windows stack directly against a managed window's frame.
             order.push_back(xw.holder ? xw.holder : xw.xw);
+            if (order.size() == topmostBand + 1 && (s.ex & WS_EX_TOPMOST))
+                ++topmostBand;
         } else if (xw.mapped) {
             XUnmapWindow(d_, xw.xw);
             xw.mapped = false;
         }
     }
     SetStackLocked(order);
+    if (raiseTopmost_ && topmostBand > 0) {
+        // The topmost band (it leads the order) goes above everything; the rest stays where it is.
+        XRaiseWindow(d_, order.front());
+        if (topmostBand > 1)
+            XRestackWindows(d_, order.data(), static_cast<int>(topmostBand));
+    }
+    raiseTopmost_ = false;
     for (const Snap& s : snaps)
         if (s.visible)
             PushLocked(wins_[reinterpret_cast<uintptr_t>(s.h)], s);
@@ -1990,6 +2012,123 @@ bool X11::CloseForeignWindow(unsigned long window)
     const Status sent = XSendEvent(d_, static_cast<Window>(window), False, NoEventMask, &e);
     XSync(d_, False);
     return sent != 0 && g_lastError == 0;
+}
+
+std::string X11::TextPropertyLocked(Window w, Atom property, Atom type)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(d_, w, property, 0, 1024, False, type, &actual, &format, &n, &after, &data) == Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), n);
+    if (data)
+        XFree(data);
+    return text;
+}
+
+// A shown child of the root window that is not ours, with the client window a window manager's frame holds.
+bool X11::DescribeLocked(Window top, DisplayWindow* out)
+{
+    if (WindowOfLocked(top))
+        return false;
+    XWindowAttributes a{};
+    g_lastError = 0;
+    if (!XGetWindowAttributes(d_, top, &a) || g_lastError != 0 || a.map_state != IsViewable || a.c_class == InputOnly)
+        return false;
+    Window client = top;
+    if (!a.override_redirect) {
+        // Under a reparenting window manager the program's window is a child of the frame, marked by WM_STATE.
+        auto hasState = [&](Window w) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool has = XGetWindowProperty(d_, w, wmState_, 0, 0, False, AnyPropertyType, &type, &format, &n,
+                                                &after, &data) == Success && type != None;
+            if (data)
+                XFree(data);
+            return has;
+        };
+        if (!hasState(top)) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            Window found = 0;
+            if (XQueryTree(d_, top, &root, &parent, &children, &count)) {
+                for (unsigned int i = 0; i < count && !found; ++i)
+                    if (hasState(children[i]))
+                        found = children[i];
+                if (children)
+                    XFree(children);
+            }
+            if (found)
+                client = found;
+        }
+    }
+    out->id = client;
+    out->client = client & ~static_cast<unsigned long>(0x1FFFFF);  // the server's default per-client id range
+    XClassHint hint{};
+    if (XGetClassHint(d_, client, &hint)) {
+        if (hint.res_name)
+            out->instance = hint.res_name;
+        if (hint.res_class)
+            out->klass = hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    out->title = TextPropertyLocked(client, netWmName_, utf8_);
+    if (out->title.empty())
+        out->title = TextPropertyLocked(client, XA_WM_NAME, XA_STRING);
+    out->rect = RECT{a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width};
+    out->overrideRedirect = a.override_redirect != 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d_, client, netWmState_, 0, 64, False, XA_ATOM, &type, &format, &n, &after, &data) ==
+            Success && data && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < n; ++i)
+            out->fullscreen = out->fullscreen || atoms[i] == netFullscreen_;
+    }
+    if (data)
+        XFree(data);
+    return g_lastError == 0;
+}
+
+std::vector<DisplayWindow> X11::ForeignTopLevelWindows()
+{
+    Guard g(*this);
+    std::vector<DisplayWindow> list;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d_, root_, &root, &parent, &children, &count))
+        return list;
+    for (unsigned int i = 0; i < count; ++i) {
+        DisplayWindow w;
+        if (DescribeLocked(children[i], &w))
+            list.push_back(std::move(w));
+    }
+    if (children)
+        XFree(children);
+    return list;
+}
+
+bool X11::ForeignWindowRect(unsigned long window, RECT* rect)
+{
+    Guard g(*this);
+    XWindowAttributes a{};
+    g_lastError = 0;
+    if (!XGetWindowAttributes(d_, static_cast<Window>(window), &a) || g_lastError != 0)
+        return false;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(d_, static_cast<Window>(window), root_, 0, 0, &x, &y, &child) || g_lastError != 0)
+        return false;
+    *rect = RECT{x, y, x + a.width, y + a.height};
+    return true;
 }
 
 bool X11::ReadScreen(const RECT& r, uint32_t* out)

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -9,11 +11,15 @@
 
 namespace {
 
-TEST(SlideShowLibrary, TheShippedLibraryFindsNoPresentationProgram)
+TEST(SlideShowLibrary, WithoutAnOfficeAcceptingTheBridgeThereIsNoPresentationProgram)
 {
+    setenv("SLWSHOW_OFFICE_PIPE", SLWSHOW_NO_OFFICE_PIPE, 1);
+    const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(GetOfficeVersionCore(), 0);
     for (int command = 1; command <= 6; ++command)
         EXPECT_EQ(SlideShowControlCore(command, 2, 0x0000FF), 0) << command;
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << "a refused connection is quick";
+    unsetenv("SLWSHOW_OFFICE_PIPE");
 }
 
 TEST(SlideShowLibrary, BothFunctionsAreExportedByName)

@@ -181,17 +181,13 @@ TEST_F(ShellLinksTest, TheShowsEventsShowTheBarAndItsCommandsDriveTheShow)
         EXPECT_EQ(m_library.Commands().back(), c.slwshowCommand) << c.id;
     }
 
-    // End Show: Esc down and up, twice, 100 ms apart.
-    const uint64_t before = platform::clock::NowMs();
+    // End Show: the show's controller ends it; no key is typed into another program.
     COMMAND_DATA end{357, 0, -1};
     d.DispatchToolCommand(&end);
-    ASSERT_EQ(m_keys.keys.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(m_keys.keys[i].vk, VK_ESCAPE);
-        EXPECT_EQ((m_keys.keys[i].flags & KEYEVENTF_KEYUP) != 0, i % 2 == 1);
-    }
-    EXPECT_GE(m_keys.keys[0].ms - before, 100u);
-    EXPECT_EQ(m_keys.keys[2].ms - m_keys.keys[0].ms, 100u);
+    ASSERT_TRUE(m_library.WaitForCommands(++n));
+    PumpUntilIdle(d);
+    EXPECT_EQ(m_library.Commands().back(), 6);
+    EXPECT_TRUE(m_keys.keys.empty());
 
     // The show's end hides the bar and brings the tool box back.
     m_source.sink->Invoke(CMyPPTEventsHandler::kSlideShowEnd);

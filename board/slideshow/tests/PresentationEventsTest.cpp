@@ -47,7 +47,7 @@ TEST(PresentationEvents, OnlyShowBeginAndEndReachTheMainDialog)
     RegisterClassW(&wc);
     HWND target = CreateWindowExW(0, L"SlwShowEventsTest", L"", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
 
-    EXPECT_FALSE(CPowerPointEventLink().Connect(target)) << "no presentation program on Linux";
+    EXPECT_FALSE(CPowerPointEventLink().Connect(target)) << "headless there is no display to watch";
 
     FakeSource source;
     FakeSource::current = &source;

@@ -316,17 +316,15 @@ TEST_F(SlideShowTest, PointerButtonsWithoutAShowOnlyChangeTheBar)
     EXPECT_EQ(bar.m_picker.m_nSelectedId, bar.m_picker.FindColorId(0, 0xFFFF0000)) << "the red pen";
 }
 
-TEST_F(SlideShowTest, EndShowTypesEscTwice100MsApartAndNothingWhileBusy)
+TEST_F(SlideShowTest, EndShowEndsTheShowThroughSlwshowAndNothingRunsWhileBusy)
 {
     OpenShowWindow(kShow, false);
     CDlgSlideShow& bar = MakeBar();
-    const uint64_t t0 = platform::clock::NowMs();
     bar.m_control.OnSlideCommand(CDlgSlideShow::kEndShow);
-    const std::vector<KeyRecord> expected = {{VK_ESCAPE, KEYEVENTF_EXTENDEDKEY, t0 + 100},
-                                             {VK_ESCAPE, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, t0 + 100},
-                                             {VK_ESCAPE, KEYEVENTF_EXTENDEDKEY, t0 + 200},
-                                             {VK_ESCAPE, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, t0 + 200}};
-    EXPECT_EQ(keys_.keys, expected);
+    FinishWorker();
+    ASSERT_EQ(library_.Calls().size(), 1u);
+    EXPECT_EQ(library_.Calls()[0].command, 6);
+    EXPECT_TRUE(keys_.keys.empty()) << "no key is typed into the show's program";
     EXPECT_EQ(GetForegroundWindow(), show_);
 
     keys_.keys.clear();
@@ -335,25 +333,26 @@ TEST_F(SlideShowTest, EndShowTypesEscTwice100MsApartAndNothingWhileBusy)
         bar.m_control.OnSlideCommand(id);
     bar.SetPointerType(5);
     EXPECT_TRUE(keys_.keys.empty());
-    EXPECT_TRUE(library_.Calls().empty());
+    EXPECT_EQ(library_.Calls().size(), 1u);
     bar.m_control.m_nBusy = 0;
 
     // Next and Back go through slwshow without slwlang.
+    const size_t langCalls = lang_.Log().size();
     bar.m_control.OnSlideCommand(CDlgSlideShow::kNext);
     FinishWorker();
     bar.m_control.OnSlideCommand(CDlgSlideShow::kBack);
     FinishWorker();
     const auto calls = library_.Calls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].command, 1);
-    EXPECT_EQ(calls[1].command, 2);
-    EXPECT_TRUE(lang_.Log().empty());
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].command, 1);
+    EXPECT_EQ(calls[2].command, 2);
+    EXPECT_EQ(lang_.Log().size(), langCalls);
     EXPECT_TRUE(IsWindowEnabled(bar.m_hWnd)) << "the worker gives the bar back";
 
     DestroyWindow(show_);
     show_ = nullptr;
     bar.m_control.OnSlideCommand(CDlgSlideShow::kEndShow);
-    EXPECT_TRUE(keys_.keys.empty()) << "no show, no keys";
+    EXPECT_EQ(library_.Calls().size(), 3u) << "no show, no command";
 }
 
 TEST_F(SlideShowTest, OlderVersionsNeedTheSlidePaneToCountAsAShow)

@@ -12,6 +12,7 @@
 #include "platform/system/Clipboard.h"
 #include "platform/window/DeviceInput.h"
 #include "platform/window/Display.h"
+#include "platform/window/DisplayWindows.h"
 #include "platform/window/LayeredExtras.h"
 #include "platform/window/Screen.h"
 // X headers last: their macros (None, Bool, Status) would break the others.
@@ -234,6 +235,71 @@ TEST_F(X11Test, TitleOwnerAndTopmostBandAreTheWindowsProperties)
     EXPECT_FALSE(a.override_redirect);
     XGetWindowAttributes(d, XOf(top), &a);
     EXPECT_TRUE(a.override_redirect);
+}
+
+// Another program's windows: found by a class name of ours through the matcher given for it, placed by
+// GetWindowRect, and kept under our topmost windows once those are set topmost again.
+TEST_F(X11Test, OtherProgramsWindowsAreFoundByAnAliasedClassAndStayUnderOurTopmostBand)
+{
+    Display* d = TestDpy();
+    XSetWindowAttributes over{};
+    over.override_redirect = True;
+    const Window plain = XCreateSimpleWindow(d, DefaultRootWindow(d), 50, 60, 300, 200, 0, 0, 0x123456);
+    XClassHint hint{const_cast<char*>("someprogram"), const_cast<char*>("Someprogram")};
+    XSetClassHint(d, plain, &hint);
+    XStoreName(d, plain, "Some Program");
+    const Window full = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1920, 1080, 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWOverrideRedirect, &over);
+    XMapWindow(d, plain);
+    XMapWindow(d, full);
+    XSync(d, False);
+
+    platform::window::SetDisplayWindowClass(L"SlwOtherShow", [](const platform::window::DisplayWindow& w,
+                                                                 const std::vector<platform::window::DisplayWindow>& all) {
+        const bool sibling = std::any_of(all.begin(), all.end(), [&](const platform::window::DisplayWindow& o) {
+            return o.client == w.client && o.klass == "Someprogram";
+        });
+        return w.overrideRedirect && w.klass.empty() && sibling;
+    });
+    const auto list = platform::window::DisplayWindows();
+    const auto named = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.id == plain; });
+    ASSERT_NE(named, list.end());
+    EXPECT_EQ(named->instance, "someprogram");
+    EXPECT_EQ(named->title, "Some Program");
+    EXPECT_EQ(named->rect.left, 50);
+    EXPECT_EQ(named->rect.bottom, 260);
+
+    HWND show = FindWindowW(L"SlwOtherShow", nullptr);
+    ASSERT_NE(show, nullptr);
+    EXPECT_FALSE(IsWindow(show)) << "another program's window is none of ours";
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(show, &r));
+    EXPECT_EQ(r.right - r.left, 1920);
+    EXPECT_EQ(r.bottom - r.top, 1080);
+    EXPECT_EQ(FindWindowW(L"SlwOtherShow", L"Another title"), nullptr);
+
+    // The other program raises its window over our topmost one; HWND_TOPMOST puts ours above it again.
+    HWND top = Make(RECT{600, 100, 700, 200}, kRed, WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST);
+    ASSERT_TRUE(PumpUntil([&] { return XOf(top) != 0; }));
+    XRaiseWindow(d, full);
+    XSync(d, False);
+    EXPECT_TRUE(IsAbove(full, XOf(top)));
+    SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    wt::PumpMessages();
+    EXPECT_TRUE(PumpUntil([&] { return IsAbove(XOf(top), full); }));
+    EXPECT_EQ(RootPixel(650, 150), Rgb(kRed));
+
+    XUnmapWindow(d, full);
+    XSync(d, False);
+    EXPECT_EQ(FindWindowW(L"SlwOtherShow", nullptr), nullptr) << "hidden windows do not count";
+    XMapWindow(d, full);
+    XSync(d, False);
+    platform::window::SetDisplayWindowClass(L"SlwOtherShow", {});
+    EXPECT_EQ(FindWindowW(L"SlwOtherShow", nullptr), nullptr) << "the alias is gone";
+    XDestroyWindow(d, full);
+    XDestroyWindow(d, plain);
+    XSync(d, False);
+    EXPECT_FALSE(GetWindowRect(show, &r)) << "the window is gone";
 }
 
 TEST_F(X11Test, StackingFollowsTheLayerThroughSetWindowPosSequences)
