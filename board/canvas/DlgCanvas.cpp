@@ -18,6 +18,7 @@
 #include "board/services/MgrSettingData.h"
 #include "board/services/RegistryAccess.h"
 #include "platform/gdi/Gdiplus.h"
+#include "platform/gdi/PixelFill.h"
 #include "platform/window/AfxWindowDC.h"
 #include "platform/window/ClockWait.h"
 #include "platform/input/RawInput.h"
@@ -453,7 +454,7 @@ void CDlgCanvas::FillLayer(CDIB& layer, DWORD value)
         return;
     ::GdiFlush();
     auto* p = reinterpret_cast<DWORD*>(layer.m_pBits);
-    std::fill(p, p + static_cast<size_t>(layer.m_nWidth) * layer.m_nHeight, value);
+    platform::gdi::FillPixels(p, static_cast<size_t>(layer.m_nWidth) * layer.m_nHeight, value);
 }
 
 void CDlgCanvas::CopyLayerRegion(CDIB& from, CDIB& to, int x, int y, int width, int height)

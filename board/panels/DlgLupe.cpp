@@ -361,7 +361,10 @@ BOOL CDlgLupe::OnInitDialog()
     ::SetLayeredWindowAttributes(m_hWnd, 0, 255, LWA_ALPHA);
     SetSourceRect(nullptr, FALSE);
     SetCaptionAndFont(*this);
-    CaptureScreen();
+    // A magnifier made hidden (at start-up) takes its picture when it is shown: reading the whole screen here
+    // was a fifth of the program's start.
+    if (IsWindowVisible())
+        CaptureScreen();
     m_bCreated = TRUE;
     SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return TRUE;

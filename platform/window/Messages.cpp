@@ -197,8 +197,10 @@ int Retrieve(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool wait)
             return 1;
         if (TakeTimerLocked(*q, msg, hwnd, min, max, remove))
             return 1;
-        if (ScreenDirty()) {
-            // The loop is idle: bring the virtual screen up to date before saying so or sleeping.
+        if (ScreenDirty() && (wait || (!hwnd && min == 0 && max == 0))) {
+            // The loop is idle: bring the virtual screen up to date before saying so or sleeping. A peek for some
+            // messages only (a window clearing its own queue while it is destroyed) is no idle loop: composing the
+            // whole screen there cost every window of a closing tree a composition of its own.
             lock.unlock();
             ScreenIdle();
             lock.lock();

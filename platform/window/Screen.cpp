@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/PixelFill.h"
 #include "platform/gdi/detail/Codecs.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/window/Backend.h"
@@ -93,7 +95,7 @@ Surface* SurfaceLocked(HWND root, const RECT& wr)
     if (!bm)
         return nullptr;
     // A fresh surface shows the dialog face colour until the window draws.
-    std::fill(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + static_cast<size_t>(w) * h, 0xFFF0F0F0u);
+    platform::gdi::FillPixels(static_cast<uint32_t*>(bits), static_cast<size_t>(w) * h, 0xFFF0F0F0u);
     // A resized window keeps what it had drawn in the part that is still inside.
     if (sf.bitmap) {
         for (int y = 0; y < std::min(h, sf.height); ++y)
@@ -440,6 +442,18 @@ Composed& LastComposed()
     return *c;
 }
 
+// `pixels` as `w` x `h` pixels of the desktop colour, set at memory speed (a composition starts from it).
+void SetToDesktop(std::vector<uint32_t>& pixels, int w, int h, uint32_t desktop)
+{
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (pixels.size() == count) {
+        platform::gdi::FillPixels(pixels.data(), count, desktop);
+        return;
+    }
+    pixels.resize(count);
+    platform::gdi::FillPixels(pixels.data(), count, desktop);
+}
+
 // Composes the visible windows but those in `leaveOut` over the area `vb` (screen coordinates) into `pixels`;
 // `placements`, when given, gets how each window took part. Called with the screen state's lock held.
 void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::vector<uint32_t>& pixels,
@@ -447,7 +461,9 @@ void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::v
 {
     struct Item {
         Placement at;
-        std::vector<uint32_t> px;  // a layer's pixels inside the area: rows lx0..lx1 of ly0..ly1
+        // A layer's pixels inside the area (rows lx0..lx1 of ly0..ly1), left unset until copied: a screen-sized
+        // layer is copied at every composition.
+        std::unique_ptr<uint32_t[]> px;
         int lx0 = 0, ly0 = 0, lw = 0;
     };
     std::vector<Item> items;
@@ -480,9 +496,9 @@ void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::v
                         item.lx0 = x0;
                         item.ly0 = y0;
                         item.lw = x1 - x0;
-                        item.px.resize(static_cast<size_t>(item.lw) * (y1 - y0));
+                        item.px.reset(new uint32_t[static_cast<size_t>(item.lw) * (y1 - y0)]);
                         for (int y = y0; y < y1; ++y)
-                            std::memcpy(item.px.data() + static_cast<size_t>(y - y0) * item.lw,
+                            std::memcpy(item.px.get() + static_cast<size_t>(y - y0) * item.lw,
                                         w->layer.data() + static_cast<size_t>(y) * at.pw + x0,
                                         sizeof(uint32_t) * item.lw);
                     }
@@ -501,14 +517,14 @@ void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::v
     }
     auto& sc = Scr();
     const int W = vb.right - vb.left, H = vb.bottom - vb.top;
-    pixels.assign(static_cast<size_t>(std::max(W, 0)) * static_cast<size_t>(std::max(H, 0)), sc.desktop);
+    SetToDesktop(pixels, std::max(W, 0), std::max(H, 0), sc.desktop);
     for (auto& item : items) {
         const Placement& it = item.at;
         const uint32_t* src;
         int sw, sh;
         uint32_t fill = 0;
         if (it.layer) {
-            if (item.px.empty())
+            if (!item.px)
                 continue;
             sw = it.pw;
             sh = it.ph;
@@ -535,7 +551,7 @@ void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::v
             continue;
         for (int y = y0; y < y1; ++y) {
             const int sy = it.rc.top + y - vb.top;
-            const uint32_t* row = it.layer ? item.px.data() + static_cast<size_t>(y - item.ly0) * item.lw - item.lx0
+            const uint32_t* row = it.layer ? item.px.get() + static_cast<size_t>(y - item.ly0) * item.lw - item.lx0
                                   : src    ? src + static_cast<size_t>(y) * sw
                                            : nullptr;
             uint32_t* out = pixels.data() + static_cast<size_t>(sy) * W + (it.rc.left - vb.left);
@@ -546,7 +562,7 @@ void ComposeAreaLocked(const RECT& vb, const std::vector<HWND>& leaveOut, std::v
                 else if (row)
                     std::transform(row + x0, row + x1, out + x0, [](uint32_t px) { return px | 0xFF000000u; });
                 else
-                    std::fill(out + x0, out + x1, fill | 0xFF000000u);
+                    platform::gdi::FillPixels(out + x0, static_cast<size_t>(x1 - x0), fill | 0xFF000000u);
                 continue;
             }
             for (int x = x0; x < x1; ++x) {
