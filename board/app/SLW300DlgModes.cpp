@@ -1220,14 +1220,16 @@ void CSLW300Dlg::OpenCamera(int purpose, BOOL modal)
     // The adjustment panel talks to the window that is open now.
     m_dlgCamera.m_pAdjustment = &m_dlgCameraAdjustment;
     BindCameraAdjustment(&m_dlgCamera);
-    if (m_dlgCamera.m_bRescan || m_dlgCamera.m_cmbCamera.GetCount() == 0) {
+    // The list-refill flag, not the re-scan flag: a re-scan just before keeps its short preview start.
+    if (m_dlgCamera.m_bListRefill || m_dlgCamera.m_cmbCamera.GetCount() == 0) {
         const bool hadItems = m_dlgCamera.m_cmbCamera.GetCount() > 0;
-        m_dlgCamera.m_bRescan = 0;
+        m_dlgCamera.m_bListRefill = 0;
         m_dlgCamera.EnumCameraDevices();
-        if (hadItems) {
+        // A camera plugged in while the list was empty is taken too, not only a previously listed one.
+        if (m_dlgCamera.m_cmbCamera.GetCount() > 0 && (hadItems || m_dlgCamera.m_cmbCamera.GetCurSel() < 0))
             m_dlgCamera.m_cmbCamera.SetCurSel(0);
+        if (hadItems)
             m_dlgCamera.m_view.m_bRunning = 1;
-        }
     }
     if (m_ctx.settings)
         m_dlgCamera.m_nAspect = m_ctx.settings->CameraAspectRatio;

@@ -2,9 +2,8 @@
 // before it looks for another instance or writes anything.
 #include <cstdio>
 
+#include "board/app/ProgramComponents.h"
 #include "board/app/SLW300App.h"
-#include "filters/orbiscale/Orbiscale.h"
-#include "filters/slwsource/SLWSource.h"
 #include "platform/window/DisplayPresence.h"
 
 namespace {
@@ -18,10 +17,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "slwboard: %s\n", why.c_str());
         return kNoDisplay;
     }
-    // The camera's two filters live in this program's own registry: the preview finds Orbiscale by its name,
-    // the recording makes slwsource by its class.
-    slwsource::DllRegisterServer();
-    orbiscale::DllRegisterServer();
+    RegisterProgramComponents();
 
     CSLW300App app;
     return AfxWinMain(argc, argv);
