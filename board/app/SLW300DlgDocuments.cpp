@@ -51,10 +51,13 @@ constexpr int kTextPartsUnread = 398;
 
 bool Visible(const CWnd* w) { return w && w->GetSafeHwnd() && w->IsWindowVisible(); }
 
+// Handles what is waiting, not a stream: a running camera posts a repaint for every frame, so draining until the
+// queue is empty may never end while its preview runs.
 void DispatchPending()
 {
+    constexpr int kMaxMessages = 256;
     MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int i = 0; i < kMaxMessages && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }

@@ -640,15 +640,6 @@ void CSLW300Dlg::ShowScreenWindows(int screen)
 
 // ---- mode commands ------------------------------------------------------------------------------------------------
 
-void CSLW300Dlg::CountModeUsage(int usageMode)
-{
-    const DWORD now = ::GetTickCount();
-    if (m_nUsageMode != usageMode)
-        ++m_nUsageModeCounts[usageMode];
-    m_nUsageMode = usageMode;
-    m_dwUsageModeStart = now;
-}
-
 void CSLW300Dlg::RunModeCommand(COMMAND_DATA* command)
 {
     const int id = command->nID;
@@ -659,9 +650,7 @@ void CSLW300Dlg::RunModeCommand(COMMAND_DATA* command)
     if (id == 100 && m_nMode == 1)
         return;
     if (id == 101) {
-        if (m_nUsageMode != 2)
-            ++m_nUsageModeCounts[2];
-        m_nUsageMode = 2;
+        CountModeUsage(2);
         if (m_nMode == 0)
             return;
     }
@@ -695,7 +684,6 @@ void CSLW300Dlg::RunModeCommand(COMMAND_DATA* command)
         break;
     case 102:
         CountModeUsage(0);
-        BeginWhiteboardTime();
         EnterWhiteboardMode(device, -1, 1, 1);
         break;
     case 103:
@@ -1549,7 +1537,7 @@ void CSLW300Dlg::ShowSettings(COMMAND_DATA* command)
     CDlgCamera* camera = GetCameraWindowOfScreen();
     if (camera && camera->GetSafeHwnd())
         camera->EnableWindow(FALSE);
-    const OptionsSheetResult changes = RunOptionsSheet(command->nID, m_ctx.settings, owner);
+    const OptionsSheetResult changes = RunOptionsSheet(command->nID, m_ctx.settings, owner, m_ctx.usage);
     if (camera && camera->GetSafeHwnd())
         camera->EnableWindow(TRUE);
     if (magnifier)
