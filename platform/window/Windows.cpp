@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <sys/syscall.h>
 
+#include "platform/window/X11KeyInput.h"
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/Display.h"
 #include "platform/window/Backend.h"
@@ -1231,7 +1232,19 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
     return nullptr;
 }
 
-HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) { return FindWindowExW(nullptr, nullptr, className, windowName); }
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
+{
+    if (HWND own = FindWindowExW(nullptr, nullptr, className, windowName))
+        return own;
+    // Other programs' windows on the display, by title and the class part of WM_CLASS, topmost first.
+    if (!ActiveBackend() || (!className && !windowName))
+        return nullptr;
+    for (const auto& f : platform::window::detail::X11ForeignWindowsTopDown()) {
+        if ((!className || f.className == className) && (!windowName || f.title == windowName))
+            return ForeignWindowHandle(f.window);
+    }
+    return nullptr;
+}
 
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
 {
@@ -1540,9 +1553,20 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle)
 
 HWND WindowFromPoint(POINT pt)
 {
-    auto& s = S();
-    std::lock_guard<std::mutex> lock(s.mx);
-    return HitTestLocked(pt);
+    {
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mx);
+        if (HWND own = HitTestLocked(pt))
+            return own;
+    }
+    // Where none of ours is: the topmost of the other programs' windows on the display that holds the point.
+    if (!ActiveBackend())
+        return nullptr;
+    for (const auto& f : platform::window::detail::X11ForeignWindowsTopDown()) {
+        if (PtInRect(&f.rect, pt))
+            return ForeignWindowHandle(f.window);
+    }
+    return nullptr;
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT pt)

@@ -2,6 +2,9 @@
 // SendInput and SystemParametersInfo when the layer runs on X11. Internal to the layer.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/window/WinUser.h"
 
 namespace platform::window::detail {
@@ -10,5 +13,19 @@ namespace platform::window::detail {
 int X11ScreenSaverState();
 // Sends a key press or release through XTEST; false when the key has no key on the display or XTEST is missing.
 bool X11SendKey(UINT vk, bool up);
+// Moves the pointer to a screen point and / or presses or releases buttons 1 and 3 through XTEST, as the
+// MOUSEEVENTF_ flags say; false when XTEST is missing.
+bool X11SendMouse(DWORD flags, POINT at);
+
+// Another program's top-level window on the display, as the window manager stacks them.
+struct X11ForeignWindow {
+    unsigned long window = 0;
+    RECT rect{};             // its frame-less client area in root coordinates
+    std::wstring title;      // _NET_WM_NAME, else WM_NAME
+    std::wstring className;  // the class part of WM_CLASS
+};
+// Other programs' mapped windows, topmost first: from _NET_CLIENT_LIST_STACKING when a window manager keeps it,
+// else the root's children. Windows of this process (_NET_WM_PID) are left out.
+std::vector<X11ForeignWindow> X11ForeignWindowsTopDown();
 
 }  // namespace platform::window::detail
