@@ -283,7 +283,7 @@ BOOL CDlgCamera::BuildRecordingGraph(int lapseInterval)
     ConvertFrameToBgra(this, frame, nullptr, 0);
     PublishFrame(this);
 
-    if (FAILED(m_pRecordGraph->Run()))
+    if (platform::fault::ShouldFail("recording-run") || FAILED(m_pRecordGraph->Run()))
         return fail(true);
 
     m_bRecording = 1;
