@@ -23,6 +23,7 @@ packages=(
     libcups2-dev
     libtsan2
     libx11-dev libxext-dev libxfixes-dev libxi-dev libxrandr-dev libxrender-dev libxtst-dev libxss-dev xvfb xcompmgr xclip x11-xserver-utils
+    openbox
     libevdev-dev
 )
 

@@ -1519,6 +1519,40 @@ ICanvasServices* CSLW300Dlg::GetCameraCanvas() const
     return m_dlgCameraCanvas.GetSafeHwnd() ? const_cast<CDlgCanvas*>(&m_dlgCameraCanvas) : nullptr;
 }
 
+void CSLW300Dlg::RerenderCanvas()
+{
+    CDlgCanvas& canvas = m_nMode == 2 ? m_dlgWhiteboardCanvas : m_dlgDesktopCanvas;
+    if (!canvas.GetSafeHwnd())
+        return;
+    canvas.RenderObjects();
+    canvas.Invalidate(FALSE);
+}
+
+BOOL CSLW300Dlg::GetCameraImageSize(SIZE* size) const
+{
+    CDlgCamera* camera = const_cast<CSLW300Dlg*>(this)->GetCameraWindowOfScreen();
+    if (!camera || !camera->GetSafeHwnd())
+        return FALSE;
+    int width = 0, height = 0;
+    camera->GetImageSize(&width, &height);
+    if (width <= 0 || height <= 0)
+        return FALSE;
+    if (size)
+        *size = SIZE{width, height};
+    return TRUE;
+}
+
+int CSLW300Dlg::GetFramedPressAndHold() const
+{
+    return m_arrDevices.GetSize() > 0 && m_arrDevices[0] ? m_arrDevices[0]->m_pressAndHold : 0;
+}
+
+CDIB* CSLW300Dlg::GetStoredDesktopPicture()
+{
+    CDIB& d = m_dibDesktopSnapshot;
+    return d.m_pBits && d.m_nWidth > 0 && d.m_nHeight != 0 ? &d : nullptr;
+}
+
 // ---- what later work fills ----------------------------------------------------------------------------------
 
 void CSLW300Dlg::CloseQuickToolBars(int device)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/app/DlgDrawingCheckMsg.h"
 #include "board/app/DlgDrawingWindow.h"
 #include "board/app/MgrDeviceInput.h"
 #include "board/camera/CameraPanels.h"
@@ -254,7 +255,9 @@ public:
     void ShowDeviceCursors(int show) override;
     void CancelPointerStates() override;
     virtual void EnableToolWindows(BOOL enable, BOOL all);
-    virtual void ShowDisplayChangeNotice() {}
+    // The display-change notice: one modeless top-most window, made on first use and shown at each change.
+    virtual void ShowDisplayChangeNotice();
+    std::unique_ptr<CDlgDrawingCheckMsg> m_pDisplayNotice;
     virtual void RelayoutDisplays();
     // Re-places the magnifier after the framed window or the camera window moved (device -1, no area).
     virtual void ShowMagnifier(int device, RECT rect);
@@ -748,6 +751,33 @@ public:
     void ShowMagnifier(int device, RECT area, int replace, BOOL camera) override;
     void HideMagnifier(BOOL onlyCamera) override;
     CWnd* GetMagnifierInUse() override { return MagnifierWindowInUse(); }
+    // The panels the canvases update (page badge, Back and Next, the tool box's page-limit button).
+    CWnd* GetToolBoxWindow() override { return m_dlgToolBox.GetSafeHwnd() ? &m_dlgToolBox : nullptr; }
+    CDlgToolBoxBase* GetToolBoxPanel() override { return m_dlgToolBox.GetSafeHwnd() ? &m_dlgToolBox : nullptr; }
+    CDlgToolBoxBase* GetPageBar() override { return m_dlgPageCtrl.GetSafeHwnd() ? &m_dlgPageCtrl : nullptr; }
+    CDlgToolBoxBase* GetPageBadge() override { return m_dlgPageNumber.GetSafeHwnd() ? &m_dlgPageNumber : nullptr; }
+    // The canvas of the mode: the whiteboard's in whiteboard mode, else the overlay.
+    ICanvasServices* GetModeCanvas() const override { return GetCurrentCanvas(); }
+    void RerenderCanvas() override;
+    // Which device raises the panels' commands, and which last worked the panels.
+    void SetCommandDeviceToLastInput() override { m_nCommandDevice = m_nLastInputDevice; }
+    void SetPanelCommandDevice(int device) override { m_nCommandDevice = device; }
+    int GetPanelDevice() const override { return m_nPanelDevice; }
+    void SetPanelDevice(int device) override { m_nPanelDevice = device; }
+    // The framed whiteboard window is one-user: the press-and-hold of the first device record (1: pending).
+    int GetFramedPressAndHold() const override;
+    // The camera window: opened once in this run, its picture size and its drawing state.
+    BOOL IsCameraWindowOpened() const override { return m_bCameraWindowOpened; }
+    BOOL GetCameraImageSize(SIZE* size) const override;
+    int GetCameraDrawingState() const override { return GetCameraWindowStateFlag() == 1 ? 1 : 0; }
+    // The system cursor shown over the tool box or the magnifier in routed mode.
+    BOOL IsSystemCursorLent() const override { return m_nMouseStateOverTool != 0; }
+    // The desktop taken when the whiteboard was entered; the exit question's save puts it under the overlay.
+    CDIB* GetStoredDesktopPicture() override;
+    void SetOpenVersionDialog(CWnd* dialog) override { m_pOpenVersionDialog = dialog; }
+    CWnd* m_pOpenVersionDialog = nullptr;
+    int m_nPanelDevice = -1;
+    BOOL m_bCameraWindowOpened = FALSE;
     // The last area shown on the framed window or the camera canvas, in that canvas's page coordinates.
     RECT m_rcMagnifierArea{0, 0, 0, 0};
     // ---- file dialogs, the background dialog and modal interludes (SLW300DlgFileDialogs.cpp) ----

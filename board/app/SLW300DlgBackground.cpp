@@ -142,6 +142,7 @@ void CSLW300Dlg::RunModalCamera(int purpose)
     // 3.
     m_pWhiteboardCamera = camera.get();
     m_bWhiteboardCameraOpen = 1;
+    m_bCameraWindowOpened = TRUE;
     const INT_PTR result = camera->DoModal();
     m_pWhiteboardCamera = nullptr;
     m_bWhiteboardCameraOpen = 0;

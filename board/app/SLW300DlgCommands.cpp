@@ -983,7 +983,10 @@ void CSLW300Dlg::ExitProgram()
     m_bInputBlockedExit = 1;
     // The program's other top-level windows close first: the version dialog, the options sheet, the home screen.
     bool closed = false;
-    if (HWND version = ::FindWindowW(L"SlwV3:002000:0002", nullptr)) {
+    HWND version = m_pOpenVersionDialog ? m_pOpenVersionDialog->GetSafeHwnd() : nullptr;
+    if (!version)
+        version = ::FindWindowW(L"SlwV3:002000:0002", nullptr);
+    if (version) {
         ::SendMessageW(version, WM_SYSCOMMAND, SC_CLOSE, 0);
         closed = true;
     }

@@ -1238,6 +1238,7 @@ void CSLW300Dlg::OpenCamera(int purpose, BOOL modal)
     else
         m_dlgCamera.ModifyStyle(0, WS_MINIMIZEBOX);
     m_dlgCamera.m_bShowCanvas = 1;
+    m_bCameraWindowOpened = TRUE;
     m_dlgCamera.ShowWindow(SW_SHOWNORMAL);
     if (!framed)
         ::SetWindowPos(m_dlgCamera.m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -1259,6 +1260,22 @@ void CSLW300Dlg::BindCameraAdjustment(CDlgCamera* camera)
 void CSLW300Dlg::RelayoutDisplays()
 {
     OnDisplayChange();
+}
+
+void CSLW300Dlg::ShowDisplayChangeNotice()
+{
+    if (!m_pDisplayNotice) {
+        m_pDisplayNotice = std::make_unique<CDlgDrawingCheckMsg>(GetDialogOwner());
+        m_pDisplayNotice->m_nKind = CDlgDrawingCheckMsg::kDisplayChanged;
+        m_pDisplayNotice->Create(GetDialogOwner());
+    }
+    if (!m_pDisplayNotice->GetSafeHwnd()) {
+        m_pDisplayNotice.reset();
+        return;
+    }
+    ::SetWindowPos(m_pDisplayNotice->m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (m_pDisplayNotice->ShowNotice())
+        CenterWindowOnToolBoxMonitor(m_pDisplayNotice->m_hWnd);
 }
 
 void CSLW300Dlg::OnDisplayChange()

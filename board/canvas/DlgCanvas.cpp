@@ -411,6 +411,10 @@ void CDlgCanvas::OnActivate(UINT state, CWnd* other, BOOL minimized)
         return;
     }
     main->SetActiveCanvas(0);
+    // Activation raised the full-screen page to the top of its band, over the panels the user needs to get out
+    // again (the page list, a text entry or a dialog handing the activation back does this): they go back on top.
+    if (m_kind == 1 && main->GetScreenKind() == 1)
+        main->SetToolWindowsTopMost();
     CDlgCanvas* camera = dynamic_cast<CDlgCanvas*>(main->GetCameraCanvas());
     if (camera && camera->m_hWnd) {
         camera->CloseEditMenuFor(-1);

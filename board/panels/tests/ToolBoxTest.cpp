@@ -446,14 +446,25 @@ TEST_F(ToolBoxTest, FitLayoutPicksTheLayoutForTheRoom)
 
     settings_.Registry = registry;
     settings_.WhiteBoardDisplayVariant = 1;
+    // A rebuilt button is a new window: the mark on the old one is gone (a freed button's address or handle may
+    // come back for the new one, so neither tells).
+    const auto mark = [&] {
+        CToolBoxButton* b = box.FindButton(138);
+        ASSERT_TRUE(b && b->GetSafeHwnd());
+        ::SetWindowLongPtrW(b->m_hWnd, GWLP_USERDATA, 0x5157);
+    };
+    const auto marked = [&] {
+        CToolBoxButton* b = box.FindButton(138);
+        return b && b->GetSafeHwnd() && ::GetWindowLongPtrW(b->m_hWnd, GWLP_USERDATA) == 0x5157;
+    };
     box.FitLayout(2, 1, 0, RECT{0, 0, 806, 600});
-    CToolBoxButton* before = box.FindButton(138);
+    mark();
     box.FitLayout(2, 999, 999, RECT{0, 0, 806, 600});
-    EXPECT_EQ(box.FindButton(138), before) << "unchanged in whiteboard mode: no rebuild";
+    EXPECT_TRUE(marked()) << "unchanged in whiteboard mode: no rebuild";
     box.FitLayout(0, 999, 999, RECT{});
-    before = box.FindButton(138);
+    mark();
     box.FitLayout(0, 999, 999, RECT{});
-    EXPECT_NE(box.FindButton(138), before) << "other modes always rebuild";
+    EXPECT_FALSE(marked()) << "other modes always rebuild";
 }
 
 TEST_F(ToolBoxTest, RestorePositionKeepsTheBoxInsideTheArea)

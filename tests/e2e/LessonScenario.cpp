@@ -1,0 +1,179 @@
+// A lesson in the whiteboard as a teacher gives it: a wave with the pen, a red stroke, two more pages, back a
+// page, page 1 picked from the page list, undo and redo. At every step the program's own panels (title bar, tool
+// box, page bar, sub bar) stay above the page and keep working.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/UserSession.h"
+
+namespace {
+
+using namespace slwe2e;
+
+// Where the whiteboard's panels put their buttons on a 1920 x 1080 screen.
+constexpr Point kPen{761, 1044};
+constexpr Point kRed{840, 1044};
+constexpr Point kUndo{1178, 1044};
+constexpr Point kRedo{1217, 1044};
+constexpr Point kBack{857, 994};
+constexpr Point kNext{1018, 994};
+constexpr Point kAddPage{1063, 994};
+constexpr Point kPageList{40, 1040};
+constexpr Rect kTitleBar{0, 0, 1920, 25};
+constexpr Rect kToolBox{470, 1025, 1355, 1065};
+constexpr Rect kPageBar{835, 978, 1085, 1010};
+constexpr Rect kBadge{890, 980, 990, 1008};
+constexpr Rect kSubBar{20, 935, 60, 1060};
+constexpr uint32_t kPage = 0xFFFFFF;
+
+Rect Around(Point p, int r) { return {p.x - r, p.y - r, p.x + r + 1, p.y + r + 1}; }
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d > tolerance || d < -tolerance)
+            return false;
+    }
+    return true;
+}
+
+// What of the panels shows instead of the page: empty when all four are there.
+std::string PanelsCovered(UserSession& s)
+{
+    std::string covered;
+    if (s.InkIn(kTitleBar, kPage, 8) < kTitleBar.Width() * kTitleBar.Height() / 2)
+        covered += " title-bar";
+    if (s.InkIn(kToolBox, kPage, 24) < 2000)
+        covered += " tool-box";
+    if (s.InkIn(kPageBar, kPage, 24) < 300)
+        covered += " page-bar";
+    if (s.InkIn(kSubBar, kPage, 24) < 300)
+        covered += " sub-bar";
+    return covered;
+}
+
+// A step: the panels are above the page (they may take a moment to be drawn again), then its picture.
+void Step(UserSession& s, const std::string& name)
+{
+    std::string covered;
+    EXPECT_TRUE(s.WaitUntil([&] { return (covered = PanelsCovered(s)).empty(); }, 15000))
+        << "after " << name << " the page covers:" << covered;
+    s.Shot(name);
+}
+
+// The badge's pixels, to tell one page count from another.
+std::vector<uint32_t> Badge(UserSession& s)
+{
+    std::vector<uint32_t> px;
+    for (int y = kBadge.top; y < kBadge.bottom; y += 2)
+        for (int x = kBadge.left; x < kBadge.right; x += 2)
+            px.push_back(s.Pixel(x, y));
+    return px;
+}
+
+// The page-bar arrows are dark when they can be used and light grey when not.
+bool ArrowEnabled(UserSession& s, Point arrow) { return s.InkIn(Around(arrow, 8), 0xFFFFFF, 0x90) > 10; }
+
+class Lesson : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Lesson, PagesPenColoursAndUndoWithThePanelsAlwaysOnTop)
+{
+    SessionOptions o;
+    o.windowManager = GetParam();
+    UserSession s(o);
+    ASSERT_TRUE(s.Ready());
+    ASSERT_TRUE(s.Start());
+    ASSERT_NE(s.WaitForWindow("Untitled", 60000), 0u) << s.ProgramLog();
+    Step(s, "start");
+    EXPECT_FALSE(ArrowEnabled(s, kBack)) << "one page: no way back";
+    EXPECT_FALSE(ArrowEnabled(s, kNext));
+    const std::vector<uint32_t> onePage = Badge(s);
+
+    // A wave: ink at its peaks and troughs, none between its crossings and the peaks' height.
+    std::vector<Point> wave;
+    for (int x = 300; x <= 900; x += 10)
+        wave.push_back({x, static_cast<int>(std::lround(400 - 100 * std::sin((x - 300) * 3.14159265 / 150)))});
+    s.Drag(wave);
+    const std::vector<Point> extremes{{375, 300}, {525, 500}, {675, 300}, {825, 500}};
+    for (const Point& p : extremes)
+        EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(Around(p, 6), kPage) > 0; }, 20000)) << p.x << "," << p.y;
+    EXPECT_EQ(s.InkIn(Around({375, 480}, 10), kPage), 0) << "under a peak the page stays empty";
+    Step(s, "wave");
+
+    // Undo takes the wave away, redo brings it back.
+    s.Click(kUndo.x, kUndo.y);
+    EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(Around({525, 500}, 6), kPage) == 0; }, 20000)) << "undo";
+    Step(s, "undo");
+    s.Click(kRedo.x, kRedo.y);
+    EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(Around({525, 500}, 6), kPage) > 0; }, 20000)) << "redo";
+    Step(s, "redo");
+
+    // Red picked, and a stroke drawn after it.
+    s.Click(kRed.x, kRed.y);
+    s.Drag(300, 700, 900, 700);
+    EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(Around({600, 700}, 4), kPage) > 0; }, 20000));
+    Step(s, "red-picked-stroke");
+
+    // Two new pages: the third shows, empty, and Back can be used.
+    s.Click(kAddPage.x, kAddPage.y);
+    EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(Around({525, 500}, 6), kPage) == 0; }, 20000)) << "a new page";
+    EXPECT_TRUE(s.WaitUntil([&] { return Badge(s) != onePage; }, 20000)) << "the badge counts the pages";
+    const std::vector<uint32_t> twoOfTwo = Badge(s);
+    s.Click(kAddPage.x, kAddPage.y);
+    EXPECT_TRUE(s.WaitUntil([&] { return Badge(s) != twoOfTwo; }, 20000)) << "the badge counts the third page";
+    EXPECT_TRUE(ArrowEnabled(s, kBack)) << "Back after adding pages";
+    EXPECT_FALSE(ArrowEnabled(s, kNext)) << "on the last page";
+    const std::vector<uint32_t> threeOfThree = Badge(s);
+    Step(s, "two-pages-added");
+
+    // Back: the second page, both arrows usable.
+    s.Click(kBack.x, kBack.y);
+    EXPECT_TRUE(s.WaitUntil([&] { return ArrowEnabled(s, kNext); }, 20000)) << "Next on page 2 of 3";
+    EXPECT_TRUE(ArrowEnabled(s, kBack));
+    EXPECT_NE(Badge(s), threeOfThree);
+    EXPECT_NE(Badge(s), twoOfTwo) << "page 2 of 3 is not page 2 of 2";
+    Step(s, "back");
+
+    // The page list opens (the sub bar steps aside for it); the page, activated with it, stays under the
+    // panels, also once the pointer moves over it, and the pen button takes a click: its settings open above it.
+    const int subBarInk = s.InkIn(kSubBar, kPage, 24);
+    s.Click(kPageList.x, kPageList.y);
+    EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(kSubBar, kPage, 24) < subBarInk / 2; }, 20000))
+        << "the sub bar moves aside";
+    s.Move(900, 500);
+    s.Move(950, 520);
+    const Rect subBarMoved{220, 935, 260, 1060};
+    std::string covered;
+    EXPECT_TRUE(s.WaitUntil(
+        [&] {
+            covered.clear();
+            if (s.InkIn(kTitleBar, kPage, 8) < kTitleBar.Width() * kTitleBar.Height() / 2)
+                covered += " title-bar";
+            if (s.InkIn(kToolBox, kPage, 24) < 2000)
+                covered += " tool-box";
+            if (s.InkIn(kPageBar, kPage, 24) < 300)
+                covered += " page-bar";
+            if (s.InkIn(subBarMoved, kPage, 24) < 300)
+                covered += " sub-bar";
+            return covered.empty();
+        },
+        15000))
+        << "with the page list open the page covers:" << covered;
+    s.Shot("page-list");
+    const Rect penSettings{740, 890, 1080, 1015};
+    const int before = s.InkIn(penSettings, kPage, 24);
+    s.Click(kPen.x, kPen.y);
+    EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(penSettings, kPage, 24) > before + 3000; }, 20000))
+        << "the pen button opens its settings";
+    s.Shot("pen-settings");
+}
+
+INSTANTIATE_TEST_SUITE_P(, Lesson, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Openbox" : "NoWindowManager"; });
+
+}  // namespace
