@@ -1,4 +1,5 @@
 #include "board/app/SLW300App.h"
+#include "board/options/GAUsageSituation.h"
 #include "platform/system/ShellOpen.h"
 
 #include <cctype>
@@ -49,11 +50,13 @@ int ReadUserDWord(LPCWSTR key, LPCWSTR name, int fallback)
 
 }  // namespace
 
-CSLW300App::CSLW300App() = default;
+CSLW300App::CSLW300App() : m_pUsage(std::make_unique<CGAUsageSituation>(&m_settings)) {}
 
 CSLW300App::~CSLW300App()
 {
     m_instance.Release();
+    // Sends what the run queued (for at most 15 s) before the process ends.
+    m_pUsage.reset();
 }
 
 std::vector<CString> CSLW300App::RequiredFiles()
@@ -224,6 +227,7 @@ BOOL CSLW300App::InitInstance()
     context.language = &m_language;
     context.recent = &m_recent;
     context.messageBox = this;
+    context.usage = m_pUsage.get();
     {
         CSLW300Dlg dialog(context);
         m_pDialog = &dialog;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/window/AfxWinApp.h"
 
 class CSLW300Dlg;
+class CGAUsageSituation;
 
 class CSLW300App : public CWinAppEx, public CAppMessageBox {
 public:
@@ -51,6 +53,9 @@ public:
     CMgrSettingData m_settings;
     CMgrLanguage m_language;
     CMgrRecentData m_recent{&m_settings};
+    // The usage-statistics collector of the run: made with the application object, so its sender runs from the
+    // start; it queues nothing unless the user agreed to the survey, and it sends what is queued when it goes.
+    std::unique_ptr<CGAUsageSituation> m_pUsage;
     // The presentation program's events (none on Linux unless a provider is installed).
     CPowerPointEventLink m_presentationLink;
     int m_nMediaPlayerVersion = 10;

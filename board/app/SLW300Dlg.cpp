@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include "board/options/DlgUserConsentConfirmation.h"
+#include "board/options/GAUsageSituation.h"
 #include "board/options/VersionInfoDlg.h"
 #include "platform/window/SingleInstance.h"
 #include "board/app/StartModeSelectDlg.h"
@@ -258,6 +259,9 @@ long CSLW300Dlg::ReadUpdateRevision()
 
 CSLW300Dlg::~CSLW300Dlg()
 {
+    // 1. The closing usage records (only a dialog that started its survey has any).
+    if (m_ctx.usage && m_bUsageStarted)
+        m_ctx.usage->ReportOnExit();
     // 3. Windows of the members, each only when it exists.
     CWnd* windows[] = {&m_dlgDesktopCanvas, &m_dlgWhiteboardCanvas, &m_dlgCameraCanvas, &m_dlgTitleBar,
                        &m_dlgSubToolbar,    &m_dlgPageCtrl,         &m_dlgPageNumber,   &m_dlgWhiteboard,
@@ -463,6 +467,11 @@ BOOL CSLW300Dlg::OnInitDialog()
 
     // 17.
     StartDocument(0, m_strStartDocument, selectionChanged);
+    // 18. The usage survey's start records; the collector drops them unless the user agreed to the survey.
+    if (m_ctx.usage) {
+        m_ctx.usage->Start(m_nScreenWidth, m_nScreenHeight, m_nLaunchMode == 2);
+        m_bUsageStarted = 1;
+    }
     // 19.
     if (m_nMode == 2)
         m_bHideAfterWhiteboardStart = 1;
@@ -1043,7 +1052,7 @@ BOOL CSLW300Dlg::OnCopyData(CWnd* wnd, COPYDATASTRUCT* data)
     if (AskToSaveChanges(1)) {
         EnterWhiteboardMode(0, IsSlideShowRunningNow() ? 0 : -1, 0, 0);  // full screen over a show
         CountOpenedDocument();
-        BeginWhiteboardTime();
+        CountModeUsage(0);
         OpenDocument(CString(path));
     }
     (void)wnd;
@@ -1259,6 +1268,8 @@ void CSLW300Dlg::ToggleSpotShade(int id, CDlgToolBoxBase* owner, BOOL topmost)
             return;
         }
         ++m_nSpotlightCount;
+        if (m_ctx.usage)
+            ++m_ctx.usage->m_nSpotLight;
         if (!recreate && m_pShade && m_pShade->GetSafeHwnd() && m_pShade->IsWindowVisible() && m_pShade->m_nKind == 2) {
             switched = m_pShade;
             m_pSpotlight = nullptr;
@@ -1275,6 +1286,8 @@ void CSLW300Dlg::ToggleSpotShade(int id, CDlgToolBoxBase* owner, BOOL topmost)
             return;
         }
         ++m_nShadeCount;
+        if (m_ctx.usage)
+            ++m_ctx.usage->m_nShade;
         if (!recreate && m_pSpotlight && m_pSpotlight->GetSafeHwnd() && m_pSpotlight->IsWindowVisible() &&
             m_pSpotlight->m_nKind != 2) {
             switched = m_pSpotlight;
@@ -1595,7 +1608,7 @@ BOOL CSLW300Dlg::ShowConsentDialog(int mode)
 {
     if (!m_ctx.settings)
         return TRUE;
-    CDlgUserConsentConfirmation dialog(m_ctx.settings, IDD_USER_CONSENT);
+    CDlgUserConsentConfirmation dialog(m_ctx.settings, IDD_USER_CONSENT, m_ctx.usage);
     dialog.m_nMode = mode;
     // Only the privacy statement is required; the survey's answer just changes the settings.
     return dialog.DoModal() == IDOK || mode != 0;

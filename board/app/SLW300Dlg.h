@@ -123,8 +123,12 @@ inline constexpr const wchar_t* kTouchDeviceKey = L"WM_TOUCH_DEVICE";
 
 // What the main dialog needs of the application around it (the application object in the program, a test's
 // own in tests).
+class CGAUsageSituation;
+
 struct MainDialogContext {
     CMgrSettingData* settings = nullptr;
+    // The application's usage-statistics collector; none in tests that do not look at it.
+    CGAUsageSituation* usage = nullptr;
     CMgrLanguage* language = nullptr;
     CMgrRecentData* recent = nullptr;
     CAppMessageBox* messageBox = nullptr;
@@ -293,7 +297,7 @@ public:
     virtual void ShowOptionsDialog() {}
     virtual BOOL ShowConsentDialog(int mode);
     virtual INT_PTR RunStartModeChooser(int* choice);
-    virtual void BeginWhiteboardTime() {}
+    virtual void BeginWhiteboardTime();
     virtual void CountOpenedDocument() {}
 
     // ---- documents, command dialogs and screen pictures (bodies in SLW300DlgDocuments.cpp) ----
@@ -344,7 +348,7 @@ public:
     // Seams: the modal check message, the camera still image of command 414, the usage statistics, the notices.
     virtual INT_PTR RunCheckMessage(CDlgDrawingCheckMsg& dialog);
     virtual CDIB* GetCameraStillImage() { return m_dibCameraStill.m_pBits ? &m_dibCameraStill : nullptr; }
-    virtual void CountUsage(LPCWSTR name, const CString& value) { (void)name, (void)value; }
+    virtual void CountUsage(LPCWSTR name, const CString& value);
     struct CaptureState {
         ToolWindowState tools;
         int mouseState = 0;
@@ -455,6 +459,8 @@ public:
     int m_nUsageMode = -1;
     DWORD m_dwUsageModeStart = 0;
     int m_nUsageModeCounts[3] = {0, 0, 0};
+    // Set once the collector has its start records: only then does the destructor queue the closing ones.
+    int m_bUsageStarted = 0;
     int m_nNotificationKind = 0;
     CString m_strHelpRoot;
     // ---- input devices, pointer routing and pen gestures (bodies in SLW300DlgInput.cpp) ----
@@ -687,7 +693,7 @@ public:
     CWnd* GetSlideShowBarWindow() override;
     void SetRememberedPanels(int bits) override { m_nRememberedPanels = bits; }
     void CountCameraCommand(int command) override;
-    void SetUsageCameraName(const CString& name) override { m_strUsageCameraName = name; }
+    void SetUsageCameraName(const CString& name) override;
     // A canvas of its own for the modal camera window, built like the main camera canvas; deleting the returned
     // object destroys the canvas.
     ICameraCanvas* CreateCameraCanvas(CWnd* owner) override;

@@ -71,6 +71,8 @@ void CSLW300Dlg::ApplyBackgroundChoice(CWnd* dialog, int kind, DWORD color)
     const int counter = CGAUsageSituation::BackgroundCounterIndex(kind, color);
     if (counter >= 0 && counter < 21)
         ++m_nBackgroundChoiceCounts[counter];
+    if (m_ctx.usage)
+        m_ctx.usage->CountBackground(kind, color);
     switch (kind) {
     case 16: {
         // The desktop as it was pictured, over as many displays as the whiteboard spans now.

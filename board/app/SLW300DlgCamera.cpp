@@ -87,16 +87,6 @@ CWnd* CSLW300Dlg::GetWhiteboardTitleBar() { return IfCreated(m_dlgTitleBar); }
 
 CWnd* CSLW300Dlg::GetSlideShowBarWindow() { return IfCreated(m_dlgSlideShow); }
 
-void CSLW300Dlg::CountCameraCommand(int command)
-{
-    switch (command) {
-    case 400: ++m_nCameraRecordCount; break;
-    case 410: ++m_nCameraTimeLapseCount; break;
-    case 406: ++m_nCameraUseImageCount; break;
-    default: break;
-    }
-}
-
 ICameraCanvas* CSLW300Dlg::CreateCameraCanvas(CWnd* owner)
 {
     if (!owner || !owner->GetSafeHwnd())

@@ -589,6 +589,20 @@ void CSLW300Dlg::SendButtonClick(BOOL leftButton)
     HWND under = ::WindowFromPoint(cursor);
     if (!under)
         return;
+    if (!::IsWindow(under)) {
+        // Another program's window: the click goes through the system's input, as a person's would.
+        INPUT inputs[2]{};
+        inputs[0].type = inputs[1].type = INPUT_MOUSE;
+        inputs[0].mi.dx = inputs[1].mi.dx = cursor.x;
+        inputs[0].mi.dy = inputs[1].mi.dy = cursor.y;
+        inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE |
+                               (leftButton ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN);
+        inputs[1].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | (leftButton ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP);
+        ::SendInput(1, &inputs[0], sizeof(INPUT));
+        Wait(50);
+        ::SendInput(1, &inputs[1], sizeof(INPUT));
+        return;
+    }
     POINT client = cursor;
     ::ScreenToClient(under, &client);
     const LPARAM at = MAKELPARAM(client.x, client.y);

@@ -51,10 +51,13 @@ constexpr int kTextPartsUnread = 398;
 
 bool Visible(const CWnd* w) { return w && w->GetSafeHwnd() && w->IsWindowVisible(); }
 
+// Handles what is waiting, not a stream: a running camera posts a repaint for every frame, so draining until the
+// queue is empty may never end while its preview runs.
 void DispatchPending()
 {
+    constexpr int kMaxMessages = 256;
     MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int i = 0; i < kMaxMessages && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -1105,14 +1108,15 @@ void CSLW300Dlg::UpdateUndoRedoButtons()
 
 namespace {
 
-// The first step of both clear-screen questions: a device that is picking a right click gets its tool back.
+// The first step of both clear-screen questions: a device that is picking a right click gets back the tool the
+// pick put aside (the main dialog's pick slot, as the pick's own completion does), not the device's saved tool.
 // Only the current tool: the shape preset keeps its own kind.
 void RestorePickedTools(CSLW300Dlg& d)
 {
     for (int i = 0; i < d.m_arrDevices.GetSize(); ++i) {
         CShellDeviceInfo* r = d.m_arrDevices[i];
         if (r && r->m_penCurrent.nKind == 10)
-            r->m_penCurrent = r->m_penSaved;
+            r->m_penCurrent = d.m_penPickSaved;
     }
 }
 

@@ -643,15 +643,6 @@ void CSLW300Dlg::ShowScreenWindows(int screen)
 
 // ---- mode commands ------------------------------------------------------------------------------------------------
 
-void CSLW300Dlg::CountModeUsage(int usageMode)
-{
-    const DWORD now = ::GetTickCount();
-    if (m_nUsageMode != usageMode)
-        ++m_nUsageModeCounts[usageMode];
-    m_nUsageMode = usageMode;
-    m_dwUsageModeStart = now;
-}
-
 void CSLW300Dlg::RunModeCommand(COMMAND_DATA* command)
 {
     const int id = command->nID;
@@ -662,9 +653,7 @@ void CSLW300Dlg::RunModeCommand(COMMAND_DATA* command)
     if (id == 100 && m_nMode == 1)
         return;
     if (id == 101) {
-        if (m_nUsageMode != 2)
-            ++m_nUsageModeCounts[2];
-        m_nUsageMode = 2;
+        CountModeUsage(2);
         if (m_nMode == 0)
             return;
     }
@@ -698,7 +687,6 @@ void CSLW300Dlg::RunModeCommand(COMMAND_DATA* command)
         break;
     case 102:
         CountModeUsage(0);
-        BeginWhiteboardTime();
         EnterWhiteboardMode(device, -1, 1, 1);
         break;
     case 103:
@@ -1280,14 +1268,16 @@ void CSLW300Dlg::OpenCamera(int purpose, BOOL modal)
     // The adjustment panel talks to the window that is open now.
     m_dlgCamera.m_pAdjustment = &m_dlgCameraAdjustment;
     BindCameraAdjustment(&m_dlgCamera);
-    if (m_dlgCamera.m_bRescan || m_dlgCamera.m_cmbCamera.GetCount() == 0) {
+    // The list-refill flag, not the re-scan flag: a re-scan just before keeps its short preview start.
+    if (m_dlgCamera.m_bListRefill || m_dlgCamera.m_cmbCamera.GetCount() == 0) {
         const bool hadItems = m_dlgCamera.m_cmbCamera.GetCount() > 0;
-        m_dlgCamera.m_bRescan = 0;
+        m_dlgCamera.m_bListRefill = 0;
         m_dlgCamera.EnumCameraDevices();
-        if (hadItems) {
+        // A camera plugged in while the list was empty is taken too, not only a previously listed one.
+        if (m_dlgCamera.m_cmbCamera.GetCount() > 0 && (hadItems || m_dlgCamera.m_cmbCamera.GetCurSel() < 0))
             m_dlgCamera.m_cmbCamera.SetCurSel(0);
+        if (hadItems)
             m_dlgCamera.m_view.m_bRunning = 1;
-        }
     }
     if (m_ctx.settings)
         m_dlgCamera.m_nAspect = m_ctx.settings->CameraAspectRatio;
@@ -1624,7 +1614,7 @@ void CSLW300Dlg::ShowSettings(COMMAND_DATA* command)
     CDlgCamera* camera = GetCameraWindowOfScreen();
     if (camera && camera->GetSafeHwnd())
         camera->EnableWindow(FALSE);
-    const OptionsSheetResult changes = RunOptionsSheet(command->nID, m_ctx.settings, owner);
+    const OptionsSheetResult changes = RunOptionsSheet(command->nID, m_ctx.settings, owner, m_ctx.usage);
     if (camera && camera->GetSafeHwnd())
         camera->EnableWindow(TRUE);
     if (magnifier)

@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "board/app/EndSignals.h"
+#include "board/app/ProgramComponents.h"
 #include "board/app/SLW300App.h"
-#include "filters/orbiscale/Orbiscale.h"
-#include "filters/slwsource/SLWSource.h"
 #include "platform/window/DisplayPresence.h"
 
 namespace {
@@ -19,10 +18,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "slwboard: %s\n", why.c_str());
         return kNoDisplay;
     }
-    // The camera's two filters live in this program's own registry: the preview finds Orbiscale by its name,
-    // the recording makes slwsource by its class.
-    slwsource::DllRegisterServer();
-    orbiscale::DllRegisterServer();
+    RegisterProgramComponents();
 
     CSLW300App app;
     // Ctrl+C, a hang-up and the session manager's SIGTERM end the program through its exit path.

@@ -178,8 +178,8 @@ BOOL CDlgCamera::BuildRecordingGraph(int lapseInterval)
         sound = answer == 2;
     }
     // Every failure from here on stops and releases what was made, removes the unfinished file and leaves the
-    // window idle.
-    auto fail = [this](bool tell) {
+    // window idle. Only a graph that will not run says so (383); the other failures say nothing.
+    auto fail = [this](bool tell = false) {
         if (auto* sink = Ask<platform::camera::IFileSinkFilter>(m_pFileWriter.get(), IID_IFileSinkFilter))
             sink->Discard();
         StopRecording();
@@ -201,7 +201,7 @@ BOOL CDlgCamera::BuildRecordingGraph(int lapseInterval)
     CDIB* frame = PrepareFrameBitmap();
     const int width = m_rcFrame.right - m_rcFrame.left, height = m_rcFrame.bottom - m_rcFrame.top;
     if (!frame)
-        return fail(true);
+        return fail();
     bool mapped = false;
     {
         std::lock_guard<std::mutex> guard(m_frameLock);
@@ -212,14 +212,14 @@ BOOL CDlgCamera::BuildRecordingGraph(int lapseInterval)
     }
     // Without the mapping the source would encode black frames: no recording at all is better.
     if (!mapped)
-        return fail(true);
+        return fail();
     m_bLimitReached = 0;
 
     if (!IsClassRegistered(CLSID_SLWSource))
         slwsource::DllRegisterServer();
     m_pRecordGraph = std::make_unique<CFilterGraph>();
     if (FAILED(CoCreateFilter(CLSID_SLWSource, &m_pRecordSource)) || !m_pRecordSource)
-        return fail(true);
+        return fail();
     m_pRecordTee = std::make_shared<platform::camera::CSmartTee>();
     m_pNullRenderer = platform::camera::MakeNullRenderer();
 
@@ -250,22 +250,22 @@ BOOL CDlgCamera::BuildRecordingGraph(int lapseInterval)
         }
     }
     if (fps == 0)
-        return fail(true);
+        return fail();
 
     if (FAILED(m_pRecordGraph->AddFilter(m_pRecordSource, L"Source")) ||
         FAILED(m_pRecordGraph->AddFilter(m_pRecordTee, L"Smart Tee")) ||
         FAILED(ConnectFilters(m_pRecordGraph.get(), m_pRecordSource.get(), m_pRecordTee.get(), nullptr)) ||
         FAILED(m_pRecordGraph->AddFilter(m_pNullRenderer, L"Video Renderer")) ||
         FAILED(ConnectFilters(m_pRecordGraph.get(), m_pRecordTee.get(), m_pNullRenderer.get(), L"Preview")))
-        return fail(true);
+        return fail();
 
     // An encoder that cannot be made or refuses its type would write no file: the start fails instead.
     if (AddWmvEncoder(m_pRecordTee.get(), width, height, fps) != m_pFileWriter.get() || !m_pFileWriter)
-        return fail(true);
+        return fail();
 
     auto* source = Ask<ISLWSource>(m_pRecordSource.get(), IID_ISLWSource);
     if (!source)
-        return fail(true);
+        return fail();
     source->SetFrameInterval(lapse ? lapseInterval : static_cast<int32_t>(m_nFrameInterval / 10000));
 
     if (sound) {
@@ -283,18 +283,18 @@ BOOL CDlgCamera::BuildRecordingGraph(int lapseInterval)
     ConvertFrameToBgra(this, frame, nullptr, 0);
     PublishFrame(this);
 
-    if (FAILED(m_pRecordGraph->Run()))
+    if (platform::fault::ShouldFail("recording-run") || FAILED(m_pRecordGraph->Run()))
         return fail(true);
 
     m_bRecording = 1;
     if (FAILED(m_pGrabber->SetBufferSamples(TRUE)))
-        return fail(true);
+        return fail();
     if (!lapse) {
         if (!m_pGrabberCallback)
             m_pGrabberCallback = std::make_unique<ISLWSampleGrabberCB>(this);
         if (platform::fault::ShouldFail("recording-grabber-callback") ||
             FAILED(m_pGrabber->SetCallback(m_pGrabberCallback.get(), 1)))
-            return fail(true);
+            return fail();
     } else {
         using namespace std::chrono;
         const nanoseconds now = m_pumpClock ? m_pumpClock()

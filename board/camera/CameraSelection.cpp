@@ -148,10 +148,12 @@ int CDlgCamera::AskSaveDrawing(BOOL withCancel, int* asked, BOOL force)
     CMgrSettingData* settings = main ? main->GetSettings() : nullptr;
     int answer = IDYES;
     if (force || !settings || !settings->RecordSaveInputSetting) {
+        // The caller's flag survives the question: a close keeps it up through the save that follows.
+        const int message = m_bMessage;
         m_bMessage = 1;
         answer = ShowMessage(PanelText(static_cast<TextId>(449)),
                              MB_ICONQUESTION | (withCancel ? MB_YESNOCANCEL : MB_YESNO), FALSE);
-        m_bMessage = 0;
+        m_bMessage = message;
         if (asked)
             *asked = 1;
         if (answer == IDNO) {
@@ -195,7 +197,11 @@ void CDlgCamera::OnCancel()
         (main->GetMode() == 0 && temporaryCursor))
         main->HideSystemCursor(-1);
     // Every close asks; closing by the application offers no Cancel.
-    if (AskSaveDrawing(!m_bClosingByApplication, nullptr, TRUE) == 2) {
+    // The message flag keeps a device re-scan from taking the preview down while the question and its save run.
+    m_bMessage = 1;
+    const int kept = AskSaveDrawing(!m_bClosingByApplication, nullptr, TRUE);
+    m_bMessage = 0;
+    if (kept == 2) {
         if (wasMinimised)
             m_bShowCanvas = showCanvas;
         return;
@@ -207,8 +213,11 @@ void CDlgCamera::OnCancel()
         KillTimer(timer);
     StopRecording();
     TearDownPreviewGraph();
-    if (wasRecording)
+    if (wasRecording) {
+        m_bMessage = 1;
         ShowRecordingSavedMessage(0);
+        m_bMessage = 0;
+    }
     ShowWindow(SW_HIDE);
     CString camera;
     if (m_cmbCamera.m_hWnd && m_cmbCamera.GetCurSel() >= 0)

@@ -270,54 +270,10 @@ BOOL CDlgCamera::OnCameraTimer(UINT_PTR id)
         }
         const std::wstring remembered = m_strDevicePath;
         EnumCameraDevices();
+        // A lost camera is handled first: a camera that takes its microphone along ends the recording as a
+        // camera loss (384), and the audio check after it finds nothing recording.
+        HandleLostCamera(remembered);
         CheckRecordingAudioDevice();
-        if (!m_bMessage && !IsSelectedCameraPresent()) {
-            const bool hadGraph = m_pGraph != nullptr;
-            if (IMainDialogServices* main = GetMainDialog())
-                main->HideMagnifier(TRUE);
-            for (int command : {404, 403, 408, 409, 413, 414})
-                EnableCommand(command, FALSE);
-            m_view.m_bRunning = 0;
-            m_view.InvalidateRect(nullptr, FALSE);
-            const bool recording = m_bRecording != 0;
-            StopRecording();
-            TearDownPreviewGraph();
-            if (recording) {
-                m_bMessage = 1;
-                ShowRecordingSavedMessage(0);
-                m_bMessage = 0;
-            }
-            m_bMessage = 1;
-            AskSaveDrawing(FALSE, nullptr, FALSE);
-            m_bMessage = 0;
-            m_nModelCode = -1;
-            const int count = m_cmbCamera.GetCount();
-            if (count > 0) {
-                bool stillListed = false;
-                for (int i = 0; i < count; ++i) {
-                    const auto* path = reinterpret_cast<const std::wstring*>(m_cmbCamera.GetItemData(i));
-                    if (path && !path->empty() && remembered.compare(0, path->size(), *path) == 0)
-                        stillListed = true;
-                }
-                if (hadGraph && !stillListed) {
-                    m_bMessage = 1;
-                    const int answer =
-                        ShowMessage(PanelText(static_cast<TextId>(223)), MB_ICONQUESTION | MB_YESNO, FALSE);
-                    m_bMessage = 0;
-                    if (answer != IDYES) {
-                        m_cmbCamera.SetCurSel(0);
-                        return TRUE;
-                    }
-                }
-                m_view.m_bRunning = 1;
-                m_view.InvalidateRect(nullptr, FALSE);
-                m_cmbCamera.SetCurSel(0);
-                m_bRescan = 1;
-                OnCbnSelchangeCamera();
-            } else if (hadGraph) {
-                OnCbnSelchangeCamera();
-            }
-        }
         return TRUE;
     }
     case 9:
@@ -381,5 +337,57 @@ BOOL CDlgCamera::OnCameraTimer(UINT_PTR id)
     }
     default:
         return FALSE;
+    }
+}
+
+// The device re-scan's handling of a selected camera that is no longer listed (skipped while a message is up).
+void CDlgCamera::HandleLostCamera(const std::wstring& remembered)
+{
+    if (m_bMessage || IsSelectedCameraPresent())
+        return;
+    const bool hadGraph = m_pGraph != nullptr;
+    if (IMainDialogServices* main = GetMainDialog())
+        main->HideMagnifier(TRUE);
+    for (int command : {404, 403, 408, 409, 413, 414})
+        EnableCommand(command, FALSE);
+    m_view.m_bRunning = 0;
+    m_view.InvalidateRect(nullptr, FALSE);
+    const bool recording = m_bRecording != 0;
+    StopRecording();
+    TearDownPreviewGraph();
+    if (recording) {
+        m_bMessage = 1;
+        ShowRecordingSavedMessage(0);
+        m_bMessage = 0;
+    }
+    m_bMessage = 1;
+    AskSaveDrawing(FALSE, nullptr, FALSE);
+    m_bMessage = 0;
+    m_nModelCode = -1;
+    const int count = m_cmbCamera.GetCount();
+    if (count > 0) {
+        bool stillListed = false;
+        for (int i = 0; i < count; ++i) {
+            const auto* path = reinterpret_cast<const std::wstring*>(m_cmbCamera.GetItemData(i));
+            if (path && !path->empty() && remembered.compare(0, path->size(), *path) == 0)
+                stillListed = true;
+        }
+        if (hadGraph && !stillListed) {
+            m_bMessage = 1;
+            const int answer =
+                ShowMessage(PanelText(static_cast<TextId>(223)), MB_ICONQUESTION | MB_YESNO, FALSE);
+            m_bMessage = 0;
+            if (answer != IDYES) {
+                m_cmbCamera.SetCurSel(0);
+                return;
+            }
+        }
+        m_view.m_bRunning = 1;
+        m_view.InvalidateRect(nullptr, FALSE);
+        m_cmbCamera.SetCurSel(0);
+        m_bRescan = 1;
+        OnCbnSelchangeCamera();
+    } else if (hadGraph) {
+        OnCbnSelchangeCamera();
     }
 }

@@ -336,6 +336,7 @@ class CDlgCamera : public CDialog {
     void OnRecordingClock();
     void FinishRecording();
     void CheckRecordingAudioDevice();
+    void HandleLostCamera(const std::wstring& remembered);
     int ShowRecordingSavedMessage(CString path, int kind);
     int ShowRecordingSavedMessage(int kind) { return ShowRecordingSavedMessage(m_strOutputPath, kind); }
     void SetIdleRecordingButtons();

@@ -7,10 +7,12 @@
 
 namespace {
 
-std::wstring ReadValue(const CRegistryAccess& key, const wchar_t* name)
+// A value present in the registry replaces the default, also when it is empty.
+void ReadValue(const CRegistryAccess& key, const wchar_t* name, std::wstring* target)
 {
     CString value;
-    return key.ReadString(name, value) ? value.Str() : std::wstring();
+    if (key.ReadString(name, value))
+        *target = value.Str();
 }
 
 std::wstring PercentEncode(const std::wstring& text)
@@ -43,16 +45,27 @@ bool IsHttpsUrl(const std::wstring& url)
 
 } // namespace
 
+GAEndpointConfig GAEndpointConfig::Defaults()
+{
+    GAEndpointConfig config;
+    config.collectUrl = L"https://www.google-analytics.com/mp/collect";
+    config.apiSecret = L"Qm3vWpLx8KdRt2NcYh5sGe";
+    config.measurementId = L"G-P4RW7M2TXH";
+    config.testApiSecret = L"Hb9kTq2WzLm4Pc7XvN1rAs";
+    config.testMeasurementId = L"G-9LQC3VBD6F";
+    return config; // the system's authorities
+}
+
 GAEndpointConfig GAEndpointConfig::Read()
 {
     const CRegistryAccess key(HKEY_LOCAL_MACHINE, SLW_USAGE_STATISTICS_KEY);
-    GAEndpointConfig config;
-    config.collectUrl = ReadValue(key, L"CollectUrl");
-    config.apiSecret = ReadValue(key, L"ApiSecret");
-    config.measurementId = ReadValue(key, L"MeasurementId");
-    config.testApiSecret = ReadValue(key, L"TestApiSecret");
-    config.testMeasurementId = ReadValue(key, L"TestMeasurementId");
-    config.caFile = ReadValue(key, L"CaFile");
+    GAEndpointConfig config = Defaults();
+    ReadValue(key, L"CollectUrl", &config.collectUrl);
+    ReadValue(key, L"ApiSecret", &config.apiSecret);
+    ReadValue(key, L"MeasurementId", &config.measurementId);
+    ReadValue(key, L"TestApiSecret", &config.testApiSecret);
+    ReadValue(key, L"TestMeasurementId", &config.testMeasurementId);
+    ReadValue(key, L"CaFile", &config.caFile);
     return config;
 }
 

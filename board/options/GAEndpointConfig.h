@@ -1,5 +1,6 @@
-// Where usage statistics go and with which keys: the deployment's configuration in the machine's registry, never
-// a value built into the program. Without it nothing is sent.
+// Where usage statistics go and with which keys: settings with the program's own values as defaults, each
+// replaceable by a value in the machine's registry (the machine settings file). A value present but empty there
+// switches sending off.
 #pragma once
 
 #include <string>
@@ -15,7 +16,9 @@ struct GAEndpointConfig {
     std::wstring testMeasurementId;
     std::wstring caFile; // "CaFile": optional file of trusted authority certificates
 
-    // Reads the values present; missing ones stay empty.
+    // The program's own values: the Measurement Protocol collect endpoint and the keys of the two data streams.
+    static GAEndpointConfig Defaults();
+    // The defaults, with every value the machine's registry holds put in their place.
     static GAEndpointConfig Read();
 
     // The request URL of a data stream: the collect URL with "?api_secret=...&measurement_id=..." (values

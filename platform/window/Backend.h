@@ -99,6 +99,7 @@ unsigned long ForeignWindowOf(HWND h);
 
 // DisplayWindows.cpp: FindWindowExW's and GetWindowRect's part for other programs' windows.
 HWND FindDisplayWindow(LPCWSTR className, LPCWSTR windowName, HWND childAfter);
+HWND DisplayWindowFromPoint(POINT pt);
 BOOL DisplayWindowRect(HWND h, RECT* rect);
 
 // The backend this process runs on, chosen on first use from SLW_BACKEND ("headless" or "x11") or, unset, from

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/base/StrConv.h"
 #include "platform/window/Backend.h"
 
 namespace platform::window {
@@ -41,20 +42,25 @@ std::vector<DisplayWindow> DisplayWindows()
 
 namespace detail {
 
-// FindWindowExW's search among other programs' windows: the topmost one the class's matcher accepts (after
-// `childAfter` when that is such a window), with the title when one is asked for.
+// FindWindowExW's search among other programs' windows: the topmost one the class's matcher accepts (a class
+// with no matcher of ours is the class part of WM_CLASS), after `childAfter` when that is such a window, with the
+// title when one is asked for.
 HWND FindDisplayWindow(LPCWSTR className, LPCWSTR windowName, HWND childAfter)
 {
-    if (!className)
+    if (!className && !windowName)
         return nullptr;
     DisplayWindowMatcher matcher;
-    {
+    if (className) {
         auto& a = A();
         std::lock_guard<std::mutex> lock(a.mx);
         auto it = a.byClass.find(className);
-        if (it == a.byClass.end())
-            return nullptr;
-        matcher = it->second;
+        if (it != a.byClass.end()) {
+            matcher = it->second;
+        } else {
+            matcher = [cls = std::wstring(className)](const DisplayWindow& w, const std::vector<DisplayWindow>&) {
+                return Utf8ToWide(w.klass) == cls;
+            };
+        }
     }
     const std::vector<DisplayWindow> all = DisplayWindows();
     const unsigned long after = ForeignWindowOf(childAfter);
@@ -64,14 +70,21 @@ HWND FindDisplayWindow(LPCWSTR className, LPCWSTR windowName, HWND childAfter)
             passed = it->id == after;
             continue;
         }
-        if (windowName) {
-            std::wstring title;
-            for (unsigned char c : it->title)
-                title += static_cast<wchar_t>(c);  // titles asked for are ASCII
-            if (title != windowName)
-                continue;
-        }
-        if (matcher(*it, all))
+        if (windowName && Utf8ToWide(it->title) != windowName)
+            continue;
+        if (!matcher || matcher(*it, all))
+            return ForeignWindowHandle(it->id);
+    }
+    return nullptr;
+}
+
+// WindowFromPoint's part where none of our windows is: the topmost of the other programs' windows holding the
+// point.
+HWND DisplayWindowFromPoint(POINT pt)
+{
+    const std::vector<DisplayWindow> all = DisplayWindows();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (PtInRect(&it->rect, pt))
             return ForeignWindowHandle(it->id);
     }
     return nullptr;

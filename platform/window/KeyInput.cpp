@@ -20,11 +20,26 @@ UINT SendInput(UINT count, INPUT* inputs, int size)
         return 0;
     std::lock_guard<std::mutex> lock(g_mutex);
     UINT done = 0;
+    namespace detail = platform::window::detail;
     for (UINT i = 0; i < count; ++i) {
+        if (inputs[i].type == INPUT_MOUSE) {
+            // Mouse input reaches whatever window is under the point, also another program's, through XTEST;
+            // headless there is nothing to reach.
+            const MOUSEINPUT& m = inputs[i].mi;
+            POINT at{m.dx, m.dy};
+            if (!(m.dwFlags & MOUSEEVENTF_ABSOLUTE)) {
+                POINT cursor{0, 0};
+                ::GetCursorPos(&cursor);
+                at = POINT{cursor.x + m.dx, cursor.y + m.dy};
+            }
+            if (!detail::ActiveBackend() || !detail::X11SendMouse(m.dwFlags, at))
+                break;
+            ++done;
+            continue;
+        }
         if (inputs[i].type != INPUT_KEYBOARD)
             continue;
         // On a display the key goes out through XTEST; headless the record is all there is.
-        namespace detail = platform::window::detail;
         if (detail::ActiveBackend() &&
             !detail::X11SendKey(inputs[i].ki.wVk, (inputs[i].ki.dwFlags & KEYEVENTF_KEYUP) != 0))
             break;

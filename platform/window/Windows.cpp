@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <sys/syscall.h>
 
+#include "platform/window/X11KeyInput.h"
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/Display.h"
 #include "platform/window/Backend.h"
@@ -1559,9 +1560,13 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle)
 
 HWND WindowFromPoint(POINT pt)
 {
-    auto& s = S();
-    std::lock_guard<std::mutex> lock(s.mx);
-    return HitTestLocked(pt);
+    {
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mx);
+        if (HWND own = HitTestLocked(pt))
+            return own;
+    }
+    return platform::window::detail::DisplayWindowFromPoint(pt);
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT pt)

@@ -616,6 +616,30 @@ TEST_F(DocumentsTest, ClearScreenAnswers)
     EXPECT_TRUE(d.checkKinds.empty());
 }
 
+// A device picking a right click gets back the tool the pick put aside, from either question, whatever it answers.
+TEST_F(DocumentsTest, ClearScreenQuestionsGiveAPickingDeviceItsToolBack)
+{
+    DocDialog& d = StartWhiteboard();
+    d.EnsureMouseDevice();
+    CShellDeviceInfo& r = *d.m_arrDevices[0];
+    const _PEN_INFO highlighter{1, 0x80FFFF00, 0, 20};
+    const _PEN_INFO eraser{9, 0xFF000000, 0, 35};
+    m_settings.AutoClearScreen = 1;
+    for (bool automatic : {false, true}) {
+        for (INT_PTR answer : {IDYES, IDNO}) {
+            SCOPED_TRACE(std::string(automatic ? "automatic " : "command ") + (answer == IDYES ? "yes" : "no"));
+            d.m_penPickSaved = highlighter; // what the pick put aside
+            r.m_penSaved = eraser;          // the device's own saved tool, another one
+            r.m_penCurrent = _PEN_INFO{10, 0, 0, 24};
+            d.checkAnswer = answer;
+            automatic ? d.AskAutoClearScreen() : d.AskClearScreen();
+            EXPECT_EQ(r.m_penCurrent.nKind, highlighter.nKind);
+            EXPECT_EQ(r.m_penCurrent.crColor, highlighter.crColor);
+            EXPECT_EQ(r.m_penCurrent.nWidth, highlighter.nWidth);
+        }
+    }
+}
+
 TEST_F(DocumentsTest, CheckMessageIsRefusedWhileTheToolWindowsAreDisabled)
 {
     DocDialog& d = StartWhiteboard();

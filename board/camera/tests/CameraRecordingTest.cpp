@@ -333,10 +333,19 @@ TEST_F(RecordingTest, PreviewTeardownFinishesTheFile)
 
 // ---- failed starts ----------------------------------------------------------------------------------------------
 
+// Only a graph that will not run says the system cannot record (383); the other failures say nothing.
 TEST_F(RecordingTest, FailedStartsLeaveNothingBehind)
 {
     CDlgCamera& camera = Preview(3);
-    for (const char* point : {"recording-encoder", "recording-mapping", "recording-grabber-callback"}) {
+    const struct {
+        const char* point;
+        bool told;
+    } cases[] = {{"recording-encoder", false},
+                 {"recording-mapping", false},
+                 {"recording-run", true},
+                 {"recording-grabber-callback", false}};
+    for (const auto& c : cases) {
+        const char* point = c.point;
         SCOPED_TRACE(point);
         wt::ClearMessageBoxLog();
         camera.m_strOutputPath = Out("0001.avi").c_str();
@@ -344,7 +353,7 @@ TEST_F(RecordingTest, FailedStartsLeaveNothingBehind)
             platform::fault::ScopedFault fault(point);
             EXPECT_FALSE(camera.BuildRecordingGraph(0));
         }
-        EXPECT_EQ(Texts(), std::vector<std::wstring>{LangText(383)});
+        EXPECT_EQ(Texts(), c.told ? std::vector<std::wstring>{LangText(383)} : std::vector<std::wstring>{});
         EXPECT_EQ(camera.m_bRecording, 0);
         EXPECT_EQ(camera.m_pRecordGraph, nullptr);
         EXPECT_EQ(camera.m_pFrameMapping, nullptr);
@@ -354,7 +363,7 @@ TEST_F(RecordingTest, FailedStartsLeaveNothingBehind)
         EXPECT_TRUE(FolderContents().empty());
         // The clock does not run: a tick changes nothing.
         camera.OnRecordingClock();
-        EXPECT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts().size(), c.told ? 1u : 0u);
     }
     // A start after the failures works and leaks nothing.
     EXPECT_TRUE(camera.BuildRecordingGraph(0));
@@ -612,6 +621,34 @@ TEST_F(RecordingTest, StopTellsWhereTheFileIsUnlessSwitchedOff)
         EXPECT_TRUE(Texts().empty());
         EXPECT_TRUE(fs::exists(std::wstring(camera.m_strOutputPath)));
     }
+}
+
+// A camera that takes its microphone along: the re-scan handles the lost camera first, so the recording ends with
+// the saved-file message (384), not the lost-microphone one.
+TEST_F(RecordingTest, UnpluggingACameraWithItsMicrophoneSaysTheFileWasSaved)
+{
+    auto microphone = std::make_unique<ScopedFakeCaptureDevices>(
+        std::vector<CaptureDevice>{{L"USB Audio (Desk)", L"", L"hw:CARD=Desk,DEV=0", 0}});
+    CDlgCamera& camera = Preview(6);
+    camera.ShowWindow(SW_SHOWNOACTIVATE);
+    camera.m_strOutputPath = Out("0001.avi").c_str();
+    ASSERT_TRUE(camera.BuildRecordingGraph(0));
+    ASSERT_EQ(std::wstring(camera.m_strAudioDevice), L"USB Audio (Desk)");
+    wt::ClearMessageBoxLog();
+    main_->m_checkMessages.clear();
+    wt::SetMessageBoxResponder([](const wt::MessageBoxRecord&) { return IDNO; });
+    microphone.reset();
+    ScopedFakeCaptureDevices none({});
+    fake_->Replace({});
+    camera.OnCameraTimer(4);
+    wt::SetMessageBoxResponder({});
+    EXPECT_EQ(camera.m_bRecording, 0);
+    const std::wstring saved = std::wstring(static_cast<LPCWSTR>(
+        FillTextPlaceholder(PanelText(static_cast<TextId>(384)), Out("0001.avi").c_str())));
+    EXPECT_EQ(main_->m_checkMessages, std::vector<std::wstring>{saved});
+    for (const std::wstring& text : Texts())
+        EXPECT_NE(text, LangText(458));
+    EXPECT_TRUE(fs::exists(folder_ / "0001.avi"));
 }
 
 TEST_F(RecordingTest, OldPlayerRefusesBeforeAnyDialog)

@@ -42,6 +42,30 @@ TEST_F(SettingFileTest, NoFileOrNoDocumentsFolderKeepsTheDefaults)
     EXPECT_STREQ(control.GetProxy(), L"");
 }
 
+// The endpoint and the keys of both data streams are the program's own until the machine file names others; an
+// empty value there switches sending off.
+TEST_F(SettingFileTest, EndpointAndKeysDefaultToTheProgramsOwnAndTheMachineFileReplacesThem)
+{
+    const std::wstring production = L"https://www.google-analytics.com/mp/collect"
+                                    L"?api_secret=Qm3vWpLx8KdRt2NcYh5sGe&measurement_id=G-P4RW7M2TXH";
+    const std::wstring test = L"https://www.google-analytics.com/mp/collect"
+                              L"?api_secret=Hb9kTq2WzLm4Pc7XvN1rAs&measurement_id=G-9LQC3VBD6F";
+    EXPECT_EQ(GAEndpointConfig::Defaults().RequestUrl(false), production);
+    EXPECT_EQ(GAEndpointConfig::Defaults().RequestUrl(true), test);
+    EXPECT_TRUE(GAEndpointConfig::Defaults().caFile.empty());
+
+    // The fixture's empty CollectUrl: nothing can be sent.
+    EXPECT_EQ(GAEndpointConfig::Read().RequestUrl(false), L"");
+    SeedMachine(L"CollectUrl", L"https://stats.example/mp/collect");
+    SeedMachine(L"MeasurementId", L"G-OWN0000001");
+    SeedMachine(L"CaFile", L"/etc/slw/ca.pem");
+    const GAEndpointConfig read = GAEndpointConfig::Read();
+    EXPECT_EQ(read.RequestUrl(false),
+              L"https://stats.example/mp/collect?api_secret=Qm3vWpLx8KdRt2NcYh5sGe&measurement_id=G-OWN0000001");
+    EXPECT_EQ(read.testApiSecret, L"Hb9kTq2WzLm4Pc7XvN1rAs");
+    EXPECT_EQ(read.caFile, L"/etc/slw/ca.pem");
+}
+
 TEST_F(SettingFileTest, CredentialsOnlyFromAFileNoOneElseCanRead)
 {
     const std::string file = "[HTTP]\nProxy=proxy.example\nProxyPort=3128\nUserName=alice\nPassword=pw-not-logged\n";

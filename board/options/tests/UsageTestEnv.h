@@ -1,5 +1,5 @@
 // A private home, documents folder, settings store and machine file for each usage test, the manual clock, and
-// the deployment's configuration pointed at a sink on 127.0.0.1 with dummy keys.
+// the machine's configuration pointed at a sink on 127.0.0.1 with dummy keys (sending off until then).
 #pragma once
 
 #include "board/options/GAEndpointConfig.h"
@@ -43,6 +43,8 @@ class UsageTest : public ::testing::Test {
         std::filesystem::create_directories(Documents());
         platform::clock::UseManualClock(kStartMs);
         CGAHttpCommunicateControl::SetTransportTimeouts(10000, 20000);
+        // The program's own endpoint is never reached from a test: sending stays off until Configure.
+        SeedMachine(L"CollectUrl", L"");
     }
     void TearDown() override { platform::clock::UseRealClock(); }
 

@@ -478,6 +478,70 @@ TEST_F(X11InputTest, SetForegroundWindowOnAnotherProgramsWindowAsksTheWindowMana
     ASSERT_TRUE(Settle());
 }
 
+// Another program's windows are found by point and by title, in the window manager's stacking order when it keeps
+// one, and a right click sent as mouse input reaches the one under the point as a button-3 press there.
+TEST_F(X11InputTest, AnotherProgramsWindowIsFoundAndAMouseClickThroughSendInputReachesIt)
+{
+    Display* d = TestDpy();
+    const Window root = DefaultRootWindow(d);
+    ASSERT_TRUE(Settle());
+    const auto make = [&](const char* title, int x) {
+        const Window w = XCreateSimpleWindow(d, root, x, 100, 200, 150, 0, 0, 0xFFFFFF);
+        XStoreName(d, w, title);
+        XClassHint hint{const_cast<char*>("viewer"), const_cast<char*>("Viewer")};
+        XSetClassHint(d, w, &hint);
+        XSelectInput(d, w, ButtonPressMask | ButtonReleaseMask);
+        XMapWindow(d, w);
+        return w;
+    };
+    const Window below = make("Foreign notes", 950);
+    const Window above = make("Foreign viewer", 1000); // mapped later: above without a window manager
+    XSync(d, False);
+    ASSERT_TRUE(Settle());
+
+    const HWND hit = WindowFromPoint(POINT{1050, 150});
+    ASSERT_NE(hit, nullptr);
+    EXPECT_FALSE(IsWindow(hit)) << "not one of ours";
+    EXPECT_EQ(FindWindowW(nullptr, L"Foreign viewer"), hit);
+    EXPECT_EQ(FindWindowW(L"Viewer", L"Foreign viewer"), hit);
+    EXPECT_NE(FindWindowW(nullptr, L"Foreign notes"), hit);
+    EXPECT_EQ(FindWindowW(nullptr, L"No such window"), nullptr);
+    EXPECT_EQ(WindowFromPoint(POINT{300, 200}), owner_) << "our own window where it is";
+    EXPECT_EQ(WindowFromPoint(POINT{960, 150}), FindWindowW(nullptr, L"Foreign notes"));
+
+    // A window manager's stacking list decides which is in front, whatever the mapping order.
+    const Atom stacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
+    Window order[] = {above, below}; // bottom to top
+    XChangeProperty(d, root, stacking, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(order), 2);
+    XSync(d, False);
+    EXPECT_EQ(WindowFromPoint(POINT{1050, 150}), FindWindowW(nullptr, L"Foreign notes"));
+    XDeleteProperty(d, root, stacking);
+    XSync(d, False);
+
+    // Press and release of the right button at a point of the front window.
+    INPUT click[2]{};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dx = click[1].mi.dx = 1070;
+    click[0].mi.dy = click[1].mi.dy = 160;
+    click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_RIGHTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_RIGHTUP;
+    EXPECT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+    XEvent e{};
+    bool pressed = false;
+    for (int i = 0; i < 200000 && !pressed; ++i) {
+        XSync(d, False);
+        pressed = XCheckTypedWindowEvent(d, above, ButtonPress, &e);
+    }
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(e.xbutton.button, 3u);
+    EXPECT_EQ(e.xbutton.x, 70);
+    EXPECT_EQ(e.xbutton.y, 60);
+    XDestroyWindow(d, above);
+    XDestroyWindow(d, below);
+    XSync(d, False);
+    ASSERT_TRUE(Settle());
+}
+
 TEST_F(X11InputTest, TheDisplaysScreenSaverIsReportedAndAControlKeyThroughSendInputWakesIt)
 {
     Display* d = TestDpy();
