@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/options/GAEndpointConfig.h"
 #include "board/services/MgrSettingData.h"
 #include "board/services/RegistryAccess.h"
 #include "platform/base/PrivateDir.h"
@@ -427,6 +428,9 @@ UserSession::UserSession(SessionOptions options) : m(std::make_unique<Impl>())
     m->SetEnv("HOME", m->home.c_str());
     m->SetEnv("XDG_RUNTIME_DIR", (m->dir / "run").c_str());
     m->SetEnv("SLW_MACHINE_REGISTRY", (m->dir / "machine-registry").c_str());
+    // A scenario that agrees to the usage survey must not reach the analytics service: no collect endpoint.
+    const char16_t none = 0;
+    platform::registry::SeedMachineValue(SLW_USAGE_STATISTICS_KEY, L"CollectUrl", REG_SZ, &none, sizeof none);
     for (const char* v : {"SLW_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME"})
         m->SetEnv(v, nullptr);
     if (!m->StartServer())
