@@ -1,5 +1,7 @@
 #include "board/options/DlgOptMainSheet.h"
 
+#include <algorithm>
+
 #include "board/options/GAUsageSituation.h"
 #include "board/options/OptionTemplates.h"
 #include "board/panels/MainDialogServices.h"
@@ -106,6 +108,13 @@ BOOL CDlgOptMainSheet::OnInitDialog()
             const int d = rcCancel.left - rcOk.left;
             rc.left = rcOk.left - 3 * d;
             rc.right = rcOk.right - d;
+        }
+        // Three buttons' room beside OK reaches past a narrow sheet's edge: the button stops where the tabs do.
+        if (m_tab.m_hWnd) {
+            RECT tab;
+            m_tab.GetWindowRect(&tab);
+            rc.left = std::max(rc.left, tab.left);
+            rc.right = std::min(rc.right, tab.right);
         }
         ScreenToClient(&rc);
         m_btnRestoreDefaults.Create(PanelText(159), WS_CHILD | WS_VISIBLE | WS_TABSTOP, rc, this, IDC_RESTORE_DEFAULTS);

@@ -1,6 +1,6 @@
 // A new user's first start, answered with the mouse: the privacy question, the usage survey and the launch-mode
 // choice, each found by its window's name and clicked where its layout puts the button, ending in the chosen
-// mode with the answers kept.
+// mode with the answers kept. Then the Settings sheet a person opens next.
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -137,6 +137,45 @@ TEST_P(FirstStart, AnsweredByClickingReachesTheChosenMode)
     EXPECT_EQ(surveyVersion, 1);
     EXPECT_EQ(surveyAnswer, answers.allowSurvey ? 1 : 0);
 }
+
+// The Settings sheet from the Other tools panel: its Restore defaults button is whole, its left edge drawn inside
+// the sheet instead of cut by the sheet's frame.
+class SettingsSheet : public ::testing::TestWithParam<bool> {};
+
+constexpr Point kOtherToolsButton{701, 1044};
+constexpr Point kSettingsItem{744, 969};
+
+TEST_P(SettingsSheet, RestoreDefaultsIsWholeInsideTheSheet)
+{
+    SessionOptions o;
+    o.windowManager = GetParam();
+    UserSession s(o);
+    ASSERT_TRUE(s.Ready());
+    ASSERT_TRUE(s.Start());
+    ASSERT_NE(s.WaitForWindow("Untitled", 60000), 0u) << s.ProgramLog();
+    ASSERT_TRUE(s.WaitUntil([&] { return s.InkIn(Rect{200, 200, 1700, 600}, 0xFFFFFF, 24) == 0; }, 30000));
+    s.Click(kOtherToolsButton.x, kOtherToolsButton.y);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.InkIn(Rect{700, 940, 790, 1000}, 0xFFFFFF, 24) > 100; }, 10000))
+        << "the Other tools panel" << s.Shot("no-panel");
+    s.Shot("other-tools");
+    s.Click(kSettingsItem.x, kSettingsItem.y);
+    const XWindow sheet = s.WaitForWindow("Settings", 20000);
+    ASSERT_NE(sheet, 0u) << s.Shot("no-settings");
+    const Rect r = s.WindowRect(sheet);
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 1920 && r.bottom <= 1080);
+    // The buttons' row ends 6 dialog units above the client's bottom; its middle, just inside the left frame,
+    // crosses the Restore defaults button's left border.
+    const int rowBottom = r.bottom - DluY(9), rowTop = r.bottom - DluY(17);
+    const Rect edge{r.left + 2, rowTop, r.left + 20, rowBottom};
+    ASSERT_TRUE(s.WaitUntil([&] { return s.InkIn(edge, 0xF0F0F0, 24) >= (rowBottom - rowTop) * 8 / 10; }, 10000))
+        << "the button's left border inside the sheet: " << s.InkIn(edge, 0xF0F0F0, 24) << " "
+        << s.Shot("restore-clipped");
+    s.Shot("settings");
+    EXPECT_TRUE(s.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(, SettingsSheet, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Openbox" : "NoWindowManager"; });
 
 INSTANTIATE_TEST_SUITE_P(, FirstStart, ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kAnswers)),
                          [](const auto& info) {

@@ -2,6 +2,7 @@
 // the change flags for the main dialog, the start pages of the settings commands, and the pages' rules.
 #include "board/options/tests/OptionsFixture.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <tuple>
 #include <vector>
@@ -252,9 +253,10 @@ TEST_F(OptionsTest, RestoreDefaultsButtonSitsBesideOkOnTheReadingSide)
         SCOPED_TRACE(rtl ? "right to left" : "left to right");
         language_.RightToLeft = rtl;
         ScriptedSheet sheet(settings_.get(), nullptr, nullptr);
-        RECT ok{}, cancel{}, restore{};
+        RECT ok{}, cancel{}, restore{}, tab{};
         CString text;
         sheet.script = [&](ScriptedSheet& s) {
+            tab = ScreenRectOf(s.GetDlgItem(AFX_IDC_TAB_CONTROL)->m_hWnd);
             ok = ScreenRectOf(s.GetDlgItem(IDOK)->m_hWnd);
             cancel = ScreenRectOf(s.GetDlgItem(IDCANCEL)->m_hWnd);
             restore = ScreenRectOf(s.GetDlgItem(IDC_RESTORE_DEFAULTS)->m_hWnd);
@@ -268,13 +270,14 @@ TEST_F(OptionsTest, RestoreDefaultsButtonSitsBesideOkOnTheReadingSide)
         if (!rtl) {
             const int d = cancel.left - ok.left;
             ASSERT_GT(d, 0);
-            EXPECT_EQ(restore.left, ok.left - 3 * d);
+            // Within the sheet: it stops where the tabs do rather than past the sheet's edge.
+            EXPECT_EQ(restore.left, std::max(ok.left - 3 * d, tab.left));
             EXPECT_EQ(restore.right, ok.right - d);
         } else {
             const int d = ok.left - cancel.left;
             ASSERT_GT(d, 0);
             EXPECT_EQ(restore.left, ok.left + d);
-            EXPECT_EQ(restore.right, ok.right + 3 * d);
+            EXPECT_EQ(restore.right, std::min(ok.right + 3 * d, tab.right));
         }
     }
     language_.RightToLeft = false;
