@@ -127,11 +127,11 @@ class CGAUsageSituation;
 
 struct MainDialogContext {
     CMgrSettingData* settings = nullptr;
-    // The application's usage-statistics collector; none in tests that do not look at it.
-    CGAUsageSituation* usage = nullptr;
     CMgrLanguage* language = nullptr;
     CMgrRecentData* recent = nullptr;
     CAppMessageBox* messageBox = nullptr;
+    // The application's usage-statistics collector; none in tests that do not look at it.
+    CGAUsageSituation* usage = nullptr;
 };
 
 // The Windows 10 builds on which absolute digitizer coordinates span the whole desktop: 1 from build 16170 up to
