@@ -9,62 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/UserSession.h"
+#include "tests/e2e/Whiteboard.h"
 
 namespace {
 
 using namespace slwe2e;
-
-// Where the whiteboard's panels put their buttons on a 1920 x 1080 screen.
-constexpr Point kPen{761, 1044};
-constexpr Point kRed{840, 1044};
-constexpr Point kUndo{1178, 1044};
-constexpr Point kRedo{1217, 1044};
-constexpr Point kBack{857, 994};
-constexpr Point kNext{1018, 994};
-constexpr Point kAddPage{1063, 994};
-constexpr Point kPageList{40, 1040};
-constexpr Rect kTitleBar{0, 0, 1920, 25};
-constexpr Rect kToolBox{470, 1025, 1355, 1065};
-constexpr Rect kPageBar{835, 978, 1085, 1010};
-constexpr Rect kBadge{890, 980, 990, 1008};
-constexpr Rect kSubBar{20, 935, 60, 1060};
-constexpr uint32_t kPage = 0xFFFFFF;
+using namespace slwe2e::whiteboard;
 
 Rect Around(Point p, int r) { return {p.x - r, p.y - r, p.x + r + 1, p.y + r + 1}; }
 
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
-}
-
-// What of the panels shows instead of the page: empty when all four are there.
-std::string PanelsCovered(UserSession& s)
-{
-    std::string covered;
-    if (s.InkIn(kTitleBar, kPage, 8) < kTitleBar.Width() * kTitleBar.Height() / 2)
-        covered += " title-bar";
-    if (s.InkIn(kToolBox, kPage, 24) < 2000)
-        covered += " tool-box";
-    if (s.InkIn(kPageBar, kPage, 24) < 300)
-        covered += " page-bar";
-    if (s.InkIn(kSubBar, kPage, 24) < 300)
-        covered += " sub-bar";
-    return covered;
-}
-
-// A step: the panels are above the page (they may take a moment to be drawn again), then its picture.
-void Step(UserSession& s, const std::string& name)
-{
-    std::string covered;
-    EXPECT_TRUE(s.WaitUntil([&] { return (covered = PanelsCovered(s)).empty(); }, 15000))
-        << "after " << name << " the page covers:" << covered;
-    s.Shot(name);
-}
+void Step(UserSession& s, const std::string& name) { whiteboard::ExpectPanelsOnTop(s, name); }
 
 // The badge's pixels, to tell one page count from another.
 std::vector<uint32_t> Badge(UserSession& s)
@@ -147,28 +101,13 @@ TEST_P(Lesson, PagesPenColoursAndUndoWithThePanelsAlwaysOnTop)
         << "the sub bar moves aside";
     s.Move(900, 500);
     s.Move(950, 520);
-    const Rect subBarMoved{220, 935, 260, 1060};
-    std::string covered;
-    EXPECT_TRUE(s.WaitUntil(
-        [&] {
-            covered.clear();
-            if (s.InkIn(kTitleBar, kPage, 8) < kTitleBar.Width() * kTitleBar.Height() / 2)
-                covered += " title-bar";
-            if (s.InkIn(kToolBox, kPage, 24) < 2000)
-                covered += " tool-box";
-            if (s.InkIn(kPageBar, kPage, 24) < 300)
-                covered += " page-bar";
-            if (s.InkIn(subBarMoved, kPage, 24) < 300)
-                covered += " sub-bar";
-            return covered.empty();
-        },
-        15000))
-        << "with the page list open the page covers:" << covered;
-    s.Shot("page-list");
-    const Rect penSettings{740, 890, 1080, 1015};
-    const int before = s.InkIn(penSettings, kPage, 24);
+    {
+        SCOPED_TRACE("with the page list open");
+        ExpectPanelsOnTop(s, "page-list", kSubBarBesidePageList);
+    }
+    const int before = s.InkIn(kPenSettings, kPage, 24);
     s.Click(kPen.x, kPen.y);
-    EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(penSettings, kPage, 24) > before + 3000; }, 20000))
+    EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(kPenSettings, kPage, 24) > before + 3000; }, 20000))
         << "the pen button opens its settings";
     s.Shot("pen-settings");
 }

@@ -9,41 +9,19 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/UserSession.h"
+#include "tests/e2e/Whiteboard.h"
 
 namespace {
 
 using namespace slwe2e;
-
-constexpr Point kPen{761, 1044};
-constexpr Point kText{1097, 1044};
-constexpr Point kOtherTools{702, 1044};
-constexpr Rect kTitleBar{0, 0, 1920, 25};
-constexpr Rect kToolBox{470, 1025, 1355, 1065};
-constexpr Rect kPageBar{835, 978, 1085, 1010};
-constexpr Rect kPenSettings{740, 890, 1080, 1015};
-constexpr uint32_t kPage = 0xFFFFFF;
-
-std::string PanelsCovered(UserSession& s)
-{
-    std::string covered;
-    if (s.InkIn(kTitleBar, kPage, 8) < kTitleBar.Width() * kTitleBar.Height() / 2)
-        covered += " title-bar";
-    if (s.InkIn(kToolBox, kPage, 24) < 2000)
-        covered += " tool-box";
-    if (s.InkIn(kPageBar, kPage, 24) < 300)
-        covered += " page-bar";
-    return covered;
-}
+using namespace slwe2e::whiteboard;
 
 // The panels show after the pointer has moved over the page (a move used to raise the page again).
-void ExpectPanelsOnTop(UserSession& s, const std::string& after)
+void ExpectPanelsOnTopAfterAMove(UserSession& s, const std::string& after)
 {
     s.Move(900, 500);
     s.Move(960, 540);
-    std::string covered;
-    EXPECT_TRUE(s.WaitUntil([&] { return (covered = PanelsCovered(s)).empty(); }, 15000))
-        << "after " << after << " the page covers:" << covered;
-    s.Shot(after);
+    ExpectPanelsOnTop(s, after);
 }
 
 class PanelsOnTop : public ::testing::TestWithParam<bool> {};
@@ -56,7 +34,7 @@ TEST_P(PanelsOnTop, DISABLED_AfterTheTextToolAndTheOtherToolsThePenButtonTakesTh
     ASSERT_TRUE(s.Ready());
     ASSERT_TRUE(s.Start());
     ASSERT_NE(s.WaitForWindow("Untitled", 60000), 0u) << s.ProgramLog();
-    ExpectPanelsOnTop(s, "start");
+    ExpectPanelsOnTopAfterAMove(s, "start");
 
     // The text tool on the page: its entry opens there and takes the typing.
     s.Click(kText.x, kText.y);
@@ -64,12 +42,12 @@ TEST_P(PanelsOnTop, DISABLED_AfterTheTextToolAndTheOtherToolsThePenButtonTakesTh
     s.Type("Hello");
     EXPECT_TRUE(s.WaitUntil([&] { return s.InkIn(Rect{880, 380, 1100, 460}, kPage) > 50; }, 20000))
         << "the typed text shows";
-    ExpectPanelsOnTop(s, "text-entry");
+    ExpectPanelsOnTopAfterAMove(s, "text-entry");
     s.Key("Escape");
 
     // The other tools' panel, and then the pen.
     s.Click(kOtherTools.x, kOtherTools.y);
-    ExpectPanelsOnTop(s, "other-tools");
+    ExpectPanelsOnTopAfterAMove(s, "other-tools");
     s.Key("Escape");
 
     const int before = s.InkIn(kPenSettings, kPage, 24);
