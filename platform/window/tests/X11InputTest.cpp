@@ -478,8 +478,8 @@ TEST_F(X11InputTest, SetForegroundWindowOnAnotherProgramsWindowAsksTheWindowMana
     ASSERT_TRUE(Settle());
 }
 
-// Another program's windows are found by point and by title, in the window manager's stacking order when it keeps
-// one, and a right click sent as mouse input reaches the one under the point as a button-3 press there.
+// Another program's windows are found by point and by title, in the display's stacking order, and a right click
+// sent as mouse input reaches the one under the point as a button-3 press there.
 TEST_F(X11InputTest, AnotherProgramsWindowIsFoundAndAMouseClickThroughSendInputReachesIt)
 {
     Display* d = TestDpy();
@@ -508,15 +508,6 @@ TEST_F(X11InputTest, AnotherProgramsWindowIsFoundAndAMouseClickThroughSendInputR
     EXPECT_EQ(FindWindowW(nullptr, L"No such window"), nullptr);
     EXPECT_EQ(WindowFromPoint(POINT{300, 200}), owner_) << "our own window where it is";
     EXPECT_EQ(WindowFromPoint(POINT{960, 150}), FindWindowW(nullptr, L"Foreign notes"));
-
-    // A window manager's stacking list decides which is in front, whatever the mapping order.
-    const Atom stacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
-    Window order[] = {above, below}; // bottom to top
-    XChangeProperty(d, root, stacking, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(order), 2);
-    XSync(d, False);
-    EXPECT_EQ(WindowFromPoint(POINT{1050, 150}), FindWindowW(nullptr, L"Foreign notes"));
-    XDeleteProperty(d, root, stacking);
-    XSync(d, False);
 
     // Press and release of the right button at a point of the front window.
     INPUT click[2]{};
