@@ -1,0 +1,118 @@
+// The decode budget of a document's pictures: a picture file of a few kilobytes that declares the largest surface
+// (32767 x 4096, half a gigabyte of pixels) is left out like an unreadable picture, and the pictures around it
+// still load; pictures beyond what is left of the budget (pixels or time) are left out.
+#include "board/document/tests/ObjectXmlTestUtil.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <zlib.h>
+
+using namespace objxmltest;
+
+namespace {
+
+void PutBe32(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+void PutChunk(std::string& out, const char* type, const std::string& body)
+{
+    PutBe32(out, static_cast<uint32_t>(body.size()));
+    const std::string typed = std::string(type, 4) + body;
+    out += typed;
+    PutBe32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                             static_cast<uInt>(typed.size()))));
+}
+
+// A whole, valid one-bit grey PNG of w x h black pixels: its rows compress to almost nothing.
+std::string TinyHugePng(uint32_t w, uint32_t h)
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    PutBe32(ihdr, w);
+    PutBe32(ihdr, h);
+    ihdr += std::string("\x01\x00\x00\x00\x00", 5); // depth 1, grey, deflate, no filter, not interlaced
+    PutChunk(png, "IHDR", ihdr);
+    const std::string rows(static_cast<size_t>((w + 7) / 8 + 1) * h, '\0');
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::string packed(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+                        static_cast<uLong>(rows.size()), 9),
+              Z_OK);
+    packed.resize(size);
+    PutChunk(png, "IDAT", packed);
+    PutChunk(png, "IEND", "");
+    return png;
+}
+
+long PeakKb()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// Before, the picture was decoded whole: 1 GB and about half a minute per distinct picture. Bound: well under
+// 256 MB more than the process's peak so far, and 20 s.
+TEST(PictureBudget, APictureDeclaringTheLargestSurfaceIsLeftOutAndTheOthersLoad)
+{
+    Folder folder;
+    const std::string hostile = TinyHugePng(32767, 4096);
+    ASSERT_LT(hostile.size(), 64u * 1024);
+    fs::create_directories(folder.data() / "images");
+    std::ofstream(folder.data() / "images" / "huge.png", std::ios::binary) << hostile;
+    WritePng(folder.data() / "images" / "ok.png", 40, 30);
+    WriteContentFile(folder, R"(<slw:image x="0" y="0" width="40" height="30" image=".\images\huge.png"/>)"
+                             R"(<slw:image x="0" y="0" width="40" height="30" image=".\images\ok.png"/>)");
+
+    const long peakBefore = PeakKb();
+    const auto started = std::chrono::steady_clock::now();
+    DocReader reader(folder);
+    std::unique_ptr<CSLWGraphic> huge, ok;
+    EXPECT_EQ(reader.Read(0, huge), XML_READ_SKIPPED);
+    EXPECT_EQ(huge, nullptr);
+    ASSERT_EQ(reader.Read(1, ok), 0);
+    const auto& picture = static_cast<CSLWImage&>(*ok);
+    ASSERT_NE(picture.m_pData, nullptr);
+    EXPECT_EQ(picture.m_pData->m_pDib->m_nWidth, 40);
+    EXPECT_LT(PeakKb() - peakBefore, 256L * 1024);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+// The budget is the document's: what one picture takes is gone for the next, and a spent time budget leaves
+// every further picture out.
+TEST(PictureBudget, PicturesBeyondWhatIsLeftAreLeftOut)
+{
+    Folder folder;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        WritePng(folder.data() / "images" / name, 100, 100);
+    const std::wstring a = PathToWide(folder.data() / "images" / "a.png");
+    const std::wstring b = PathToWide(folder.data() / "images" / "b.png");
+    const std::wstring c = PathToWide(folder.data() / "images" / "c.png");
+    struct Case {
+        long long pixels;
+        long long milliseconds;
+        bool first, second, third;
+    } cases[] = {
+        {30'000, 60'000, true, true, true},
+        {25'000, 60'000, true, true, false},
+        {9'999, 60'000, false, false, false},
+        {30'000, 0, false, false, false},
+    };
+    for (const Case& k : cases) {
+        CPictureBudget budget(k.pixels, k.milliseconds);
+        CDIB dib;
+        EXPECT_EQ(LoadImageFileToDib(a.c_str(), dib, TRUE, 200, 200, nullptr, &budget) != FALSE, k.first)
+            << k.pixels << " " << k.milliseconds;
+        EXPECT_EQ(LoadImageFileToDib(b.c_str(), dib, TRUE, 200, 200, nullptr, &budget) != FALSE, k.second)
+            << k.pixels << " " << k.milliseconds;
+        EXPECT_EQ(LoadImageFileToDib(c.c_str(), dib, TRUE, 200, 200, nullptr, &budget) != FALSE, k.third)
+            << k.pixels << " " << k.milliseconds;
+    }
+}
