@@ -1,6 +1,7 @@
 // The decode budget of a document's pictures: a picture file of a few kilobytes that declares the largest surface
 // (32767 x 4096, half a gigabyte of pixels) is left out like an unreadable picture, and the pictures around it
 // still load; pictures beyond what is left of the budget (pixels or time) are left out.
+#include "board/document/SLWPage.h"
 #include "board/document/tests/ObjectXmlTestUtil.h"
 
 #include <chrono>
@@ -83,6 +84,20 @@ TEST(PictureBudget, APictureDeclaringTheLargestSurfaceIsLeftOutAndTheOthersLoad)
     EXPECT_EQ(picture.m_pData->m_pDib->m_nWidth, 40);
     EXPECT_LT(PeakKb() - peakBefore, 256L * 1024);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+
+    // As a page's background picture: the page keeps its colour, corrected, without the picture.
+    CSLWContentXml xml;
+    ASSERT_EQ(xml.Open(L"", folder.work(), folder.dataStr(), 1, L"image/png", 100, 50, 1), 0);
+    IXMLDOMElement element;
+    ASSERT_TRUE(xml.CreateElement(element, XML_ELEMENT_PAGE, 0));
+    xml.SetAttribute(&element, L"bg-image", L".\\images\\huge.png");
+    xml.SetAttribute(&element, L"bg-color", L"#FF00FF00");
+    CSLWPage page;
+    EXPECT_EQ(page.ReadBackground(&xml, &element, 100, 50, 1), 1);
+    EXPECT_EQ(page.m_nBackType, 0);
+    EXPECT_EQ(page.m_clrBack, 0xFF00FF00u);
+    EXPECT_EQ(page.m_dibBack.m_pBits, nullptr);
+    EXPECT_LT(PeakKb() - peakBefore, 256L * 1024);
 }
 
 // The budget is the document's: what one picture takes is gone for the next, and a spent time budget leaves

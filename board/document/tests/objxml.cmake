@@ -9,4 +9,4 @@ slw_add_test(document_objxml_tests LABEL docxml
 find_package(ZLIB REQUIRED)
 slw_add_test(document_picture_budget_tests LABEL security
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/PictureBudgetTest.cpp
-    LIBS slw_document_objects ZLIB::ZLIB)
+    LIBS slw_document_objects slw_document_pages ZLIB::ZLIB)
