@@ -3,52 +3,16 @@
 // still load; pictures beyond what is left of the budget (pixels or time) are left out.
 #include "board/document/SLWPage.h"
 #include "board/document/tests/ObjectXmlTestUtil.h"
+#include "platform/gdi/testing/TinyHugePng.h"
 
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
-#include <zlib.h>
 
 using namespace objxmltest;
 
 namespace {
-
-void PutBe32(std::string& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
-
-void PutChunk(std::string& out, const char* type, const std::string& body)
-{
-    PutBe32(out, static_cast<uint32_t>(body.size()));
-    const std::string typed = std::string(type, 4) + body;
-    out += typed;
-    PutBe32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
-                                             static_cast<uInt>(typed.size()))));
-}
-
-// A whole, valid one-bit grey PNG of w x h black pixels: its rows compress to almost nothing.
-std::string TinyHugePng(uint32_t w, uint32_t h)
-{
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    std::string ihdr;
-    PutBe32(ihdr, w);
-    PutBe32(ihdr, h);
-    ihdr += std::string("\x01\x00\x00\x00\x00", 5); // depth 1, grey, deflate, no filter, not interlaced
-    PutChunk(png, "IHDR", ihdr);
-    const std::string rows(static_cast<size_t>((w + 7) / 8 + 1) * h, '\0');
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    std::string packed(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
-                        static_cast<uLong>(rows.size()), 9),
-              Z_OK);
-    packed.resize(size);
-    PutChunk(png, "IDAT", packed);
-    PutChunk(png, "IEND", "");
-    return png;
-}
 
 long PeakKb()
 {
@@ -64,7 +28,7 @@ long PeakKb()
 TEST(PictureBudget, APictureDeclaringTheLargestSurfaceIsLeftOutAndTheOthersLoad)
 {
     Folder folder;
-    const std::string hostile = TinyHugePng(32767, 4096);
+    const std::string hostile = slwtest::TinyHugePng(32767, 4096);
     ASSERT_LT(hostile.size(), 64u * 1024);
     fs::create_directories(folder.data() / "images");
     std::ofstream(folder.data() / "images" / "huge.png", std::ios::binary) << hostile;
