@@ -477,6 +477,7 @@ void CSLWContentXml::ShareLoadedDocument(const CSLWContentXml& source)
     m_fScreen = source.m_fScreen;
     m_strMimeType = source.m_strMimeType;
     m_imageFiles.RemoveAll();
+    m_pictureBudget = source.m_pictureBudget;
     m_pDoc = source.m_pDoc;
     m_pRoot = source.m_pRoot;
     m_root = source.m_root;
@@ -498,6 +499,7 @@ int CSLWContentXml::Open(const CString& documentPath, const CString& workFolder,
     m_strDocumentPath = documentPath;
     m_strWorkFolder = workFolder;
     m_strDataFolder = dataFolder;
+    m_pictureBudget = std::make_shared<CPictureBudget>();
     m_strMimeType = mimeType ? mimeType : L"";
     m_nMode = mode;
     if (mode == 0)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CDIB;
+class CPictureBudget;
 class CSLWImageData;
 class PictureWriteQueue;
 
@@ -145,6 +146,10 @@ class CSLWContentXml {
     // drive or root, or leads out of the data folder (".." or a link) resolves to nothing: FALSE.
     BOOL ResolveDataPath(const CString& relativePath, CString& fullPath) const;
 
+    // What is left of the decode budget of the document's pictures, shared with the readers made by
+    // ShareLoadedDocument; null before the document is opened.
+    CPictureBudget* PictureBudget() const { return m_pictureBudget.get(); }
+
     MSXML2::XmlDocument* GetDocument() const { return m_pDoc.get(); }
     IXMLDOMElement* GetRoot() { return m_pRoot ? &m_root : nullptr; }
 
@@ -160,6 +165,7 @@ class CSLWContentXml {
 
   private:
     std::unique_ptr<PictureWriteQueue> m_pictureWrites;
+    std::shared_ptr<CPictureBudget> m_pictureBudget;
     std::shared_ptr<MSXML2::XmlDocument> m_pDoc;
     bool m_pRoot = false;
     IXMLDOMElement m_root;

@@ -66,12 +66,13 @@ void CSLWImage::CopyExtra(const CSLWGraphic* source, BOOL sameIdOnly)
     m_bAlpha = src->m_bAlpha;
 }
 
-BOOL CSLWImage::LoadImageFile(const wchar_t* path, int maxWidth, int maxHeight, int* hasAlpha)
+BOOL CSLWImage::LoadImageFile(const wchar_t* path, int maxWidth, int maxHeight, int* hasAlpha, CPictureBudget* budget)
 {
     int alpha = 0;
     // Decoded straight into the holder's own top-down picture: a document's pictures are not copied once more.
     auto picture = std::make_unique<CDIB>();
-    if (!LoadImageFileToDib(path, *picture, TRUE, maxWidth, maxHeight, hasAlpha != nullptr ? hasAlpha : &alpha))
+    if (!LoadImageFileToDib(path, *picture, TRUE, maxWidth, maxHeight, hasAlpha != nullptr ? hasAlpha : &alpha,
+                            budget))
         return FALSE;
     ReleaseData();
     CSLWImageData* data = new CSLWImageData();

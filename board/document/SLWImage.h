@@ -5,6 +5,8 @@
 #include "board/document/SLWImageData.h"
 #include "board/document/SLWRectangle.h"
 
+class CPictureBudget;
+
 class CSLWImage : public CSLWRectangle {
   public:
     CSLWImage();
@@ -22,7 +24,9 @@ class CSLWImage : public CSLWRectangle {
 
     // Loads a picture file into new picture data, shrunk to fit maxWidth x maxHeight; *hasAlpha tells whether
     // the file had its own alpha. FALSE, with the object unchanged, when the file cannot be read.
-    BOOL LoadImageFile(const wchar_t* path, int maxWidth, int maxHeight, int* hasAlpha);
+    // A `budget` (a document's) is charged for the decode; a picture that does not fit it is not read.
+    BOOL LoadImageFile(const wchar_t* path, int maxWidth, int maxHeight, int* hasAlpha,
+                       CPictureBudget* budget = nullptr);
     // Drops this object's hold on its picture data; the last holder deletes it.
     void ReleaseData();
     // Gives the object new picture data holding a copy of the bitmap; FALSE (and no data) when that fails.

@@ -33,7 +33,8 @@ int CSLWImage::ReadXml(CSLWContentXml* reader, IXMLDOMElement* element, int page
         }
     }
     int alpha = 0;
-    if (!LoadImageFile(path.GetString(), pageWidth, pageHeight, &alpha) || m_pData == nullptr)
+    if (!LoadImageFile(path.GetString(), pageWidth, pageHeight, &alpha, reader->PictureBudget()) ||
+        m_pData == nullptr)
         return XML_READ_SKIPPED;
     m_bAlpha = alpha;
     reader->AddImageFile(path, m_pData, m_bAlpha);

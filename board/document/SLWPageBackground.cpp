@@ -28,7 +28,7 @@ BOOL LoadDocumentPicture(CSLWContentXml* document, const CString& reference, CDI
     CString path;
     if (!document->ResolveDataPath(reference, path))
         return FALSE;
-    return LoadImageFileToDib(path, dib, FALSE, width, height, nullptr);
+    return LoadImageFileToDib(path, dib, FALSE, width, height, nullptr, document->PictureBudget());
 }
 
 }  // namespace

@@ -6,15 +6,18 @@
 #include "platform/base/NumFormat.h"
 #include "platform/base/StrConv.h"
 #include "platform/gdi/Gdiplus.h"
+#include "platform/gdi/PictureSize.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cwchar>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 using namespace Gdiplus;
 
@@ -92,6 +95,19 @@ std::unique_ptr<Bitmap> LoadPicture(const std::wstring& path)
 {
     if (path.empty()) {
         return nullptr;
+    }
+    // A picture whose header declares more than a picture made here may hold is not decoded at all: a few hundred
+    // bytes of PNG can declare half a gigabyte of pixels.
+    {
+        std::vector<uint8_t> head(256 * 1024);
+        std::ifstream in(WideToPath(path), std::ios::binary);
+        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        int declaredWidth = 0, declaredHeight = 0;
+        if (platform::gdi::DeclaredPictureSize(head.data(), static_cast<size_t>(in.gcount()), declaredWidth,
+                                               declaredHeight) &&
+            !PictureSizeAllowed(declaredWidth, declaredHeight)) {
+            return nullptr;
+        }
     }
     std::unique_ptr<Bitmap> picture(Bitmap::FromFile(path.c_str()));
     if (!picture || picture->GetLastStatus() != Ok || picture->GetWidth() == 0 || picture->GetHeight() == 0) {

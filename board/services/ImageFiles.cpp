@@ -3,10 +3,12 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/StrConv.h"
 #include "platform/gdi/LastError.h"
+#include "platform/gdi/PictureSize.h"
 #include "platform/gdi/Resources.h"
 #include "platform/gdi/Stream.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
@@ -41,14 +43,69 @@ using StreamPtr = std::unique_ptr<IStream, StreamRelease>;
 
 } // namespace
 
-BOOL LoadImageFileToDib(LPCWSTR path, CDIB& dib, BOOL fit, int width, int height, int* hasAlpha)
+bool CPictureBudget::Take(long long pixels)
+{
+    if (pixels < 0 || m_msLeft.load() <= 0)
+        return false;
+    long long left = m_pixelsLeft.load();
+    while (left >= pixels) {
+        if (m_pixelsLeft.compare_exchange_weak(left, left - pixels))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The pixels the picture's header declares, from the first part of the file; -1 when it names none there (the
+// decoder then decides).
+long long DeclaredPixels(IStream* stream)
+{
+    // Enough for the frame header of a JPEG behind its usual metadata segments.
+    std::vector<uint8_t> head(256 * 1024);
+    ULONG got = 0;
+    if (FAILED(stream->Read(head.data(), static_cast<ULONG>(head.size()), &got)))
+        got = 0;
+    stream->Seek(0, STREAM_SEEK_SET, nullptr);
+    int w = 0, h = 0;
+    if (!platform::gdi::DeclaredPictureSize(head.data(), got, w, h))
+        return -1;
+    return static_cast<long long>(w) * h;
+}
+
+} // namespace
+
+BOOL LoadImageFileToDib(LPCWSTR path, CDIB& dib, BOOL fit, int width, int height, int* hasAlpha,
+                        CPictureBudget* budget)
 {
     IStream* raw = nullptr;
     if (!path || FAILED(SHCreateStreamOnFileW(path, STGM_READ, &raw)))
         return FALSE;
     StreamPtr stream(raw);
+    // The whole load, the decodes and the copies, is counted against the time budget.
+    struct SpendOnExit {
+        CPictureBudget* budget;
+        std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+        ~SpendOnExit()
+        {
+            if (budget)
+                budget->Spend(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - started)
+                                  .count());
+        }
+    } timing{budget};
+    long long declared = -1;
+    if (budget) {
+        declared = DeclaredPixels(stream.get());
+        if (declared >= 0 && !budget->Take(declared))
+            return FALSE;
+    }
     std::unique_ptr<Image> image(Image::FromStream(stream.get()));
     if (!image || image->GetLastStatus() != Ok)
+        return FALSE;
+    // A header the size could not be read from is counted at the size decoded.
+    if (budget && declared < 0 &&
+        !budget->Take(static_cast<long long>(image->GetWidth()) * static_cast<long long>(image->GetHeight())))
         return FALSE;
     const bool argb = image->GetPixelFormat() == PixelFormat32bppARGB;
     if (argb && hasAlpha)

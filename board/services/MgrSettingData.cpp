@@ -39,7 +39,9 @@ BOOL CMgrSettingData::MigrateOldVersion()
             continue;
         RegCloseKey(key);
         const CRegistryAccess source(HKEY_CURRENT_USER, older);
+        platform::registry::WriteBatch batch;
         Registry->CopyValuesFrom(&source);
+        batch.Commit();
         break;
     }
     return TRUE;
@@ -58,6 +60,8 @@ BOOL CMgrSettingData::Load()
     };
     int value = 0;
     CString text;
+    // The few values written while reading go to the store in one write.
+    platform::registry::WriteBatch batch;
 
     {
         const CRegistryAccess machine(HKEY_LOCAL_MACHINE, SLW_SETTINGS_KEY);
@@ -126,6 +130,8 @@ BOOL CMgrSettingData::Load()
     counted(reg.ReadDWord(L"ReserachUsageSituation", ReserachUsageSituation));
     if (counted(reg.ReadDWord(L"CameraAspectRatio", value)))
         CameraAspectRatio = value == 1 ? 1 : 0;
+    if (batch.Commit() != ERROR_SUCCESS)
+        complete = FALSE;
     return complete;
 }
 
@@ -149,7 +155,11 @@ BOOL CMgrSettingData::Save()
         SaveInputSetting = 0;
     if (!InRange(ToolBarOrientation, 1))
         ToolBarOrientation = 0;
+    // Asked before the batch, so that no device enumeration runs while the store is locked.
+    const CString audioDevice = GetRecordAudioDevice();
 
+    // One write of the store for the whole record, not one per value.
+    platform::registry::WriteBatch batch;
     check(reg.WriteString(L"Language", Language));
     check(reg.WriteDWord(L"ToolBarSize", ToolBarSize));
     check(reg.WriteDWord(L"WhiteModeListPosition", WhiteModeListPosition));
@@ -171,13 +181,14 @@ BOOL CMgrSettingData::Save()
     check(reg.WriteDWord(L"RecordSaveInputSetting", RecordSaveInputSetting ? 1 : 0));
     check(reg.WriteDWord(L"RecordAudioOnOff", RecordAudioOnOff ? 1 : 0));
     check(reg.WriteDWord(L"RecordAudioAutoSelect", RecordAudioAutoSelect ? 1 : 0));
-    check(reg.WriteString(L"RecordAudioDevice", GetRecordAudioDevice()));
+    check(reg.WriteString(L"RecordAudioDevice", audioDevice));
     check(reg.WriteDWord(L"AutoClearScreen", AutoClearScreen));
     check(reg.WriteDWord(L"LaunchMode", LaunchMode));
     check(reg.WriteDWord(L"ScreenEnhanceMode", ScreenEnhanceMode));
     check(reg.WriteDWord(L"ToolBarOrientation", ToolBarOrientation));
     check(reg.WriteDWord(L"ReserachUsageSituation", ReserachUsageSituation != 0 ? 1 : 0));
     check(reg.WriteDWord(L"CameraAspectRatio", CameraAspectRatio));
+    check(batch.Commit() == ERROR_SUCCESS);
     return all;
 }
 
@@ -186,10 +197,12 @@ BOOL CMgrSettingData::SaveWhiteBoardWindowRect(const RECT* rect, int variant)
     if (!Registry)
         return FALSE;
     if (rect) {
+        platform::registry::WriteBatch batch;
         if (!Registry->WriteDWord(L"WhiteBoardWindowX", rect->left) ||
             !Registry->WriteDWord(L"WhiteBoardWindowY", rect->top) ||
             !Registry->WriteDWord(L"WhiteBoardWindowWidth", rect->right - rect->left) ||
-            !Registry->WriteDWord(L"WhiteBoardWindowHeight", rect->bottom - rect->top))
+            !Registry->WriteDWord(L"WhiteBoardWindowHeight", rect->bottom - rect->top) ||
+            batch.Commit() != ERROR_SUCCESS)
             return FALSE;
     }
     if (variant >= 0)
@@ -203,9 +216,10 @@ BOOL CMgrSettingData::SaveOfficeToolBarPosition(int x, int y)
     OfficeToolBarPositionY = y;
     if (!Registry)
         return FALSE;
+    platform::registry::WriteBatch batch;
     const BOOL wroteX = Registry->WriteDWord(L"OfficeToolBarPositionX", x);
     const BOOL wroteY = Registry->WriteDWord(L"OfficeToolBarPositionY", y);
-    return wroteX && wroteY;
+    return wroteX && wroteY && batch.Commit() == ERROR_SUCCESS;
 }
 
 BOOL CMgrSettingData::SetLanguage(CString value)

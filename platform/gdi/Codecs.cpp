@@ -1,5 +1,6 @@
 // PNG, JPEG and BMP decoding and encoding into straight ARGB words.
 #include "platform/gdi/detail/Codecs.h"
+#include "platform/gdi/PictureSize.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -435,3 +436,80 @@ bool Encode(Format format, const Picture& pic, bool withAlpha, int quality, std:
 }
 
 } // namespace platform::gdi::codec
+
+namespace platform::gdi {
+
+bool DeclaredPictureSize(const uint8_t* data, size_t size, int& width, int& height)
+{
+    if (!data || size < 4)
+        return false;
+    auto be16 = [data](size_t at) { return (static_cast<uint32_t>(data[at]) << 8) | data[at + 1]; };
+    auto be32 = [&be16](size_t at) { return (be16(at) << 16) | be16(at + 2); };
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size >= 8 && std::memcmp(data, kPng, 8) == 0) {
+        // The first chunk is IHDR: width and height as 31-bit numbers.
+        if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
+            return false;
+        const uint32_t w = be32(16), h = be32(20);
+        if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu)
+            return false;
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        return true;
+    }
+    if (data[0] == 0xFF && data[1] == 0xD8) {
+        // Markers up to the first start of frame, which holds the height and then the width.
+        size_t at = 2;
+        while (at + 4 <= size) {
+            if (data[at] != 0xFF)
+                return false;
+            const uint8_t marker = data[at + 1];
+            if (marker == 0xFF) {
+                ++at; // fill byte
+                continue;
+            }
+            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                at += 2; // no length
+                continue;
+            }
+            const size_t length = be16(at + 2);
+            if (length < 2)
+                return false;
+            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            if (frame) {
+                if (at + 9 > size || length < 7)
+                    return false;
+                height = static_cast<int>(be16(at + 5));
+                width = static_cast<int>(be16(at + 7));
+                return width > 0 && height > 0;
+            }
+            if (marker == 0xD9 || marker == 0xDA)
+                return false; // the end, or the data, before any frame
+            at += 2 + length;
+        }
+        return false;
+    }
+    if (data[0] == 'B' && data[1] == 'M') {
+        if (size < 26)
+            return false;
+        const uint32_t header = codec::Le32(data + 14);
+        long long w = 0, h = 0;
+        if (header == 12) {
+            w = codec::Le16(data + 18);
+            h = codec::Le16(data + 20);
+        } else {
+            w = static_cast<int32_t>(codec::Le32(data + 18));
+            h = static_cast<int32_t>(codec::Le32(data + 22));
+        }
+        if (h < 0)
+            h = -h; // top-down rows
+        if (w <= 0 || h <= 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+            return false;
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        return true;
+    }
+    return false;
+}
+
+} // namespace platform::gdi

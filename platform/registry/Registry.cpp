@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <string>
@@ -141,6 +142,8 @@ class Store {
     // Brings the tree up to date with the file. Cheap when the file has not changed.
     void Refresh()
     {
+        if (m_batchDepth > 0)
+            return; // the batch holds the lock, so the tree is the file plus this process's pending changes
         const fs::path path = CurrentPath();
         if (path != m_path) {
             m_path = path;
@@ -175,6 +178,15 @@ class Store {
     // `changed` telling whether anything needs writing, or an error that leaves the file alone.
     LONG Mutate(const std::function<LONG(RegKey&, bool&)>& change)
     {
+        if (m_batchDepth > 0) {
+            if (!m_batchLock)
+                return m_batchResult;
+            // A change that fails leaves the tree as it was (every change checks before it alters).
+            bool changed = false;
+            const LONG rc = change(m_tree, changed);
+            m_batchDirty = m_batchDirty || (rc == ERROR_SUCCESS && changed);
+            return rc;
+        }
         m_path = CurrentPath();
         m_loaded = false;
         if (m_path.empty())
@@ -203,6 +215,57 @@ class Store {
         if (written != ERROR_SUCCESS)
             m_loaded = false;
         return written;
+    }
+
+    // Opens a batch: the lock is taken and the file read once, and every change up to the matching EndBatch is
+    // made to the tree alone, so a run of settings costs one read and one write of the store, however large.
+    void BeginBatch()
+    {
+        if (m_batchDepth++ > 0)
+            return;
+        m_batchDirty = false;
+        m_batchResult = ERROR_SUCCESS;
+        m_path = CurrentPath();
+        m_loaded = false;
+        if (m_path.empty()) {
+            m_batchResult = ERROR_ACCESS_DENIED;
+            return;
+        }
+        std::error_code ec;
+        const fs::path dir = m_path.parent_path();
+        if (!dir.empty() && !fs::exists(dir, ec)) {
+            fs::create_directories(dir, ec);
+            if (!m_machine)
+                fs::permissions(dir, fs::perms::owner_all, ec);
+        }
+        m_batchLock = std::make_unique<StoreLock>(m_path);
+        if (!m_batchLock->Held()) {
+            m_batchLock.reset();
+            m_batchResult = ERROR_ACCESS_DENIED;
+            return;
+        }
+        LoadFile();
+        if (!m_usable) {
+            m_batchLock.reset();
+            m_batchResult = m_damaged ? ERROR_BADDB : ERROR_ACCESS_DENIED;
+        }
+    }
+
+    // Closes a batch; the outermost one writes the store once when anything changed. Returns the first failure:
+    // of opening the batch or of that write (the tree is then read again, the file left as it was).
+    LONG EndBatch()
+    {
+        if (m_batchDepth == 0 || --m_batchDepth > 0)
+            return ERROR_SUCCESS;
+        LONG rc = m_batchResult;
+        if (m_batchLock && m_batchDirty) {
+            rc = WriteFile();
+            if (rc != ERROR_SUCCESS)
+                m_loaded = false;
+        }
+        m_batchLock.reset();
+        m_batchDirty = false;
+        return rc;
     }
 
     RegKey& Tree() { return m_tree; }
@@ -329,6 +392,10 @@ class Store {
     bool m_usable = true;
     bool m_damaged = false;
     FileStamp m_reported; // the damaged or unreadable file last reported
+    int m_batchDepth = 0;
+    std::unique_ptr<StoreLock> m_batchLock;
+    bool m_batchDirty = false;
+    LONG m_batchResult = ERROR_SUCCESS;
 };
 
 std::mutex g_mutex;
@@ -509,6 +576,27 @@ fs::path MachineStorePath()
     if (const char* file = std::getenv("SLW_MACHINE_REGISTRY"); file && *file)
         return file;
     return "/etc/slatewise/machine-registry";
+}
+
+WriteBatch::WriteBatch()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_user.BeginBatch();
+}
+
+WriteBatch::~WriteBatch()
+{
+    Commit();
+}
+
+LONG WriteBatch::Commit()
+{
+    if (m_done)
+        return m_result;
+    m_done = true;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    m_result = g_user.EndBatch();
+    return m_result;
 }
 
 void AllowMachineWrites(bool allow)

@@ -91,6 +91,25 @@ std::filesystem::path MachineStorePath();
 // replacement as the user store. For the install step and for tests; the program itself never calls it.
 LONG SeedMachineValue(std::wstring_view subKey, std::wstring_view valueName, DWORD type, const void* data, DWORD size);
 
+// Gathers this process's changes of the user's store from construction to Commit (or destruction) into one
+// read and one write of the file, made under the store's lock, which the batch holds meanwhile: other processes
+// wait for it, and this process's reads see the pending changes. Batches nest; the outermost one writes. Meant for
+// short runs of settings (a whole settings record), not to be held across user interaction.
+class WriteBatch {
+  public:
+    WriteBatch();
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+    // Ends the batch: ERROR_SUCCESS, or why the store could not be opened or written (the pending changes are
+    // then lost, the file left as it was). Later calls return the same result.
+    LONG Commit();
+
+  private:
+    bool m_done = false;
+    LONG m_result = ERROR_SUCCESS;
+};
+
 // Lets this process create, set and delete in the machine file (HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT), as an
 // administrator's process may on the system. For programs that register or serve machine-wide (slwbmm); a process
 // that cannot write the machine file's folder still gets ERROR_ACCESS_DENIED. Off by default.

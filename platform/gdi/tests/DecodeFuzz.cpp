@@ -1,6 +1,7 @@
 // libFuzzer target for the picture decoders (PNG, JPEG, BMP): any bytes either decode to a picture that can be
 // locked and drawn, or are refused; nothing else may happen.
 #include "platform/gdi/Gdiplus.h"
+#include "platform/gdi/PictureSize.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The header reader that weighs a picture before its decode reads the same bytes.
+    int declaredWidth = 0, declaredHeight = 0;
+    platform::gdi::DeclaredPictureSize(data, size, declaredWidth, declaredHeight);
     IStream* stream = SHCreateMemStream(data, static_cast<UINT>(size));
     if (!stream)
         return 0;

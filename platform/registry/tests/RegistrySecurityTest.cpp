@@ -1,4 +1,5 @@
-// Hostile and careless store files: keys nested past any stack, and the store's permissions.
+// Hostile and careless store files: keys nested past any stack, large stores, and the store's permissions.
+#include "platform/base/FaultInjection.h"
 #include "platform/base/StrConv.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryTree.h"
@@ -85,4 +86,57 @@ TEST_F(RegistrySecurityTest, TheUsersStoreIsCreatedPrivateInAnExistingFolder)
     ::chmod(StoreFile().c_str(), 0644);
     ASSERT_EQ(SetSz(L"Language", L"EN"), ERROR_SUCCESS);
     EXPECT_EQ(Mode(StoreFile()), 0600u);
+}
+
+// Every value set used to read, rewrite and sync the whole store, so a store with a large value made each run of
+// settings cost its size once per value. A batch reads it once and writes it once (the write fault point lets one
+// write through), its reads see the pending values, nested batches write with the outermost, and a write that fails
+// leaves the file as it was.
+TEST_F(RegistrySecurityTest, ABatchWritesALargeStoreOnce)
+{
+    ASSERT_EQ(SetSz(L"Padding", std::wstring(2 * 1024 * 1024, L'x')), ERROR_SUCCESS);
+    const auto readSz = [](const wchar_t* name) {
+        HKEY h = nullptr;
+        std::wstring text;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &h) != ERROR_SUCCESS)
+            return text;
+        DWORD size = 0;
+        if (RegQueryValueExW(h, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+            std::string data(size, '\0');
+            RegQueryValueExW(h, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size);
+            text = Utf16LEBytesToWide(data.data(), data.size());
+            if (!text.empty() && text.back() == L'\0')
+                text.pop_back();
+        }
+        RegCloseKey(h);
+        return text;
+    };
+    {
+        platform::fault::ScopedFault oneWrite("registry-write", 1);
+        platform::registry::WriteBatch batch;
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ(SetSz((L"V" + std::to_wstring(i)).c_str(), std::to_wstring(i)), ERROR_SUCCESS) << i;
+        EXPECT_EQ(readSz(L"V7"), L"7") << "a pending value reads back inside the batch";
+        {
+            platform::registry::WriteBatch inner;
+            EXPECT_EQ(SetSz(L"Inner", L"in"), ERROR_SUCCESS);
+            EXPECT_EQ(inner.Commit(), ERROR_SUCCESS);
+        }
+        EXPECT_EQ(ReadFile(StoreFile()).find("Inner"), std::string::npos) << "only the outermost batch writes";
+        EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+        EXPECT_EQ(batch.Commit(), ERROR_SUCCESS) << "a second commit writes nothing";
+    }
+    EXPECT_EQ(readSz(L"V49"), L"49");
+    EXPECT_EQ(readSz(L"Inner"), L"in");
+    EXPECT_EQ(readSz(L"Padding").size(), 2u * 1024 * 1024);
+
+    const std::string before = ReadFile(StoreFile());
+    {
+        platform::fault::ScopedFault noWrite("registry-write");
+        platform::registry::WriteBatch batch;
+        EXPECT_EQ(SetSz(L"V1", L"changed"), ERROR_SUCCESS);
+        EXPECT_NE(batch.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(ReadFile(StoreFile()), before);
+    EXPECT_EQ(readSz(L"V1"), L"1") << "the tree is read again after the failed write";
 }
