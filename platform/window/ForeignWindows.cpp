@@ -2,6 +2,7 @@
 
 #include "platform/base/StrConv.h"
 #include "platform/window/Backend.h"
+#include "platform/window/DisplayWindows.h"
 #include "platform/window/WinUser.h"
 
 namespace platform::window {
@@ -47,6 +48,15 @@ BOOL IsForeignWindowVisible(HWND window)
         return ::IsWindowVisible(window);
     detail::Backend* b = detail::ActiveBackend();
     return b && Native(window) && b->ForeignWindowViewable(Native(window)) ? TRUE : FALSE;
+}
+
+HWND FrontForeignWindow()
+{
+    const std::vector<DisplayWindow> all = DisplayWindows();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (!it->overrideRedirect)
+            return detail::ForeignWindowHandle(it->id);
+    return nullptr;
 }
 
 BOOL ShowForeignWindow(HWND window)

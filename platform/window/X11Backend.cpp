@@ -1896,6 +1896,14 @@ bool X11::RequestForeignActivation(unsigned long window)
     e.xclient.data.l[0] = 2;
     e.xclient.data.l[1] = CurrentTime;
     const Status sent = XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    // With no window manager to grant the request, the window is raised and given the keyboard here.
+    if (XGetSelectionOwner(d_, XInternAtom(d_, ("WM_S" + std::to_string(DefaultScreen(d_))).c_str(), False)) == 0) {
+        g_lastError = 0;
+        XRaiseWindow(d_, static_cast<Window>(window));
+        XSetInputFocus(d_, static_cast<Window>(window), RevertToPointerRoot, CurrentTime);
+        XSync(d_, False);
+        return g_lastError == 0;
+    }
     XSync(d_, False);
     return sent != 0;
 }

@@ -29,7 +29,7 @@ using namespace slwe2e;
 // Where the whiteboard's tool box puts its mode menu and the menu's items on a 1920 x 1080 screen.
 constexpr Point kModeMenuButton{561, 1044};
 constexpr Point kMouseModeItem{620, 988};
-constexpr Point kAnnotationModeItem{620, 960};
+constexpr Point kAnnotationModeItem{640, 947};
 // On the desktop with annotation the tool box holds the page turns.
 constexpr Point kNextPage{800, 1044};
 // The probe's window on the screen.
@@ -140,11 +140,30 @@ bool ProbeShows(UserSession& s)
            s.Pixel(kProbe.right - 100, kProbe.bottom - 100) == kProbeColour;
 }
 
+std::vector<uint32_t> Pixels(UserSession& s, const Rect& r)
+{
+    std::vector<uint32_t> px;
+    for (int y = r.top; y < r.bottom; y += 3)
+        for (int x = r.left; x < r.right; x += 3)
+            px.push_back(s.Pixel(x, y));
+    return px;
+}
+
+int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
 // From the whiteboard, a mode of the tool box's mode menu; the desktop shows once slwboard's page has gone.
 void EnterDesktopMode(UserSession& s, Point item, const std::string& name)
 {
+    const Rect menu{575, 900, 700, 1010};
+    const std::vector<uint32_t> before = Pixels(s, menu);
     s.Click(kModeMenuButton.x, kModeMenuButton.y);
-    ASSERT_TRUE(s.WaitUntil([&] { return s.InkIn(Rect{590, 940, 700, 1000}, 0xDDDDDD, 60) > 30; }, 10000))
+    ASSERT_TRUE(s.WaitUntil([&] { return Changed(before, Pixels(s, menu)) > 150; }, 10000))
         << "the mode menu" << s.Shot("no-mode-menu");
     s.Shot("mode-menu");
     s.Click(item.x, item.y);
@@ -212,6 +231,12 @@ TEST_P(Wiring, ThePageTurnOnTheDesktopGivesTheWindowInFrontPageDown)
     probe.Raise();
     s.Shot("probe-in-front");
     s.Click(kNextPage.x, kNextPage.y);
+    // Turning the page on the desktop asks first whether the screen is to be cleared; No keeps the drawing.
+    const XWindow question = s.WaitForWindow("Slatewise", 20000);
+    ASSERT_NE(question, 0u) << s.Shot("no-clear-question");
+    s.Shot("clear-question");
+    const Rect q = s.WindowRect(question);
+    s.Click(q.right - 193, q.bottom - 28);
     ASSERT_TRUE(s.WaitUntil([&] { return Has(probe.Presses(), KeyPress, XK_Next); }, 20000))
         << "no Page Down in the window in front" << s.Shot("no-page-down");
     EXPECT_FALSE(Has(probe.Presses(), KeyPress, XK_Prior));
