@@ -227,9 +227,9 @@ TEST_P(Wiring, ThePageTurnOnTheDesktopGivesTheWindowInFrontPageDown)
     ASSERT_NE(s.WaitForWindow("wiring-probe", 20000), 0u);
 
     EnterDesktopMode(s, kAnnotationModeItem, "annotation");
+    // The probe stays in front of the other programs' windows (there are no others); activating it would take
+    // slwboard from annotation back to mouse mode.
     s.Shot("annotation");
-    probe.Raise();
-    s.Shot("probe-in-front");
     s.Click(kNextPage.x, kNextPage.y);
     // Turning the page on the desktop asks first whether the screen is to be cleared; No keeps the drawing.
     const XWindow question = s.WaitForWindow("Slatewise", 20000);
