@@ -52,10 +52,17 @@ BOOL IsForeignWindowVisible(HWND window)
 
 HWND FrontForeignWindow()
 {
+    detail::Backend* b = detail::ActiveBackend();
+    if (!b)
+        return nullptr;
     const std::vector<DisplayWindow> all = DisplayWindows();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (!it->overrideRedirect)
-            return detail::ForeignWindowHandle(it->id);
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        // A window of ours the layer has already let go (a closed question still on its way off the screen).
+        DWORD pid = 0;
+        if (it->overrideRedirect || (b->ForeignWindowProcess(it->id, &pid) && pid == ::GetCurrentProcessId()))
+            continue;
+        return detail::ForeignWindowHandle(it->id);
+    }
     return nullptr;
 }
 

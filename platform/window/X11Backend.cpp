@@ -30,6 +30,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -1886,26 +1887,36 @@ bool X11::RequestForeignActivation(unsigned long window)
 {
     if (!window)
         return false;
-    Guard g(*this);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = static_cast<Window>(window);
-    e.xclient.message_type = netActive_;
-    e.xclient.format = 32;
-    // Source indication 2: a pager-like request, which window managers grant without focus-stealing prevention.
-    e.xclient.data.l[0] = 2;
-    e.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    // With no window manager to grant the request, the window is raised and given the keyboard here.
-    if (XGetSelectionOwner(d_, XInternAtom(d_, ("WM_S" + std::to_string(DefaultScreen(d_))).c_str(), False)) == 0) {
-        g_lastError = 0;
-        XRaiseWindow(d_, static_cast<Window>(window));
-        XSetInputFocus(d_, static_cast<Window>(window), RevertToPointerRoot, CurrentTime);
+    {
+        Guard g(*this);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = static_cast<Window>(window);
+        e.xclient.message_type = netActive_;
+        e.xclient.format = 32;
+        // Source indication 2: a pager-like request, which window managers grant without focus-stealing prevention.
+        e.xclient.data.l[0] = 2;
+        e.xclient.data.l[1] = CurrentTime;
+        const Status sent = XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        // With no window manager to grant the request, the window is raised and given the keyboard here.
+        if (XGetSelectionOwner(d_, XInternAtom(d_, ("WM_S" + std::to_string(DefaultScreen(d_))).c_str(), False)) ==
+            0) {
+            g_lastError = 0;
+            XRaiseWindow(d_, static_cast<Window>(window));
+            XSetInputFocus(d_, static_cast<Window>(window), RevertToPointerRoot, CurrentTime);
+            XSync(d_, False);
+            return g_lastError == 0;
+        }
         XSync(d_, False);
-        return g_lastError == 0;
+        if (sent == 0)
+            return false;
     }
-    XSync(d_, False);
-    return sent != 0;
+    // The window manager grants it in its own time; keys sent next must reach the window, so wait (briefly) until
+    // it reports the window active.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    while (ForeignActiveWindow() != window && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
 }
 
 unsigned long X11::FindForeignWindowByClass(const std::string& className)

@@ -238,7 +238,7 @@ TEST_P(Wiring, ThePageTurnOnTheDesktopGivesTheWindowInFrontPageDown)
     const Rect q = s.WindowRect(question);
     s.Click(q.right - 193, q.bottom - 28);
     ASSERT_TRUE(s.WaitUntil([&] { return Has(probe.Presses(), KeyPress, XK_Next); }, 20000))
-        << "no Page Down in the window in front" << s.Shot("no-page-down");
+        << "no Page Down in the window in front" << s.Shot("no-page-down") << s.ProgramLog();
     EXPECT_FALSE(Has(probe.Presses(), KeyPress, XK_Prior));
     s.Shot("page-down");
     EXPECT_TRUE(s.Running());
