@@ -240,6 +240,8 @@ TEST_P(Wiring, ThePageTurnOnTheDesktopGivesTheWindowInFrontPageDown)
     ASSERT_TRUE(s.WaitUntil([&] { return Has(probe.Presses(), KeyPress, XK_Next); }, 20000))
         << "no Page Down in the window in front" << s.Shot("no-page-down") << s.ProgramLog();
     EXPECT_FALSE(Has(probe.Presses(), KeyPress, XK_Prior));
+    EXPECT_TRUE(s.WaitUntil([&] { return s.FindWindow("Slatewise") == 0; }, 20000))
+        << "the answered question stays on the screen" << s.Shot("question-stays");
     s.Shot("page-down");
     EXPECT_TRUE(s.Running());
 }
