@@ -2132,6 +2132,39 @@ std::vector<DisplayWindow> X11::ForeignTopLevelWindows()
     }
     if (children)
         XFree(children);
+    // A window manager's stacking list, when there is one, decides which client is in front of which.
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom stacking = XInternAtom(d_, "_NET_CLIENT_LIST_STACKING", True);
+    if (stacking != 0 &&
+        XGetWindowProperty(d_, root_, stacking, 0, 4096, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && format == 32 && n > 0) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        auto rank = [&](const DisplayWindow& w) {
+            for (unsigned long i = 0; i < n; ++i)
+                if (ids[i] == w.id)
+                    return static_cast<long>(i);
+            return -1L;
+        };
+        // Only the managed clients change places among themselves; other windows (menus, tooltips) stay where
+        // the tree has them.
+        std::vector<size_t> slots;
+        std::vector<DisplayWindow> managed;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (rank(list[i]) >= 0) {
+                slots.push_back(i);
+                managed.push_back(list[i]);
+            }
+        std::stable_sort(managed.begin(), managed.end(),
+                         [&](const DisplayWindow& a, const DisplayWindow& b) { return rank(a) < rank(b); });
+        for (size_t i = 0; i < slots.size(); ++i)
+            list[slots[i]] = std::move(managed[i]);
+    }
+    if (data)
+        XFree(data);
     return list;
 }
 
