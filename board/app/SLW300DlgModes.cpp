@@ -1226,7 +1226,8 @@ void CSLW300Dlg::StartKwfConverter()
 void CSLW300Dlg::ActivateForeignWindow()
 {
     HWND found = nullptr;
-    if (m_hForeignForeground && ::IsWindow(m_hForeignForeground)) {
+    if (m_hForeignForeground && (::IsWindow(m_hForeignForeground) ||
+                                 platform::window::IsForeignWindowVisible(m_hForeignForeground))) {
         found = m_hForeignForeground;
     } else {
         const DWORD self = ::GetCurrentProcessId();
@@ -1239,6 +1240,9 @@ void CSLW300Dlg::ActivateForeignWindow()
             }
         }
     }
+    // Other programs' windows on the display are not in our own window list: the one in front of them.
+    if (!found)
+        found = platform::window::FrontForeignWindow();
     if (!found)
         return;
     ::SetForegroundWindow(found);

@@ -2,6 +2,7 @@
 
 #include "platform/base/StrConv.h"
 #include "platform/window/Backend.h"
+#include "platform/window/DisplayWindows.h"
 #include "platform/window/WinUser.h"
 
 namespace platform::window {
@@ -47,6 +48,22 @@ BOOL IsForeignWindowVisible(HWND window)
         return ::IsWindowVisible(window);
     detail::Backend* b = detail::ActiveBackend();
     return b && Native(window) && b->ForeignWindowViewable(Native(window)) ? TRUE : FALSE;
+}
+
+HWND FrontForeignWindow()
+{
+    detail::Backend* b = detail::ActiveBackend();
+    if (!b)
+        return nullptr;
+    const std::vector<DisplayWindow> all = DisplayWindows();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        // A window of ours the layer has already let go (a closed question still on its way off the screen).
+        DWORD pid = 0;
+        if (it->overrideRedirect || (b->ForeignWindowProcess(it->id, &pid) && pid == ::GetCurrentProcessId()))
+            continue;
+        return detail::ForeignWindowHandle(it->id);
+    }
+    return nullptr;
 }
 
 BOOL ShowForeignWindow(HWND window)

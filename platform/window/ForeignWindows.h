@@ -14,6 +14,9 @@ bool IsOnDisplay();
 // for it): a viewable one first, else the largest. Null when no such window exists.
 HWND FindForeignWindowByClass(LPCWSTR className);
 BOOL IsForeignWindowVisible(HWND window);
+// The shown top-level window of another program in front of the others (override-redirect ones such as menus
+// and tooltips left out); null headless or when there is none.
+HWND FrontForeignWindow();
 // Maps and raises the window and asks the window manager to activate it.
 BOOL ShowForeignWindow(HWND window);
 // Sends the window WM_DELETE_WINDOW, the request its program gets from a close button of the window manager.

@@ -30,6 +30,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -1886,18 +1887,36 @@ bool X11::RequestForeignActivation(unsigned long window)
 {
     if (!window)
         return false;
-    Guard g(*this);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = static_cast<Window>(window);
-    e.xclient.message_type = netActive_;
-    e.xclient.format = 32;
-    // Source indication 2: a pager-like request, which window managers grant without focus-stealing prevention.
-    e.xclient.data.l[0] = 2;
-    e.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(d_, False);
-    return sent != 0;
+    {
+        Guard g(*this);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = static_cast<Window>(window);
+        e.xclient.message_type = netActive_;
+        e.xclient.format = 32;
+        // Source indication 2: a pager-like request, which window managers grant without focus-stealing prevention.
+        e.xclient.data.l[0] = 2;
+        e.xclient.data.l[1] = CurrentTime;
+        const Status sent = XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        // With no window manager to grant the request, the window is raised and given the keyboard here.
+        if (XGetSelectionOwner(d_, XInternAtom(d_, ("WM_S" + std::to_string(DefaultScreen(d_))).c_str(), False)) ==
+            0) {
+            g_lastError = 0;
+            XRaiseWindow(d_, static_cast<Window>(window));
+            XSetInputFocus(d_, static_cast<Window>(window), RevertToPointerRoot, CurrentTime);
+            XSync(d_, False);
+            return g_lastError == 0;
+        }
+        XSync(d_, False);
+        if (sent == 0)
+            return false;
+    }
+    // The window manager grants it in its own time; keys sent next must reach the window, so wait (briefly) until
+    // it reports the window active.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    while (ForeignActiveWindow() != window && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
 }
 
 unsigned long X11::FindForeignWindowByClass(const std::string& className)
@@ -2113,6 +2132,39 @@ std::vector<DisplayWindow> X11::ForeignTopLevelWindows()
     }
     if (children)
         XFree(children);
+    // A window manager's stacking list, when there is one, decides which client is in front of which.
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom stacking = XInternAtom(d_, "_NET_CLIENT_LIST_STACKING", True);
+    if (stacking != 0 &&
+        XGetWindowProperty(d_, root_, stacking, 0, 4096, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && format == 32 && n > 0) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        auto rank = [&](const DisplayWindow& w) {
+            for (unsigned long i = 0; i < n; ++i)
+                if (ids[i] == w.id)
+                    return static_cast<long>(i);
+            return -1L;
+        };
+        // Only the managed clients change places among themselves; other windows (menus, tooltips) stay where
+        // the tree has them.
+        std::vector<size_t> slots;
+        std::vector<DisplayWindow> managed;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (rank(list[i]) >= 0) {
+                slots.push_back(i);
+                managed.push_back(list[i]);
+            }
+        std::stable_sort(managed.begin(), managed.end(),
+                         [&](const DisplayWindow& a, const DisplayWindow& b) { return rank(a) < rank(b); });
+        for (size_t i = 0; i < slots.size(); ++i)
+            list[slots[i]] = std::move(managed[i]);
+    }
+    if (data)
+        XFree(data);
     return list;
 }
 
