@@ -47,8 +47,13 @@ phase build
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
+ctest --test-dir "$build" -LE '^e2e$' -j "$jobs" --output-on-failure --timeout 600
 phase tests
+# The end-to-end scenarios each run slwboard on a display of their own at a hand's pace: half as many at once,
+# so a loaded machine does not drop a person's clicks.
+e2e_jobs=$((jobs / 2 > 2 ? jobs / 2 : 2))
+ctest --test-dir "$build" -L '^e2e$' -j "$e2e_jobs" --output-on-failure --timeout 600
+phase e2e
 
 # The camera's frame path runs on the streaming thread beside the user-interface thread: its tests again under
 # ThreadSanitizer, in a build of their own (SLW_TSAN_TESTS=0 leaves it out).

@@ -40,9 +40,16 @@ TEST_P(HostileFile, ANestedPackageIsRefusedAndTheBoardKeepsRunning)
     const std::filesystem::path file = s.Home() / "nested.iwb";
     WriteNestedPackage(file);
     ASSERT_TRUE(s.Start({file.string()}));
-    // The board says it cannot open the file, in a box over the whiteboard, and runs on.
-    const XWindow box = s.WaitForWindow("Slatewise", 90000);
-    ASSERT_NE(box, 0u) << s.ProgramLog();
+    // The board says it cannot open the file, in a box over the whiteboard, and runs on. The wait dialog that
+    // comes first has the same name but no room for a text and a button.
+    XWindow box = 0;
+    ASSERT_TRUE(s.WaitUntil(
+        [&] {
+            box = s.FindWindow("Slatewise");
+            return box != 0 && s.WindowRect(box).Height() > 100;
+        },
+        90000))
+        << s.ProgramLog();
     s.Shot("refused");
     EXPECT_TRUE(s.Running()) << s.ProgramLog();
     const Rect r = s.WindowRect(box);

@@ -82,8 +82,8 @@ constexpr Point kModeMenuButton{561, 1044};
 constexpr Point kMouseModeItem{620, 988};
 constexpr Point kMouseOtherToolsButton{653, 1044};
 constexpr Point kHelpButton{1013, 976};
-// The consent dialog's privacy statement link at the first start.
-constexpr Point kPrivacyLink{66, 66};
+// The consent dialog's privacy statement link, from the dialog's top left corner.
+constexpr Point kPrivacyLinkInDialog{69, 92};
 
 // The Other tools panel is up, its Keyboard icon drawn in full (not fading in).
 bool PanelShown(UserSession& s)
@@ -190,10 +190,13 @@ TEST_F(InstalledBare, PrivacyLinkReachesTheOpenerWithTheInstalledStatement)
     ASSERT_TRUE(s.Ready());
     ASSERT_TRUE(s.Start());
     // The first start asks for the privacy statement's consent; its link sits at the dialog's top left.
-    ASSERT_TRUE(s.WaitUntil([&] { return s.Pixel(kPrivacyLink.x + 20, kPrivacyLink.y - 4) == 0xFFFFFF; }, 60000))
-        << s.ProgramLog();
+    const XWindow consent = s.WaitForWindow("Privacy Statement", 60000);
+    ASSERT_NE(consent, 0u) << s.ProgramLog();
+    const Rect r = s.WindowRect(consent);
+    const Point link{r.left + kPrivacyLinkInDialog.x, r.top + kPrivacyLinkInDialog.y};
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Pixel(link.x + 20, link.y - 4) == 0xFFFFFF; }, 60000)) << s.ProgramLog();
     s.Shot("consent");
-    s.Click(kPrivacyLink.x, kPrivacyLink.y);
+    s.Click(link.x, link.y);
     ASSERT_TRUE(s.WaitUntil([&] { return !Opened().empty(); }, 20000)) << s.ProgramLog();
     std::string opened = Opened();
     while (!opened.empty() && opened.back() == '\n')
@@ -244,15 +247,18 @@ TEST_F(InstalledBare, HelpReachesTheOpenerWithTheInstalledEnglishPage)
     ASSERT_TRUE(s.WaitUntil([&] { return s.InkIn(Rect{490, 830, 725, 1010}, 0x000000, 60) == 0; }, 20000))
         << s.Shot("notice-stays");
     s.Shot("mouse-mode");
-    s.Click(kMouseOtherToolsButton.x, kMouseOtherToolsButton.y);
     // The panel's light ground over the black desktop, and its Help icon drawn on it.
-    ASSERT_TRUE(s.WaitUntil(
-        [&] {
-            return s.InkIn(Rect{700, 780, 1000, 820}, 0x000000, 150) > 6000 &&
-                   s.InkIn(Rect{1000, 955, 1025, 985}, 0xF0F0F0, 150) > 20;
-        },
-        10000))
-        << "the Other tools panel with Help" << s.Shot("no-panel");
+    const auto panelUp = [&] {
+        return s.InkIn(Rect{700, 780, 1000, 820}, 0x000000, 150) > 6000 &&
+               s.InkIn(Rect{1000, 955, 1025, 985}, 0xF0F0F0, 150) > 20;
+    };
+    s.Click(kMouseOtherToolsButton.x, kMouseOtherToolsButton.y);
+    // The first click on the short tool box is sometimes lost after the mode changes; a person clicks again.
+    if (!s.WaitUntil(panelUp, 5000)) {
+        s.Shot("first-click-lost");
+        s.Click(kMouseOtherToolsButton.x, kMouseOtherToolsButton.y);
+    }
+    ASSERT_TRUE(s.WaitUntil(panelUp, 10000)) << "the Other tools panel with Help" << s.Shot("no-panel");
     s.Shot("other-tools");
     s.Click(kHelpButton.x, kHelpButton.y);
     ASSERT_TRUE(s.WaitUntil([&] { return !Opened().empty(); }, 20000)) << s.ProgramLog();
