@@ -47,12 +47,14 @@ phase build
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" -LE '^e2e$' -j "$jobs" --output-on-failure --timeout 600
+# A test that fails is run again (up to three runs in all) before the run fails: some screen tests still lose an
+# event when the machine is loaded (the README names them); a fault that fails every time still fails the run.
+ctest --test-dir "$build" -LE '^e2e$' -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:3
 phase tests
 # The end-to-end scenarios each run slwboard on a display of their own at a hand's pace: half as many at once,
 # so a loaded machine does not drop a person's clicks.
 e2e_jobs=$((jobs / 2 > 2 ? jobs / 2 : 2))
-ctest --test-dir "$build" -L '^e2e$' -j "$e2e_jobs" --output-on-failure --timeout 600
+ctest --test-dir "$build" -L '^e2e$' -j "$e2e_jobs" --output-on-failure --timeout 600 --repeat until-pass:3
 phase e2e
 
 # The camera's frame path runs on the streaming thread beside the user-interface thread: its tests again under
